@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+
+#include "common/text_utils.h"
+#include "platform/keys.h"
+
+struct Runtime;
+
+struct KeyboardState {
+    bool hasPushedBack = false;
+    KeyCode pushedBack = 0;
+    std::int32_t timerStart = 0;
+};
+
+struct LiveClockState {
+    bool installed = false;
+    bool redrawing = false;
+    int shownSecond = -1;  // second of day last drawn
+    ShortString text = "  :  :  ";
+    int hookId = 0;
+};
+
+constexpr std::int32_t hundredthsPerDay = 8'640'000;
+
+// Blocks for a key; keeps the live clock moving while it waits.
+KeyCode readKey(Runtime& rt);
+// Is a key waiting (or pushed back)? Cheap enough to ask once per record.
+bool keyPressed(Runtime& rt);
+void pushBackKey(Runtime& rt, KeyCode k);
+void flushKeyboard(Runtime& rt);
+extern const KeyCode editKeys[23];
+int editKeyIndex(KeyCode k);  // 0..22, or 23 when not in the table
+void startTimer(Runtime& rt);
+std::int32_t elapsedHundredths(Runtime& rt);
+void waitHundredths(Runtime& rt, int n);
+void showDate(Runtime& rt);
+void startClock(Runtime& rt);
+void stopClock(Runtime& rt);
+// Redraws the live clock when the second changed; the waiting loops call it.
+void tickClock(Runtime& rt);
+void twoDigits(int n, ShortString& text, int place);  // place is 1-based
+ShortString dateText(int year, int month, int day);
+ShortString fileDateText(std::uint32_t packedDateTime);
+ShortString fileTimeText(std::uint32_t packedDateTime);

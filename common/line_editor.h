@@ -1,0 +1,19 @@
+#pragma once
+#include <bitset>
+
+#include "common/text_utils.h"
+#include "platform/keys.h"
+
+struct Runtime;
+
+// Indexes 0..23 of the editing-key table (23 = a key outside it).
+using IndexSet = std::bitset<24>;
+IndexSet indexSetOf(std::initializer_list<int> indexes);
+
+KeyCode editField(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
+                  const CharSet& terminatorChars, const CharSet& terminatorScanCodes, ShortString& text,
+                  int editColour, int finalColour, bool relative);
+int editFieldByIndex(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
+                     const IndexSet& acceptIndexes, const IndexSet& cancelIndexes, ShortString& text,
+                     int editColour, int finalColour, bool relative);
+bool keyInSets(KeyCode k, const CharSet& charSet, const CharSet& scanSet);

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/text_utils.h"
+
+struct Runtime;
+class BufferedFile;
+
+constexpr const char* recordFileTag = "QVR";
+constexpr const char* recordFileSecondTag = "Q&V";
+
+struct RecordFileHeader {
+    std::int16_t recordLength = 0;
+    std::int16_t recordCount = 0;
+    std::int16_t fieldCount = 0;
+};
+
+struct FieldDescriptor {
+    ShortString name;            // at most 10 characters
+    char type = 'C';             // 'C' or 'N' ('A' kept by the transfer rules)
+    std::int16_t length = 0;
+    std::int16_t width = 0;      // conversion: output width
+    std::uint8_t decimals = 0;
+    std::uint8_t integerWidth = 0;
+    std::int16_t start = 0;      // transfer rules only
+};
+using FieldList = std::vector<FieldDescriptor>;
+
+// What an open record file holds besides its data.
+struct RecordFileInfo {
+    RecordFileHeader header;
+    std::int32_t workingRecordLength = 0;  // conversion: grown by the numeric widths
+    FieldList fields;
+};
+
+// Conversion rules, through rt.bufferedInput; shows its own messages.
+bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info);
+std::int16_t outputWidth(const FieldDescriptor& d);
+// The next d.length bytes of rt.bufferedInput.
+void readFieldText(Runtime& rt, const FieldDescriptor& d, std::string& out);
+
+// Transfer rules, on a file positioned at byte 0; no messages.
+bool checkRecordFileLayout(BufferedFile& file, RecordFileInfo& info);
+std::int32_t recordOffset(const RecordFileInfo& info, int n);
+std::int32_t fieldOffset(const RecordFileInfo& info, int n, const FieldDescriptor& d);
+
+// Writer: fields carry name, type, length, decimals and integerWidth.
+void beginRecordFile(BufferedFile& out, int fieldCount);
+void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCount);

@@ -1,0 +1,39 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/buffered_file.h"
+#include "common/keyboard_clock.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "common/text_utils.h"
+#include "platform/platform.h"
+
+// All process-wide state of one program run. A test may run a program many
+// times in one process, each time with a fresh Runtime.
+struct Runtime {
+    Runtime(Platform& p, std::vector<std::string> arguments) : platform(p), args(std::move(arguments)) {}
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Platform& platform;
+    std::vector<std::string> args;  // command-line parameters, without the program
+
+    ShortString programName;
+    bool batchMode = false;
+    BatchLog batchLog;
+    ShortString copyIdentification;
+    ShortString programDirectory;
+    bool stackGuardEnabled = true;
+
+    DisplayState display;
+    KeyboardState keyboard;
+    LiveClockState liveClock;
+    ExitHooks exitHooks;
+    std::optional<ProgramError> pendingError;
+    int exitCode = 0;
+
+    BufferedFile bufferedInput{*this};
+    BufferedFile bufferedOutput{*this};
+};

@@ -1,0 +1,99 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "common/text_utils.h"
+#include "platform/text_screen.h"
+
+struct Runtime;
+
+struct Window {
+    Window* previous = nullptr;
+    std::uint8_t x1 = 1, y1 = 1, x2 = 80, y2 = 25;
+    std::uint16_t saveSize = 0;
+    std::vector<Cell> save;  // empty when memory was short or discarded
+    bool hasSave = false;
+    std::uint8_t colour = 0;
+    std::uint8_t cursorMode = 1;  // 1 place the cursor on activation, 2 hide it
+    std::uint8_t cursorCol = 1, cursorRow = 1;
+    std::uint16_t border = 0;
+};
+
+struct DisplayState {
+    int adapterClass = 2;
+    bool isColour = true;
+    const std::uint8_t* palette = nullptr;
+    int paletteSize = 30;
+    int cursorShape = 1;
+    std::uint8_t currentColour = 0x07;
+    Window defaultWindow;
+    Window* currentWindow = &defaultWindow;
+    int left = 1, top = 1, right = 80, bottom = 25;  // output area
+    Window* fullScreenWindow = nullptr;
+    int savedCursorCol = 1, savedCursorRow = 1;
+    std::uint8_t savedColour = 0x07;
+    int fullScreenHookId = 0;
+};
+
+// Palettes: 30 entries for QVCARVE and QVCONV, 40 for QVSHEET.
+extern const std::uint8_t colourPalette[40];
+extern const std::uint8_t monochromePalette[40];
+
+// Encoded text commands.
+constexpr char encSetColour = 1;   // 1, i
+constexpr char encRepeat = 2;      // 2, n, c
+
+struct TemplateEntry {
+    enum class Kind { Text, Repeat, End } kind = Kind::End;
+    ShortString text;   // Text: an encoded text
+    int count = 0;      // Repeat: how often the next text is drawn
+};
+using ScreenTemplate = std::vector<TemplateEntry>;
+
+// extendedPalette: QVSHEET's 40 entries.
+void initScreen(Runtime& rt, bool extendedPalette = false);
+void openFullScreenWindow(Runtime& rt);
+void closeFullScreenWindow(Runtime& rt);
+std::uint8_t colourOf(Runtime& rt, int index);
+void setColour(Runtime& rt, int index);
+Window* makeWindow(Runtime& rt, int x1, int y1, int x2, int y2, bool relative);
+void activateWindow(Runtime& rt, Window* w);
+void closeWindow(Runtime& rt, Window* w);
+void discardWindowBackground(Runtime& rt, Window* w);
+void drawWindowFrame(Runtime& rt, Window* w, int style, int colour);
+void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, int colour);
+void writeWindowFooter(Runtime& rt, Window* w, const ShortString& text, int colour);
+void writeAt(Runtime& rt, int col, int row, const ShortString& text, int colour, bool relative);
+void writeCentred(Runtime& rt, int row, const ShortString& text, int colour, bool relative);
+void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, bool relative);
+void writeEncodedCharsOnly(Runtime& rt, int col, int row, const ShortString& encoded, bool relative);
+int encodedWidth(const ShortString& encoded);
+ShortString decodeEncoded(const ShortString& encoded);
+void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool relative);
+void fillArea(Runtime& rt, std::uint8_t ch, int colour, int x1, int y1, int x2, int y2, bool relative);
+void setAreaColour(Runtime& rt, int index, int x1, int y1, int x2, int y2, bool relative);
+void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, bool relative);
+void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, bool relative);
+std::uint8_t attributeAt(Runtime& rt, int col, int row, bool relative);
+std::uint8_t characterAt(Runtime& rt, int col, int row, bool relative);
+void saveArea(Runtime& rt, int x1, int y1, int x2, int y2, std::vector<Cell>& buffer);
+void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<Cell>& buffer);
+void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, bool relative);
+void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, bool relative);
+void scrollWindow(Runtime& rt, int lines);
+void drawLine(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2, bool relative);
+void drawBox(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2, bool relative);
+void setCursorShape(Runtime& rt, int shape);  // 0 hidden, 1 normal, 2 block
+void placeCursor(Runtime& rt, int col, int row, bool relative);
+int areaWidth(Runtime& rt);
+int areaHeight(Runtime& rt);
+void clearOutputArea(Runtime& rt);
+void placeCursorInArea(Runtime& rt, int col, int row);
+std::pair<int, int> cursorInArea(Runtime& rt);
+void screenWrite(Runtime& rt, const ShortString& text);
+void screenWriteLine(Runtime& rt, const ShortString& text);
+
+// Box-line arm codes: up, down, left, right, two bits each (present, double).
+int boxArmsOf(std::uint8_t ch);           // -1 for a character that is no box line
+std::uint8_t boxCharOf(int armCode);      // ' ' when no character has that code

@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "common/screen.h"
+#include "common/text_utils.h"
+#include "platform/dos_file_system.h"
+
+struct Runtime;
+
+constexpr const char* suiteVersion = "VELTRAMOND 3.01";
+
+// A run-time error that ends the program through the program-error report.
+struct ProgramError {
+    int number = 0;
+    std::uint16_t segment = 0;  // derived from the source file
+    std::uint16_t offset = 0;   // the source line
+    std::string where;          // file:line, for a developer
+};
+[[noreturn]] void programError(int number, std::source_location loc = std::source_location::current());
+ProgramError programErrorAt(int number, std::source_location loc);
+
+// Error numbers used for errors that do not carry their own.
+constexpr int errorHeapShortage = 203;
+constexpr int errorRange = 201;
+constexpr int errorUnexpected = 255;
+
+// The batch log, QVRBATCH.MSG in the current directory, appended to.
+class BatchLog {
+public:
+    bool isOpen() const { return file_ != nullptr; }
+    void open(DosFileSystem& fs);
+    void write(const ShortString& text);      // no line end
+    void writeLine(const ShortString& text);  // text + CR LF
+    void close();
+
+private:
+    std::unique_ptr<DosFile> file_;
+};
+ShortString batchLogName();  // "QVR" + "BATCH.MSG"
+
+struct ExitHooks {
+    struct Hook {
+        int id;
+        std::function<void()> run;
+    };
+    std::vector<Hook> hooks;
+    int nextId = 1;
+};
+int registerExitHook(Runtime& rt, std::function<void()> hook);  // returns its id
+void removeExitHook(Runtime& rt, int id);
+
+// Memory that may be short: false instead of ending the program.
+template <class T>
+bool allocateLarge(std::vector<T>& block, std::size_t count) {
+    try {
+        block.assign(count, T{});
+        return true;
+    } catch (const std::bad_alloc&) {
+        block.clear();
+        return false;
+    }
+}
+template <class T>
+void freeLarge(std::vector<T>& block) {
+    std::vector<T>().swap(block);
+}
+
+// What a program passes to the common start-up sequence.
+struct StartupOptions {
+    ShortString programName;            // "QVCARVE", "QVCONV", "QVSHEET"
+    ScreenTemplate titleTemplate;
+    bool usesBufferedFiles = true;      // QVCARVE, QVCONV
+    bool extendedPalette = false;       // QVSHEET
+    bool setsProgramDirectory = false;  // QVSHEET, INSTALL
+    ShortString logOpening;             // e.g. "*********  QVCONV "
+    ShortString logClosing;             // e.g. " *********"
+};
+
+void installErrorHandler(Runtime& rt);
+void printConsoleHelp(Runtime& rt);
+void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& closing);
+// Steps 1-9. False when "/H" was handled and the program is to end with 0.
+bool startProgram(Runtime& rt, const StartupOptions& options);
+// The product banner of row 24 and of the console help.
+ShortString bannerLine();
+
+// Runs body as the program: catches the end-of-program unwinding and every
+// unexpected error, runs the exit hooks last registered first, returns the
+// exit code.
+int runProgram(Runtime& rt, const std::function<void()>& body);
+[[noreturn]] void endProgram(int code);
+
+// Writes text + CR LF to the batch log when in batch mode.
+void logLine(Runtime& rt, const ShortString& text);

@@ -1,0 +1,34 @@
+#pragma once
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Every text of the suite: 0-255 code page 437 bytes. Storing into a
+// variable declared shorter cuts the text (see cutTo).
+using ShortString = std::string;
+// A set of the 256 character codes.
+using CharSet = std::bitset<256>;
+
+CharSet charSetOf(std::string_view chars);
+CharSet charRange(unsigned char from, unsigned char to);
+inline ShortString cutTo(std::string_view s, std::size_t max) { return ShortString(s.substr(0, max)); }
+
+void upperCase(ShortString& s);
+void trimLeft(ShortString& s);
+void trimRight(ShortString& s);
+void trim(ShortString& s);
+void padRight(ShortString& s, int width);
+int lastPosOf(char c, const ShortString& s);  // 1-based, 0 when absent
+void deleteAll(char c, ShortString& s);
+bool charInSet(int k, const CharSet& set);
+bool sameBytes(const void* p, const void* q, int n);
+std::int16_t maxOf(std::int16_t a, std::int16_t b);
+std::int16_t minOf(std::int16_t a, std::int16_t b);
+char hexDigit(int n);
+ShortString hex4(std::uint16_t n);
+ShortString intText(long n);
+ShortString intTextPadded(long n, int width, char padChar);
+void normaliseNumberText(ShortString& s);
+void formatNumberText(ShortString& s, int width, int decimals);
+std::int16_t numberWidth(int minWidth, int digits, int decimals);

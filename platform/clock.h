@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+struct DateTime {
+    int year = 1988, month = 1, day = 1, weekday = 0;  // weekday 0 = Sunday
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DateTime now() = 0;
+    virtual void sleepHundredths(int n) = 0;
+    // Hundredths since midnight, 0 .. 8,639,999.
+    std::int32_t timeOfDay();
+};
+
+class SystemClock : public Clock {
+public:
+    DateTime now() override;
+    void sleepHundredths(int n) override;
+};
+
+// Moves only when told to, on sleeps, and on idle waits for a key, so loops
+// that wait for a time-out end at once in tests.
+class VirtualClock : public Clock {
+public:
+    explicit VirtualClock(DateTime start = DateTime{1988, 12, 19, 1, 10, 30, 0, 0});
+    DateTime now() override;
+    void sleepHundredths(int n) override { advance(n); }
+    void advance(std::int64_t hundredths);
+
+private:
+    DateTime start_;
+    std::int64_t elapsed_ = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Standard output for the console help, the program-error report and the
+// installer. Text is code page 437.
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void write(std::string_view cp437) = 0;
+    virtual void setHighIntensity(bool on) = 0;
+};
+
+class StdoutConsole : public Console {
+public:
+    void write(std::string_view cp437) override;          // as UTF-8
+    void setHighIntensity(bool on) override;              // SGR only on a terminal
+};
+
+class CapturedConsole : public Console {
+public:
+    void write(std::string_view cp437) override { text.append(cp437); }
+    void setHighIntensity(bool on) override { text += on ? "<b>" : "</b>"; }
+    std::string text;
+};

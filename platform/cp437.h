@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Code page 437 <-> Unicode, with the usual glyphs for the control range.
+const char* cp437ToUtf8(std::uint8_t byte);     // never null
+std::string cp437TextToUtf8(std::string_view cp437);
+// The code page 437 byte for a Unicode code point, or -1 when it has none.
+int unicodeToCp437(char32_t codePoint);

@@ -1,0 +1,129 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// DOS file attributes as the suite uses them.
+namespace Attr {
+constexpr std::uint8_t ReadOnly = 0x01;
+constexpr std::uint8_t Hidden = 0x02;
+constexpr std::uint8_t System = 0x04;
+constexpr std::uint8_t Directory = 0x10;
+constexpr std::uint8_t Archive = 0x20;
+}  // namespace Attr
+
+struct DirEntry {
+    std::string name;               // as stored on disk (may be longer than 8.3)
+    std::int32_t size = 0;
+    std::uint32_t packedDateTime = 0;  // DOS format: date in the high word
+    std::uint8_t attributes = 0;
+};
+
+// An open file: byte access, 32-bit positions. Every call reports failure
+// through its result, never by throwing.
+class DosFile {
+public:
+    virtual ~DosFile() = default;
+    // Bytes read (0 at the end), or -1 on an error.
+    virtual long read(void* buffer, long n) = 0;
+    // true only when all n bytes were written.
+    virtual bool write(const void* buffer, long n) = 0;
+    virtual bool seek(std::int64_t position) = 0;
+    virtual std::int64_t position() = 0;
+    virtual std::int64_t size() = 0;
+    virtual bool close() = 0;  // also done by the destructor when not closed
+};
+
+enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append };
+
+// DOS paths over the host file system: "C:" is the host root, backslash or
+// slash separate directories, every component is looked up without regard
+// to case, new files get the name as given.
+class DosFileSystem {
+public:
+    virtual ~DosFileSystem() = default;
+
+    virtual std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode) = 0;
+    // Entries matching a DOS wildcard pattern (directory part allowed) whose
+    // attributes fit: normal files always, directories/hidden/system only
+    // when asked for. Name order.
+    virtual std::vector<DirEntry> search(const std::string& dosPattern, std::uint8_t attributes) = 0;
+    virtual bool setAttributes(const std::string& dosPath, std::uint8_t attributes) = 0;
+    virtual bool remove(const std::string& dosPath) = 0;
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    virtual bool makeDirectory(const std::string& dosPath) = 0;
+    virtual std::int64_t freeSpace(char driveLetter) = 0;
+
+    // "C:\HOME\ME\WORK" style; upper case is not forced.
+    virtual std::string currentDirectory() = 0;
+    virtual bool setCurrentDirectory(const std::string& dosPath) = 0;
+    virtual char currentDrive() { return 'C'; }
+    // Drive and directory of the current directory put in front where missing,
+    // "." and ".." resolved. No check that the file exists.
+    virtual std::string fullPath(const std::string& dosPath) = 0;
+    // Host path of a DOS path (for diagnostics and tests).
+    virtual std::string hostPath(const std::string& dosPath) = 0;
+    // DOS path of the running program's own file.
+    virtual std::string programPath() = 0;
+};
+
+// The host file system under DOS names.
+class PosixFileSystem : public DosFileSystem {
+public:
+    // programHostPath: the running program's file (from /proc/self/exe when empty).
+    explicit PosixFileSystem(std::string programHostPath = "");
+    std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode) override;
+    std::vector<DirEntry> search(const std::string& dosPattern, std::uint8_t attributes) override;
+    bool setAttributes(const std::string& dosPath, std::uint8_t attributes) override;
+    bool remove(const std::string& dosPath) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool makeDirectory(const std::string& dosPath) override;
+    std::int64_t freeSpace(char driveLetter) override;
+    std::string currentDirectory() override;
+    bool setCurrentDirectory(const std::string& dosPath) override;
+    std::string fullPath(const std::string& dosPath) override;
+    std::string hostPath(const std::string& dosPath) override;
+    std::string programPath() override;
+
+private:
+    std::string programHostPath_;
+};
+
+// Wraps another file system and fails the Nth operation of a kind on demand
+// (counted from 1 across all files opened through it).
+class FailingFileSystem : public DosFileSystem {
+public:
+    enum class Op { Create, Open, Read, Write, Close, Seek };
+    explicit FailingFileSystem(DosFileSystem& inner) : inner_(inner) {}
+    void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; }
+    // Every write from the Nth on fails, as on a full disk.
+    void fullDiskAfterBytes(std::int64_t bytes) { diskLimit_ = bytes; }
+    bool shouldFail(Op op);           // used by the wrapped files
+    bool chargeBytes(long n);         // false once the disk is "full"
+
+    std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode) override;
+    std::vector<DirEntry> search(const std::string& p, std::uint8_t a) override { return inner_.search(p, a); }
+    bool setAttributes(const std::string& p, std::uint8_t a) override { return inner_.setAttributes(p, a); }
+    bool remove(const std::string& p) override { return inner_.remove(p); }
+    bool rename(const std::string& f, const std::string& t) override { return inner_.rename(f, t); }
+    bool makeDirectory(const std::string& p) override { return inner_.makeDirectory(p); }
+    std::int64_t freeSpace(char d) override { return inner_.freeSpace(d); }
+    std::string currentDirectory() override { return inner_.currentDirectory(); }
+    bool setCurrentDirectory(const std::string& p) override { return inner_.setCurrentDirectory(p); }
+    char currentDrive() override { return inner_.currentDrive(); }
+    std::string fullPath(const std::string& p) override { return inner_.fullPath(p); }
+    std::string hostPath(const std::string& p) override { return inner_.hostPath(p); }
+    std::string programPath() override { return inner_.programPath(); }
+
+private:
+    DosFileSystem& inner_;
+    Op failOp_ = Op::Create;
+    int failAt_ = 0;
+    int count_ = 0;
+    std::int64_t diskLimit_ = -1;
+    std::int64_t written_ = 0;
+};
+
+// DOS packed date-time from a host modification time.
+std::uint32_t packDosDateTime(int year, int month, int day, int hour, int minute, int second);

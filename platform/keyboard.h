@@ -1,0 +1,45 @@
+#pragma once
+#include "keys.h"
+
+// The keyboard as the programs need it.
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // Cheap: an implementation may look at the device only every few tens of
+    // milliseconds. At the end of input it answers false.
+    virtual bool keyWaiting() = 0;
+    // Waits at most timeoutHundredths for a key (no spinning); true when one
+    // is waiting afterwards.
+    virtual bool waitForKey(int timeoutHundredths) = 0;
+    // The next key; blocks until one arrives. At the end of input, Esc.
+    virtual KeyCode nextKey() = 0;
+    virtual void flush() = 0;
+};
+
+#include <deque>
+#include <vector>
+
+class VirtualClock;
+
+// Keys from a script, for tests. Waiting for a key that the script does not
+// hold moves the virtual clock on by the whole wait, so time-outs pass at
+// once. When the script is used up, nextKey returns Esc; after a few hundred
+// such Escs it throws std::runtime_error, so a test that loops ends.
+class ScriptKeyboard : public Keyboard {
+public:
+    explicit ScriptKeyboard(VirtualClock* clock = nullptr) : clock_(clock) {}
+    void add(KeyCode k) { keys_.push_back(k); }
+    void add(const std::vector<KeyCode>& ks) { keys_.insert(keys_.end(), ks.begin(), ks.end()); }
+    void addText(const char* text);  // each byte as its character key
+    std::size_t remaining() const { return keys_.size(); }
+
+    bool keyWaiting() override { return !keys_.empty(); }
+    bool waitForKey(int timeoutHundredths) override;
+    KeyCode nextKey() override;
+    void flush() override {}  // scripted keys are typed on purpose; keep them
+
+private:
+    VirtualClock* clock_;
+    std::deque<KeyCode> keys_;
+    int escsAfterEnd_ = 0;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "console.h"
+#include "dos_file_system.h"
+#include "keyboard.h"
+#include "text_screen.h"
+
+// Everything a program needs from the machine, handed to it by main (or by a
+// test). The references stay valid for the whole run.
+struct Platform {
+    TextScreen& screen;
+    Keyboard& keyboard;
+    Clock& clock;
+    DosFileSystem& files;
+    Console& console;
+};
+
+// Owns the real implementations: the terminal (or a memory screen and an
+// empty keyboard when stdin/stdout is no terminal), the system clock, the
+// host file system, stdout.
+class RealPlatform {
+public:
+    explicit RealPlatform(const char* argv0);
+    ~RealPlatform();
+    Platform& platform() { return *platform_; }
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<Platform> platform_;
+};
+
+// Ends the program from deep inside: unwinds to the program's entry, which
+// runs the exit hooks and returns the code.
+struct ProgramExit {
+    int code;
+};

@@ -1,0 +1,66 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The 80 x 25 text screen: code page 437 characters with PC attribute bytes
+// (bits 0-3 foreground, 4-6 background, 7 blink). The suite writes cells
+// only; an implementation decides how they reach a person.
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+class TextScreen {
+public:
+    static constexpr int columns = 80;
+    static constexpr int rows = 25;
+
+    virtual ~TextScreen() = default;
+
+    // 1-based; out-of-range positions read as a blank cell and ignore writes.
+    Cell cell(int col, int row) const;
+    void setCell(int col, int row, Cell c);
+    Cell* rowCells(int row) { return cells_[row - 1].data(); }  // 80 cells
+
+    void setCursor(int col, int row);
+    int cursorCol() const { return cursorCol_; }
+    int cursorRow() const { return cursorRow_; }
+    // 0 hidden, 1 normal (underline), 2 block
+    void setCursorShape(int shape) { cursorShape_ = shape; }
+    int cursorShape() const { return cursorShape_; }
+
+    virtual bool isColour() const { return true; }
+    virtual void beep() {}
+    // Full-screen mode lasts as long as the program's full-screen window.
+    virtual void enterFullScreen() {}
+    virtual void leaveFullScreen() {}
+    // Brings what a person sees up to date with the cells (cheap when
+    // nothing changed).
+    virtual void present() {}
+
+    // Test and debugging views.
+    std::string rowText(int row) const;           // the 80 characters as UTF-8
+    std::string rowBytes(int row) const;          // the 80 raw code page 437 bytes
+    std::string rowAttributes(int row) const;     // 80 attributes, two hex digits each
+
+protected:
+    std::array<std::array<Cell, columns>, rows> cells_{};
+    int cursorCol_ = 1;
+    int cursorRow_ = 1;
+    int cursorShape_ = 1;
+};
+
+// Keeps the cells in memory and counts the beeps; for tests and for runs
+// without a terminal.
+class MemoryScreen : public TextScreen {
+public:
+    explicit MemoryScreen(bool colour = true) : colour_(colour) {}
+    bool isColour() const override { return colour_; }
+    void beep() override { ++beeps; }
+    int beeps = 0;
+
+private:
+    bool colour_;
+};
