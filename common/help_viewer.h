@@ -5,12 +5,6 @@
 
 struct Runtime;
 
-// programName without extension + ".HLP"
-ShortString helpFileName(Runtime& rt);
-// The help file to read: in the current directory, or else beside the
-// running program. Empty when neither exists.
-ShortString locateHelpFile(Runtime& rt);
-
 // Reads the section "#" + marker of a help file (first 53 characters of each
 // line, at most 100 lines). False when the file, the marker or any line is
 // missing.

@@ -97,5 +97,12 @@ ShortString bannerLine();
 int runProgram(Runtime& rt, const std::function<void()>& body);
 [[noreturn]] void endProgram(int code);
 
+// programName without extension + ".HLP"
+ShortString helpFileName(Runtime& rt);
+// The help file to read: in the current directory, or else beside the
+// running program (a program is seldom started from its own folder here).
+// The plain name when neither exists.
+ShortString locateHelpFile(Runtime& rt);
+
 // Writes text + CR LF to the batch log when in batch mode.
 void logLine(Runtime& rt, const ShortString& text);
