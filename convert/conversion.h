@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+
+#include "common/record_file.h"
+#include "common/text_utils.h"
+
+struct Runtime;
+
+enum class OutputFormat { ASCII, DBASE2, DBASE3, CSV, SYLK, SIF, DIF };
+
+struct ConversionSettings {
+    OutputFormat outputFormat = OutputFormat::ASCII;
+    bool keepBlanks = false;
+    bool difFieldNames = false;
+    std::uint8_t fieldDelimiter = ',';
+    ShortString inputFileName;   // at most 80 characters
+    ShortString outputFileName;  // at most 80 characters
+};
+
+const char* defaultExtension(OutputFormat f);  // "TXT", "DBF", ...
+
+// Next driver state after a run.
+constexpr int stateFormatSelection = 10;
+constexpr int stateFileNames = 20;
+constexpr int stateOptions = 40;
+
+// The conversion run: the record file is open in rt.bufferedInput at its
+// first record, the output name has been accepted. Returns stateOptions, or
+// stateFormatSelection after a deleted output, or stateFileNames when the
+// output could not be created or the format cannot hold the file (after
+// showing why).
+int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordFileInfo& recordFile);
