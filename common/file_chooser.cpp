@@ -1,0 +1,142 @@
+#include "common/file_chooser.h"
+
+#include <string_view>
+
+#include "common/help_viewer.h"
+#include "common/keyboard_clock.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "platform/dos_file_system.h"
+
+const CharSet fileNameChars = [] {
+    CharSet s;
+    s.set();
+    for (unsigned char c : std::string_view("+-/<=>")) s.reset(c);
+    return s;
+}();
+
+namespace {
+
+constexpr std::size_t nameColumn = 12;
+constexpr int chooserFrameColour = 19;
+constexpr int chooserTitleColour = 18;
+constexpr int chooserFooterColour = 14;
+constexpr int chooserLineColour = 20;
+constexpr int chooserHighlightColour = 22;
+constexpr int labelColour = 10;
+constexpr int nameEditColour = 23;
+constexpr int nameFinalColour = 25;
+constexpr int nameMaxLength = 79;
+constexpr int helpIndex = 2;
+constexpr int chooserIndex = 3;
+constexpr int escIndex = 1;
+
+const ShortString columnBar = ShortString(" ") + '\xB3' + " ";
+
+// A name that does not fit its column keeps its start and its extension:
+// QUARTERLY_REPORT.TXT shows as QUARTER~.TXT.
+ShortString shownName(const ShortString& name) {
+    if (name.size() <= nameColumn) return name;
+    std::size_t dot = name.rfind('.');
+    if (dot != ShortString::npos && dot > 0 && name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= 3) {
+        ShortString ext = name.substr(dot);
+        return name.substr(0, nameColumn - 1 - ext.size()) + "~" + ext;
+    }
+    return name.substr(0, nameColumn - 1) + "~";
+}
+
+ShortString rightAligned(const ShortString& s, std::size_t width) {
+    return s.size() >= width ? s : ShortString(width - s.size(), ' ') + s;
+}
+
+bool isListedFile(const DirEntry& e) {
+    return (e.attributes & (Attr::Directory | Attr::Hidden | Attr::System)) == 0;
+}
+
+}  // namespace
+
+ShortString FileEntry::itemText() const {
+    ShortString text = " " + shownName(name);
+    padRight(text, 13);
+    return text + columnBar + fileDateText(dateTime) + columnBar + fileTimeText(dateTime) + columnBar +
+           rightAligned(intText(size), 7);
+}
+
+bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortString& defaultExt) {
+    Window* w = makeWindow(rt, 3, 2, 50, 23, false);
+    drawWindowFrame(rt, w, 1, chooserFrameColour);
+    activateWindow(rt, w);
+    setColour(rt, chooserLineColour);
+    clearOutputArea(rt);
+    normaliseMask(rt, mask, defaultExt);
+    writeWindowTitle(rt, w, mask, chooserTitleColour);
+    writeWindowFooter(rt, w, " Quit: ESC - Accept: ENTER ", chooserFooterColour);
+
+    bool chosen = false;
+    {
+        ItemList list(50);
+        for (const DirEntry& e : rt.platform.files.search(mask, Attr::ReadOnly | Attr::Archive)) {
+            if (!isListedFile(e)) continue;
+            FileEntry entry;
+            entry.dateTime = e.packedDateTime;
+            entry.size = e.size;
+            entry.name = e.name;
+            list.append(entry);
+        }
+        if (list.isEmpty()) {
+            screenWriteLine(rt, "");
+            screenWriteLine(rt, " No file ");
+            screenWriteLine(rt, " Press any key to continue");
+            readKey(rt);
+        } else if (auto* entry = static_cast<FileEntry*>(
+                       runListBox(rt, list, chooserLineColour, chooserHighlightColour))) {
+            name = directoryOf(mask) + entry->name;
+            chosen = true;
+        }
+    }
+    closeWindow(rt, w);
+    return chosen;
+}
+
+int askFileName(Runtime& rt, int col, int row, const ShortString& label, ShortString& name,
+                const IndexSet& acceptIndexes, const IndexSet& cancelIndexes, int helpContext,
+                const ShortString& defaultExt, FileMode mode, bool noWindow) {
+    Window* line = noWindow ? nullptr : makeWindow(rt, col, row, areaWidth(rt), row, true);
+    writeAt(rt, col, row, label, labelColour, true);
+    const int fieldCol = col + static_cast<int>(label.size());
+    ShortString work = name;
+    upperCase(work);
+
+    IndexSet endIndexes = acceptIndexes;
+    endIndexes.set(helpIndex).set(chooserIndex);
+    bool accepted = false;
+    int index = 0;
+    for (;;) {
+        index = editFieldByIndex(rt, fieldCol, row, fileNameChars, areaWidth(rt) - fieldCol + 1, nameMaxLength,
+                                 endIndexes, cancelIndexes, work, nameEditColour, nameFinalColour, true);
+        upperCase(work);
+        trim(work);
+        if (index == helpIndex) {
+            showHelp(rt, helpContext);
+            if (!acceptIndexes[helpIndex]) continue;
+        } else {
+            if (isPattern(work) && !rt.batchMode && acceptIndexes[index]) index = chooserIndex;
+            if (index == chooserIndex) {
+                ShortString chosen;
+                if (chooseFile(rt, work, chosen, defaultExt)) work = chosen;
+                if (!acceptIndexes[chooserIndex]) continue;
+            }
+        }
+        accepted = acceptIndexes[index] && (!work.empty() || mode == FileMode::NoCheck);
+        if (accepted && !work.empty()) {
+            // An empty default extension would leave "NAME.", another file on this system.
+            if (extensionDotPos(work) == 0 && !defaultExt.empty()) work += "." + defaultExt;
+            accepted = checkFileForMode(rt, work, mode);
+        }
+        if (accepted || cancelIndexes[index] || rt.batchMode) break;
+    }
+    if (line) closeWindow(rt, line);
+    if (accepted) name = work;
+    if (rt.batchMode && !accepted) return escIndex;
+    return index;
+}
