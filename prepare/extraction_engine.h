@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include "common/text_utils.h"
+
+struct Runtime;
+struct RecordLayout;
+class ReportWindow;
+class SelectionList;
+
+// What the user chose to do with the report and its description.
+enum class PreparationKind : std::uint8_t { createNew, processExisting, editExisting };
+
+// The files of one preparation run, names as entered.
+struct PreparationFiles {
+    ShortString report;
+    ShortString description;
+    ShortString selection;  // selectionFileName(description)
+    ShortString target;     // the record file, already open as rt.bufferedOutput
+};
+
+// The most records a record file holds, and the longest record.
+constexpr std::int32_t mostRecords = 32767;
+constexpr std::int32_t longestRecord = 32767;
+
+// Cuts the whole report (open as rt.bufferedInput) into records and writes
+// the record file (rt.bufferedOutput) and the information file (.DEF).
+// Runs the selection dialog first when the mode and kind ask for it, and
+// saves the selection file in modes 'S' and 'T'. The fields' type letters,
+// decimals and integer widths found are left in the layout, names trimmed.
+// True when the record file and the information file are complete; false
+// when the user stopped and chose not to keep the records (the record file
+// is then deleted). Ends the program through window.endPreparation on a
+// layout without fields, a layout beyond the record-file limits, an empty
+// selection, and selection- or information-file failures.
+bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
+                    PreparationKind kind, const PreparationFiles& files);

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+// Decides, character by character, whether a field's text is a number as a
+// report prints it ("  -1,234.50"), and measures the positions before and
+// after its decimal point. A comma always separates thousands, a point
+// always starts the decimals.
+class NumberRecognizer {
+public:
+    enum State : std::uint8_t {
+        rejected = 0,
+        leadingBlanks = 1,
+        afterSign = 2,
+        integerDigits = 3,
+        afterPoint = 4,
+        trailingBlanks = 5,
+        afterComma = 6,
+    };
+
+    void reset() { *this = NumberRecognizer{}; }
+    void feed(std::uint8_t c);
+    // After the field's last character: is the text a number?
+    bool accepts() const;
+
+    State state() const { return state_; }
+    // Positions before the decimal point (and trailing blanks when there is none).
+    std::int32_t intWidth() const { return intWidth_; }
+    // Positions after the decimal point, digits and blanks.
+    std::int32_t decimals() const { return decimals_; }
+
+private:
+    State state_ = leadingBlanks;
+    std::int32_t intWidth_ = 0;
+    std::int32_t decimals_ = 0;
+    std::int32_t digits_ = 0;
+    std::int32_t groupDigits_ = 0;
+};
