@@ -89,6 +89,3 @@ bool saveDescription(Runtime& rt, RecordLayout& layout, const ShortString& fileN
 // record is a valid header. Reports nothing.
 bool probeDescription(Runtime& rt, const ShortString& fileName, bool readOnly);
 
-// Companion file names: REPORT.DES -> REPORT.DEX and REPORT.DEF.
-ShortString selectionFileName(const ShortString& descriptionName);
-ShortString informationFileName(const ShortString& descriptionName);
