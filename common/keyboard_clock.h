@@ -10,6 +10,7 @@ struct KeyboardState {
     bool hasPushedBack = false;
     KeyCode pushedBack = 0;
     std::int32_t timerStart = 0;
+    unsigned pollsSinceClockTick = 0;  // keyPressed moves the live clock now and then
 };
 
 struct LiveClockState {

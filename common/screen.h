@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,10 +21,14 @@ struct Window {
     std::uint16_t border = 0;
 };
 
+// Palettes: 30 entries for QVCARVE and QVCONV, 40 for QVSHEET.
+extern const std::uint8_t colourPalette[40];
+extern const std::uint8_t monochromePalette[40];
+
 struct DisplayState {
     int adapterClass = 2;
     bool isColour = true;
-    const std::uint8_t* palette = nullptr;
+    const std::uint8_t* palette = colourPalette;
     int paletteSize = 30;
     int cursorShape = 1;
     std::uint8_t currentColour = 0x07;
@@ -33,12 +38,12 @@ struct DisplayState {
     Window* fullScreenWindow = nullptr;
     int savedCursorCol = 1, savedCursorRow = 1;
     std::uint8_t savedColour = 0x07;
+    int savedCursorShape = 1;
     int fullScreenHookId = 0;
+    // Every window made and not yet closed; a run that ends from deep inside
+    // leaves some open, and they go with the run.
+    std::vector<std::unique_ptr<Window>> openWindows;
 };
-
-// Palettes: 30 entries for QVCARVE and QVCONV, 40 for QVSHEET.
-extern const std::uint8_t colourPalette[40];
-extern const std::uint8_t monochromePalette[40];
 
 // Encoded text commands.
 constexpr char encSetColour = 1;   // 1, i

@@ -35,9 +35,12 @@ constexpr int errorUnexpected = 255;
 class BatchLog {
 public:
     bool isOpen() const { return file_ != nullptr; }
+    // Clears the attributes of an existing log and appends to it; creates
+    // it otherwise. Stays closed when neither works.
     void open(DosFileSystem& fs);
-    void write(const ShortString& text);      // no line end
-    void writeLine(const ShortString& text);  // text + CR LF
+    // false when the text did not reach the file; callers may ignore it.
+    bool write(const ShortString& text);      // no line end
+    bool writeLine(const ShortString& text);  // text + CR LF
     void close();
 
 private:
@@ -79,13 +82,18 @@ struct StartupOptions {
     bool usesBufferedFiles = true;      // QVCARVE, QVCONV
     bool extendedPalette = false;       // QVSHEET
     bool setsProgramDirectory = false;  // QVSHEET, INSTALL
-    ShortString logOpening;             // e.g. "*********  QVCONV "
-    ShortString logClosing;             // e.g. " *********"
+    ShortString logOpening;             // e.g. "*********  QVCONV "; empty: the default
+    ShortString logClosing;             // e.g. " *********"; empty: the default
 };
 
 void installErrorHandler(Runtime& rt);
 void printConsoleHelp(Runtime& rt);
 void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& closing);
+// The header texts a program uses unless it gives its own.
+ShortString defaultLogOpening(const ShortString& programName);
+ShortString defaultLogClosing(const ShortString& programName);
+// The report lines of a program error, as the batch log gets them.
+std::vector<ShortString> programErrorReport(Runtime& rt, const ProgramError& error);
 // Steps 1-9. False when "/H" was handled and the program is to end with 0.
 bool startProgram(Runtime& rt, const StartupOptions& options);
 // The product banner of row 24 and of the console help.

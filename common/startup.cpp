@@ -1,0 +1,322 @@
+#include "common/startup.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "common/file_names.h"
+#include "common/runtime.h"
+
+// The identification of this copy of the product, given when it is built:
+// -DVM_COPY_IDENTIFICATION="\"...\"". Empty when not given.
+#ifndef VM_COPY_IDENTIFICATION
+#define VM_COPY_IDENTIFICATION ""
+#endif
+
+namespace {
+
+constexpr std::uint8_t anyFileAttributes = Attr::ReadOnly | Attr::Hidden | Attr::System | Attr::Archive;
+constexpr int bannerColour = 9;
+constexpr int bannerRow = 24;
+
+// The source file as "folder/file.cpp": the same on every machine that builds it.
+std::string sourceName(const char* path) {
+    std::string p = path;
+    std::size_t last = p.find_last_of("/\\");
+    if (last == std::string::npos || last == 0) return p;
+    std::size_t before = p.find_last_of("/\\", last - 1);
+    return before == std::string::npos ? p : p.substr(before + 1);
+}
+
+std::uint16_t hash16(const std::string& text) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFF));
+}
+
+ProgramError unexpectedError(int number, const std::string& what) {
+    ProgramError e = programErrorAt(number, std::source_location::current());
+    if (!what.empty()) e.where = what;
+    return e;
+}
+
+// Keeps whatever ended the program: the first program error wins, an end
+// request keeps its code.
+void catchEnd(Runtime& rt, const std::function<void()>& step) {
+    auto pend = [&rt](ProgramError e) {
+        if (!rt.pendingError) rt.pendingError = std::move(e);
+    };
+    try {
+        step();
+    } catch (const ProgramExit& e) {
+        if (!rt.pendingError) rt.exitCode = e.code;
+    } catch (const ProgramError& e) {
+        pend(e);
+    } catch (const std::bad_alloc&) {
+        pend(unexpectedError(errorHeapShortage, "heap shortage"));
+    } catch (const std::exception& e) {
+        pend(unexpectedError(errorUnexpected, e.what()));
+    } catch (...) {
+        pend(unexpectedError(errorUnexpected, "unknown exception"));
+    }
+}
+
+void runExitHooks(Runtime& rt) {
+    auto& hooks = rt.exitHooks.hooks;
+    while (!hooks.empty()) {
+        ExitHooks::Hook hook = std::move(hooks.back());
+        hooks.pop_back();
+        catchEnd(rt, hook.run);
+    }
+}
+
+void reportProgramError(Runtime& rt) {
+    if (!rt.pendingError) return;
+    const ProgramError error = *rt.pendingError;
+    rt.exitCode = 1;
+
+    rt.display.currentWindow = &rt.display.defaultWindow;
+    rt.display.left = 1;
+    rt.display.top = 1;
+    rt.display.right = TextScreen::columns;
+    rt.display.bottom = TextScreen::rows;
+    clearOutputArea(rt);
+
+    Console& console = rt.platform.console;
+    const std::vector<ShortString> report = programErrorReport(rt, error);
+    for (const ShortString& line : report) console.write(line + "\n");
+    if (!error.where.empty()) console.write("Source : " + error.where + "\n");
+    if (rt.batchMode) {
+        for (const ShortString& line : report) rt.batchLog.writeLine(line);
+        rt.batchLog.close();
+    }
+    console.write("Program error, press any key.");
+    readKey(rt);
+    console.write("\n");
+    closeFullScreenWindow(rt);
+}
+
+// Lines of a text file for the console help: CR LF (or a lone CR or LF)
+// ends a line, a Ctrl-Z ends the file, a read error counts as its end.
+class HelpTextReader {
+public:
+    explicit HelpTextReader(DosFile& file) : file_(file) {}
+
+    bool atEnd() {
+        int b = peek();
+        return b < 0 || b == 0x1A;
+    }
+
+    // Up to 255 characters; the rest of a longer line is skipped. Past the
+    // end: an empty line.
+    ShortString readLine() {
+        ShortString line;
+        while (!atEnd()) {
+            int b = take();
+            if (b == '\r') {
+                if (peek() == '\n') take();
+                break;
+            }
+            if (b == '\n') break;
+            if (line.size() < 255) line += static_cast<char>(b);
+        }
+        return line;
+    }
+
+private:
+    int peek() {
+        if (next_ >= filled_) {
+            if (ended_) return -1;
+            long n = file_.read(buffer_, sizeof buffer_);
+            if (n <= 0) {
+                ended_ = true;
+                return -1;
+            }
+            filled_ = n;
+            next_ = 0;
+        }
+        return static_cast<unsigned char>(buffer_[next_]);
+    }
+    int take() {
+        int b = peek();
+        if (b >= 0) ++next_;
+        return b;
+    }
+
+    DosFile& file_;
+    char buffer_[4096];
+    long filled_ = 0;
+    long next_ = 0;
+    bool ended_ = false;
+};
+
+bool isHelpMarker(ShortString line) {
+    upperCase(line);
+    trim(line);
+    return line == "#H";
+}
+
+}  // namespace
+
+ProgramError programErrorAt(int number, std::source_location loc) {
+    ProgramError e;
+    const std::string file = sourceName(loc.file_name());
+    e.number = number;
+    e.segment = hash16(file);
+    e.offset = static_cast<std::uint16_t>(loc.line());
+    e.where = file + ":" + std::to_string(loc.line());
+    return e;
+}
+
+void programError(int number, std::source_location loc) { throw programErrorAt(number, loc); }
+
+void BatchLog::open(DosFileSystem& fs) {
+    close();
+    const ShortString name = batchLogName();
+    if (!fs.search(name, anyFileAttributes).empty()) {
+        fs.setAttributes(name, 0);
+        file_ = fs.open(name, OpenMode::Append);
+    } else {
+        file_ = fs.open(name, OpenMode::Create);
+    }
+}
+
+bool BatchLog::write(const ShortString& text) { return file_ && file_->write(text.data(), static_cast<long>(text.size())); }
+
+bool BatchLog::writeLine(const ShortString& text) { return write(text + "\r\n"); }
+
+void BatchLog::close() {
+    if (!file_) return;
+    file_->close();
+    file_.reset();
+}
+
+ShortString batchLogName() { return ShortString("QVR") + "BATCH.MSG"; }
+
+int registerExitHook(Runtime& rt, std::function<void()> hook) {
+    int id = rt.exitHooks.nextId++;
+    rt.exitHooks.hooks.push_back({id, std::move(hook)});
+    return id;
+}
+
+void removeExitHook(Runtime& rt, int id) {
+    auto& hooks = rt.exitHooks.hooks;
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const ExitHooks::Hook& h) { return h.id == id; }),
+                hooks.end());
+}
+
+void installErrorHandler(Runtime& rt) {
+    if (rt.copyIdentification.empty()) rt.copyIdentification = VM_COPY_IDENTIFICATION;
+    registerExitHook(rt, [&rt] { reportProgramError(rt); });
+}
+
+std::vector<ShortString> programErrorReport(Runtime& rt, const ProgramError& error) {
+    std::vector<ShortString> lines = {
+        "Program error; please note the following",
+        "messages and contact technical support.",
+        "Version: " + ShortString(suiteVersion) + " - program " + rt.programName,
+    };
+    if (!rt.copyIdentification.empty()) lines.push_back("Serial #: " + rt.copyIdentification);
+    lines.push_back("Number : " + intText(error.number));
+    lines.push_back("Address: " + hex4(error.segment) + ":" + hex4(error.offset));
+    return lines;
+}
+
+void printConsoleHelp(Runtime& rt) {
+    Console& out = rt.platform.console;
+    std::unique_ptr<DosFile> file = rt.platform.files.open(locateHelpFile(rt), OpenMode::Read);
+    if (!file) {
+        out.write("Sorry, no help available\n");
+        out.write("I cannot find file " + helpFileName(rt) + "\n");
+        return;
+    }
+    HelpTextReader reader(*file);
+    out.write("\n");
+    while (!isHelpMarker(reader.readLine()) && !reader.atEnd()) {
+    }
+    const ShortString title = reader.readLine();
+    out.setHighIntensity(true);
+    out.write(title);
+    out.setHighIntensity(false);
+    out.write("\n");
+    out.write(bannerLine() + "\n");
+    // A last line with nothing after it is not printed.
+    for (ShortString line = reader.readLine(); !(line.size() > 0 && line[0] == '#') && !reader.atEnd();
+         line = reader.readLine())
+        out.write(line + "\n");
+    file->close();
+}
+
+ShortString defaultLogOpening(const ShortString& programName) {
+    const ShortString name = withoutExtension(programName);
+    return name == "QVCARVE" ? "********* " + name + " " : "*********  " + name + " ";
+}
+
+ShortString defaultLogClosing(const ShortString& programName) {
+    return withoutExtension(programName) == "QVCARVE" ? "*********" : " *********";
+}
+
+void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& closing) {
+    BatchLog& log = rt.batchLog;
+    log.open(rt.platform.files);
+    log.writeLine("");
+    bool written = log.write(opening);
+    for (const std::string& parameter : rt.args) {
+        if (!written) break;
+        written = log.write(cutTo(parameter, 255) + " ");
+    }
+    log.write(closing);
+    log.writeLine("");
+}
+
+bool startProgram(Runtime& rt, const StartupOptions& options) {
+    installErrorHandler(rt);
+    initScreen(rt, options.extendedPalette);
+    if (options.usesBufferedFiles) registerBufferedFileHook(rt);
+    if (options.setsProgramDirectory) setProgramDirectory(rt);
+    rt.programName = cutTo(options.programName, 12);
+    rt.batchMode = !rt.args.empty();
+    if (rt.batchMode) {
+        if (rt.args[0] == "/H" || rt.args[0] == "/h") {
+            rt.batchMode = false;
+            printConsoleHelp(rt);
+            return false;
+        }
+        openBatchLog(rt, options.logOpening.empty() ? defaultLogOpening(rt.programName) : options.logOpening,
+                     options.logClosing.empty() ? defaultLogClosing(rt.programName) : options.logClosing);
+    }
+    openFullScreenWindow(rt);
+    setCursorShape(rt, 0);
+    drawTemplate(rt, 1, 1, options.titleTemplate, false);
+    startClock(rt);
+    showDate(rt);
+    writeCentred(rt, bannerRow, bannerLine(), bannerColour, false);
+    return true;
+}
+
+ShortString bannerLine() { return ShortString(suiteVersion) + "  -  from printed reports to your data"; }
+
+int runProgram(Runtime& rt, const std::function<void()>& body) {
+    catchEnd(rt, body);
+    runExitHooks(rt);
+    if (rt.pendingError) rt.exitCode = 1;
+    return rt.exitCode;
+}
+
+void endProgram(int code) { throw ProgramExit{code}; }
+
+ShortString helpFileName(Runtime& rt) { return withoutExtension(rt.programName) + ".HLP"; }
+
+ShortString locateHelpFile(Runtime& rt) {
+    const ShortString name = helpFileName(rt);
+    if (fileExists(rt, name)) return name;
+    const ShortString besideProgram = directoryOf(rt.platform.files.programPath()) + name;
+    if (fileExists(rt, besideProgram)) return besideProgram;
+    return name;
+}
+
+void logLine(Runtime& rt, const ShortString& text) {
+    if (rt.batchMode) rt.batchLog.writeLine(text);
+}
