@@ -1,0 +1,447 @@
+#include "convert/qvconv.h"
+
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "common/file_chooser.h"
+#include "common/file_names.h"
+#include "common/help_viewer.h"
+#include "common/keyboard_clock.h"
+#include "common/line_editor.h"
+#include "common/menu_form.h"
+#include "common/prompts.h"
+#include "common/record_file.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "convert/converted_file_display.h"
+
+namespace {
+
+constexpr int frameColour = 5;
+constexpr int suiteNameColour = 8;
+constexpr int programTitleColour = 3;
+constexpr int workAreaColour = 4;
+constexpr int labelColour = 10;
+constexpr int valueColour = 25;
+constexpr int menuNumberColour = 1;
+constexpr int menuLabelColour = 0;
+constexpr int fieldEditColour = 23;
+constexpr int fieldFinalColour = 25;
+constexpr int promptRow = 22;
+
+constexpr int stateConversion = 30;
+// Not a state: the step ended the program.
+constexpr int programEnds = -1;
+
+constexpr int fileNameLength = 80;
+constexpr int fieldColumn = 16;
+constexpr int inputRow = 8;
+constexpr int outputRow = 11;
+constexpr int delimiterColumn = 20;
+
+constexpr std::uint8_t lineEndDelimiter = 10;
+constexpr char lineEndGlyph = '\x19';
+
+struct FormatRow {
+    OutputFormat format;
+    const char* menuLabel;
+    const char* title;
+};
+// Menu items 1 to 7.
+constexpr std::array<FormatRow, 7> formatRows{{
+    {OutputFormat::ASCII, "ASCII ", "ASCII with field delimiter "},
+    {OutputFormat::DBASE2, "dBASE II ", "dBASE II"},
+    {OutputFormat::DBASE3, "dBASE III ", "dBASE III"},
+    {OutputFormat::CSV, "CSV ", "CSV"},
+    {OutputFormat::SYLK, "Multiplan (Symbolic SYLK) ", "SYLK"},
+    {OutputFormat::DIF, "DIF ", "DIF"},
+    {OutputFormat::SIF, "SIF (Open Access I) ", "SIF"},
+}};
+
+struct Keyword {
+    std::string_view word;
+    int item;
+};
+constexpr std::array<Keyword, 15> keywords{{
+    {"TXT", 1}, {"ASCII", 1}, {"ASCI", 1}, {"ASC", 1}, {"DB2", 2}, {"DB3", 3}, {"DBF", 3}, {"CSV", 4},
+    {"CVS", 4}, {"SYLK", 5}, {"SLK", 5}, {"DIF", 6}, {"DIF1", 6}, {"DIF2", 6}, {"SIF", 7},
+}};
+
+ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
+ShortString repeated(int n, char c) { return ShortString{encRepeat, static_cast<char>(n), c}; }
+
+TemplateEntry templateText(const ShortString& text) {
+    TemplateEntry e;
+    e.kind = TemplateEntry::Kind::Text;
+    e.text = text;
+    return e;
+}
+TemplateEntry templateRepeat(int count) {
+    TemplateEntry e;
+    e.kind = TemplateEntry::Kind::Repeat;
+    e.count = count;
+    return e;
+}
+
+// A double frame over the whole screen with the suite's name in the top
+// border, the program's title on row 2 and separating lines on rows 3 and 23.
+ScreenTemplate titleTemplate() {
+    const char across = '\xCD';
+    const char down = '\xBA';
+    const ShortString top = colourCode(frameColour) + '\xC9' + repeated(33, across) + colourCode(suiteNameColour) +
+                            " VELTRAMOND " + colourCode(frameColour) + repeated(33, across) + '\xBB';
+    const ShortString title = colourCode(frameColour) + down + repeated(31, ' ') + colourCode(programTitleColour) +
+                              "FORMAT CONVERSION" + repeated(30, ' ') + colourCode(frameColour) + down;
+    const ShortString separator = colourCode(frameColour) + '\xCC' + repeated(78, across) + '\xB9';
+    const ShortString empty = colourCode(frameColour) + down + repeated(78, ' ') + down;
+    const ShortString bottom = colourCode(frameColour) + '\xC8' + repeated(78, across) + '\xBC';
+    return {templateText(top),   templateText(title),     templateText(separator), templateRepeat(19),
+            templateText(empty), templateText(separator), templateText(empty),     templateText(bottom),
+            TemplateEntry{}};
+}
+
+StartupOptions startupOptions() {
+    StartupOptions o;
+    o.programName = "QVCONV";
+    o.titleTemplate = titleTemplate();
+    o.usesBufferedFiles = true;
+    o.logOpening = "*********  QVCONV ";
+    o.logClosing = " *********";
+    return o;
+}
+
+CharSet scanCodes(std::initializer_list<KeyCode> keys) {
+    CharSet set;
+    for (KeyCode k : keys) set.set(static_cast<std::size_t>(-k));
+    return set;
+}
+
+const CharSet yesNo = charSetOf("\x1bNYny");
+const CharSet enterOrEsc = charSetOf("\r\x1b");
+const CharSet nameChars = charRange(33, 125);
+
+bool isYes(KeyCode k) { return k == 'Y' || k == 'y'; }
+bool isDbase(OutputFormat f) { return f == OutputFormat::DBASE2 || f == OutputFormat::DBASE3; }
+
+// One run of the program: its settings, the open record file and where it is.
+class Qvconv {
+public:
+    explicit Qvconv(Runtime& rt) : rt_(rt) {}
+
+    void run() {
+        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, false);
+        activateWindow(rt_, workWindow_);
+        int state = stateFormatSelection;
+        for (;;) {
+            int next;
+            switch (state) {
+            case stateFileNames: next = fileNames(); break;
+            case stateConversion: next = conversion(); break;
+            case stateOptions: next = options(); break;
+            default: next = formatSelection(); break;
+            }
+            if (next == programEnds) break;
+            state = next;
+            if (rt_.batchMode && state >= stateOptions) break;
+        }
+        endOfProgram();
+    }
+
+private:
+    void clearWorkArea() {
+        setColour(rt_, workAreaColour);
+        clearOutputArea(rt_);
+    }
+
+    // State 10.
+    int formatSelection() {
+        clearWorkArea();
+        writeAt(rt_, 2, 1, "Output format selection:", labelColour, true);
+        int highlighted = 1;
+        if (rt_.batchMode) {
+            if (!batchParametersRead_) {
+                batchParametersRead_ = true;
+                batchItem_ = readBatchParameters(rt_.args, settings_);
+                if (batchItem_ == formatMenuMainMenu) ask(rt_, promptRow, "Output format missing", CharSet(), 2, noAnswerKey);
+            }
+            highlighted = batchItem_;
+        }
+        for (;;) {
+            const int item = formatMenu(highlighted).run(rt_);
+            if (item == formatMenuMainMenu) return programEnds;
+            settings_.outputFormat = formatOfMenuItem(item);
+            const KeyCode last = askFormatQuestions();
+            const bool mayGoBack = item == 1 || item == 4 || item == 6;
+            if (!(mayGoBack && last == Key::Esc)) return stateFileNames;
+            highlighted = item;
+        }
+    }
+
+    MenuForm formatMenu(int highlighted) const {
+        MenuForm menu;
+        menu.firstRow = 3;
+        menu.rowStep = 2;
+        menu.initial = highlighted;
+        menu.helpBase = 10;
+        menu.inWindow = true;
+        menu.items.push_back(menuItem(0, "Main menu "));
+        for (std::size_t i = 0; i < formatRows.size(); ++i)
+            menu.items.push_back(menuItem(static_cast<int>(i) + 1, formatRows[i].menuLabel));
+        for (std::size_t i = 0; i < menu.items.size(); ++i) menu.enabled.set(i);
+        menu.items.push_back("");
+        return menu;
+    }
+
+    static ShortString menuItem(int number, const char* label) {
+        return colourCode(menuNumberColour) + " " + intText(number) + ". " + colourCode(menuLabelColour) + label;
+    }
+
+    // The questions the chosen format asks; the key that ended the last one.
+    KeyCode askFormatQuestions() {
+        switch (settings_.outputFormat) {
+        case OutputFormat::DBASE2:
+        case OutputFormat::DBASE3:
+            settings_.keepBlanks = true;
+            return 0;
+        case OutputFormat::SYLK:
+        case OutputFormat::SIF:
+            settings_.keepBlanks = false;
+            return 0;
+        case OutputFormat::DIF: {
+            settings_.keepBlanks = false;
+            const KeyCode k = ask(rt_, promptRow, "DIF with field names (Y/N) ? ", yesNo, 1,
+                                  settings_.difFieldNames ? 'Y' : 'N');
+            settings_.difFieldNames = isYes(k);
+            return k;
+        }
+        case OutputFormat::ASCII:
+        case OutputFormat::CSV:
+            break;
+        }
+        KeyCode k = ask(rt_, promptRow, "Delete blanks (Y/N) ? ", yesNo, 1, settings_.keepBlanks ? 'N' : 'Y');
+        settings_.keepBlanks = !isYes(k);
+        if (settings_.outputFormat == OutputFormat::ASCII && k != Key::Esc) k = askDelimiter();
+        return k;
+    }
+
+    // The one-character field on the last row of the work area.
+    KeyCode askDelimiter() {
+        const int row = areaHeight(rt_);
+        Window* box = makeWindow(rt_, 2, row, areaWidth(rt_), row, true);
+        writeAt(rt_, 2, row, "Field delimiter: [ ]", labelColour, true);
+        const std::uint8_t current = settings_.fieldDelimiter;
+        ShortString text;
+        if (current == lineEndDelimiter)
+            text = ShortString(1, lineEndGlyph);
+        else if (current != 0)
+            text = ShortString(1, static_cast<char>(current));
+        KeyCode key = Key::Enter;
+        if (rt_.batchMode) {
+            writeAt(rt_, delimiterColumn, row, text, valueColour, true);
+            waitHundredths(rt_, 100);
+        } else {
+            key = editField(rt_, delimiterColumn, row, charRange(1, 255), 1, 1, enterOrEsc, CharSet(), text,
+                            fieldEditColour, fieldFinalColour, true);
+            if (key != Key::Esc) {
+                if (text.empty())
+                    settings_.fieldDelimiter = 0;
+                else if (current == lineEndDelimiter && text[0] == lineEndGlyph)
+                    settings_.fieldDelimiter = lineEndDelimiter;  // left as it was shown
+                else
+                    settings_.fieldDelimiter = static_cast<std::uint8_t>(text[0]);
+            }
+        }
+        closeWindow(rt_, box);
+        return key;
+    }
+
+    // State 20.
+    int fileNames() {
+        clearWorkArea();
+        setCursorShape(rt_, 0);
+        writeAt(rt_, 3, 2, "Output format: ", labelColour, true);
+        writeAt(rt_, 18, 2, formatTitle(settings_.outputFormat), valueColour, true);
+        writeAt(rt_, 3, inputRow, "Input file : ", labelColour, true);
+        writeAt(rt_, 3, outputRow, "Output file: ", labelColour, true);
+        for (;;) {
+            if (!inputFileField()) return rt_.batchMode ? programEnds : stateFormatSelection;
+            if (outputFileField()) return stateConversion;
+            closeRecordFile();
+            if (rt_.batchMode) return programEnds;
+        }
+    }
+
+    int fieldWidth() { return areaWidth(rt_) - fieldColumn + 1; }
+
+    // True once a record file is open.
+    bool inputFileField() {
+        ShortString name = settings_.inputFileName;
+        for (;;) {
+            KeyCode key = editField(rt_, fieldColumn, inputRow, nameChars, fieldWidth(), fileNameLength, enterOrEsc,
+                                    scanCodes({Key::F1, Key::F2, Key::Down}), name, fieldEditColour,
+                                    fieldFinalColour, true);
+            const bool accepting = key == Key::Enter || key == Key::Down;
+            if (key == Key::F1) {
+                showHelp(rt_, 20);
+            } else {
+                if (accepting && isPattern(name) && !rt_.batchMode) key = Key::F2;
+                if (key == Key::F2) {
+                    chooseFile(rt_, name, name, "QVR");
+                } else if (accepting && !name.empty()) {
+                    if (extensionDotPos(name) == 0) name += ".QVR";
+                    settings_.inputFileName = name;
+                    if (fileExists(rt_, name)) {
+                        if (openRecordFile(rt_, name, recordFile_)) return true;
+                    } else {
+                        pressAnyKey(rt_, "File " + fileBaseName(name) + " not found", ",");
+                    }
+                }
+            }
+            if (key == Key::Esc || rt_.batchMode) return false;
+        }
+    }
+
+    // True once the output name has passed its checks.
+    bool outputFileField() {
+        const ShortString extension = defaultExtension(settings_.outputFormat);
+        ShortString name = withoutExtension(settings_.inputFileName) + "." + extension;
+        for (;;) {
+            KeyCode key = editField(rt_, fieldColumn, outputRow, nameChars, fieldWidth(), fileNameLength, enterOrEsc,
+                                    scanCodes({Key::F1, Key::F2, Key::Up}), name, fieldEditColour,
+                                    fieldFinalColour, true);
+            if (key == Key::F1) {
+                showHelp(rt_, 21);
+            } else {
+                if (key == Key::Enter && isPattern(name) && !rt_.batchMode) key = Key::F2;
+                if (key == Key::F2) {
+                    chooseFile(rt_, name, name, extension);
+                } else if (key == Key::Enter && !name.empty()) {
+                    if (checkFileForMode(rt_, name, FileMode::OverwriteCreate)) {
+                        settings_.outputFileName = name;
+                        return true;
+                    }
+                }
+            }
+            if (key == Key::Esc || key == Key::Up || rt_.batchMode) return false;
+        }
+    }
+
+    void closeRecordFile() {
+        rt_.bufferedInput.closeInput();
+        recordFile_ = RecordFileInfo{};
+    }
+
+    // State 30.
+    int conversion() {
+        const int next = runConversion(rt_, settings_, recordFile_);
+        closeRecordFile();
+        // A batch run goes through the states once; it never starts again.
+        if (rt_.batchMode && next < stateOptions) return programEnds;
+        return next;
+    }
+
+    // State 40.
+    int options() {
+        clearWorkArea();
+        setCursorShape(rt_, 0);
+        if (isDbase(settings_.outputFormat)) return stateFormatSelection;
+        writeAt(rt_, 5, 4, "Options:", labelColour, true);
+        writeAt(rt_, 5, 5, ShortString(8, '\xCD'), labelColour, true);
+        MenuForm menu;
+        menu.firstRow = 9;
+        menu.rowStep = 2;
+        menu.initial = 1;
+        menu.helpBase = 40;
+        menu.inWindow = true;
+        for (const char* item : {" 0. Main menu ", " 1. Next conversion ", " 2. Display the converted file "})
+            menu.items.push_back(colourCode(menuNumberColour) + item);
+        menu.items.push_back("");
+        menu.enabled.set(0).set(1).set(2);
+        switch (menu.run(rt_)) {
+        case 0: return programEnds;
+        case 1: return stateFormatSelection;
+        default:
+            displayConvertedFile(rt_, settings_.outputFileName);
+            return stateOptions;
+        }
+    }
+
+    void endOfProgram() {
+        if (rt_.bufferedOutput.isOpen()) rt_.bufferedOutput.closeOutput();
+        if (rt_.bufferedInput.isOpen()) rt_.bufferedInput.closeInput();
+        rt_.batchLog.close();
+        stopClock(rt_);
+        if (workWindow_) closeWindow(rt_, workWindow_);
+        workWindow_ = nullptr;
+        closeFullScreenWindow(rt_);
+    }
+
+    Runtime& rt_;
+    ConversionSettings settings_;
+    RecordFileInfo recordFile_;
+    Window* workWindow_ = nullptr;
+    bool batchParametersRead_ = false;
+    int batchItem_ = formatMenuMainMenu;
+};
+
+}  // namespace
+
+int formatItemOfKeyword(ShortString keyword, bool& difFieldNames) {
+    upperCase(keyword);
+    for (const Keyword& k : keywords) {
+        if (keyword != k.word) continue;
+        if (k.item == 6) difFieldNames = k.word != "DIF2";
+        return k.item;
+    }
+    return formatMenuMainMenu;
+}
+
+OutputFormat formatOfMenuItem(int item) {
+    if (item < 1 || item > static_cast<int>(formatRows.size())) return OutputFormat::ASCII;
+    return formatRows[static_cast<std::size_t>(item - 1)].format;
+}
+
+const char* formatTitle(OutputFormat f) {
+    for (const FormatRow& r : formatRows)
+        if (r.format == f) return r.title;
+    return "";
+}
+
+int readBatchParameters(const std::vector<std::string>& args, ConversionSettings& settings) {
+    auto parameter = [&args](std::size_t i) { return i < args.size() ? ShortString(args[i]) : ShortString(); };
+    ShortString input = parameter(1);
+    int item = formatItemOfKeyword(cutTo(parameter(0), 5), settings.difFieldNames);
+    if (item == formatMenuMainMenu) {
+        item = formatItemOfKeyword(cutTo(parameter(1), 5), settings.difFieldNames);
+        input = parameter(0);
+    }
+    settings.inputFileName = cutTo(input, fileNameLength);
+
+    ShortString p3 = cutTo(parameter(2), 6);
+    ShortString p4 = cutTo(parameter(3), 6);
+    upperCase(p3);
+    upperCase(p4);
+    auto given = [&](std::string_view option) { return p3 == option || p4 == option; };
+    settings.keepBlanks = !given("SUP");
+    if (p3.size() == 1)
+        settings.fieldDelimiter = static_cast<std::uint8_t>(p3[0]);
+    else if (p4.size() == 1)
+        settings.fieldDelimiter = static_cast<std::uint8_t>(p4[0]);
+    else if (given("RC") || given("CR"))
+        settings.fieldDelimiter = lineEndDelimiter;
+    else if (given("BLANK") || given("SPACE"))
+        settings.fieldDelimiter = ' ';
+    else if (given("NONE"))
+        settings.fieldDelimiter = 0;
+    return item;
+}
+
+int runQvconv(Runtime& rt) {
+    return runProgram(rt, [&rt] {
+        if (!startProgram(rt, startupOptions())) return;
+        Qvconv program(rt);
+        program.run();
+    });
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "common/text_utils.h"
+#include "convert/conversion.h"
+
+struct Runtime;
+
+// Items of the format menu; 0 leaves the program.
+constexpr int formatMenuMainMenu = 0;
+
+// The format menu item (1-7) a batch keyword names, 0 when it names none.
+// DIF, DIF1 and DIF2 also decide whether DIF carries the field names.
+int formatItemOfKeyword(ShortString keyword, bool& difFieldNames);
+OutputFormat formatOfMenuItem(int item);  // item 1-7
+// The format's name as the file-name screen shows it.
+const char* formatTitle(OutputFormat f);
+
+// What the command line of a batch run asks for: the format menu item (0
+// when no keyword was found) and, through settings, the input file, the
+// blank handling, the delimiter and the DIF field names.
+int readBatchParameters(const std::vector<std::string>& args, ConversionSettings& settings);
+
+// The whole program; returns the exit code.
+int runQvconv(Runtime& rt);
