@@ -13,8 +13,13 @@ public:
 
 class StdoutConsole : public Console {
 public:
-    void write(std::string_view cp437) override;          // as UTF-8
+    StdoutConsole();
+    // As UTF-8; control characters (CR, LF, tab, bell) are passed on as they are.
+    void write(std::string_view cp437) override;
     void setHighIntensity(bool on) override;              // SGR only on a terminal
+
+private:
+    bool isTerminal_;
 };
 
 class CapturedConsole : public Console {

@@ -6,5 +6,9 @@
 // Code page 437 <-> Unicode, with the usual glyphs for the control range.
 const char* cp437ToUtf8(std::uint8_t byte);     // never null
 std::string cp437TextToUtf8(std::string_view cp437);
+// A plain ASCII stand-in for terminals without UTF-8: box lines become
+// "-", "|" and "+", blocks "#", anything else without a likeness "?".
+char cp437ToAscii(std::uint8_t byte);
 // The code page 437 byte for a Unicode code point, or -1 when it has none.
+// Code points below 0x80 are answered as themselves.
 int unicodeToCp437(char32_t codePoint);

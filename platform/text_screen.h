@@ -24,7 +24,7 @@ public:
     void setCell(int col, int row, Cell c);
     Cell* rowCells(int row) { return cells_[row - 1].data(); }  // 80 cells
 
-    void setCursor(int col, int row);
+    void setCursor(int col, int row);  // ignored outside the screen
     int cursorCol() const { return cursorCol_; }
     int cursorRow() const { return cursorRow_; }
     // 0 hidden, 1 normal (underline), 2 block
@@ -40,10 +40,10 @@ public:
     // nothing changed).
     virtual void present() {}
 
-    // Test and debugging views.
+    // Test and debugging views; empty for a row outside the screen.
     std::string rowText(int row) const;           // the 80 characters as UTF-8
     std::string rowBytes(int row) const;          // the 80 raw code page 437 bytes
-    std::string rowAttributes(int row) const;     // 80 attributes, two hex digits each
+    std::string rowAttributes(int row) const;     // 80 attributes, two upper-case hex digits each
 
 protected:
     std::array<std::array<Cell, columns>, rows> cells_{};
