@@ -22,7 +22,9 @@ public:
     bool atEnd = false;
     bool atStart = false;
     bool failed = false;
-    int index = 0;
+    // While closed, index is a full block, so that a stray write lands in
+    // the block flush, which reports it instead of touching a null buffer.
+    int index = blockSize;
     int count = 0;
     std::unique_ptr<std::uint8_t[]> buffer;  // null while closed
     bool keepCtrlZ = false;
@@ -32,19 +34,20 @@ public:
 
     bool openInput(const ShortString& fileName, bool keepCtrlZ);
     std::uint8_t readByte() {
-        if (index >= count) fill();
-        if (atEnd) return 0;
+        if (index >= count) [[unlikely]] fill();
+        if (atEnd) [[unlikely]] return 0;
         ++position;
         return buffer[index++];
     }
     void readBytes(void* destination, int n);
     std::uint8_t readPreviousByte();
     void seekInput(std::int32_t p);
+    // Either close suits either direction: an output is always flushed.
     void closeInput();
 
     bool openOutput(const ShortString& fileName, bool create);
     void writeByte(std::uint8_t v) {
-        if (index > blockSize - 1) flushBlock();
+        if (index > blockSize - 1) [[unlikely]] flushBlock();
         buffer[index++] = v;
         ++position;
     }
@@ -64,10 +67,21 @@ public:
 
 private:
     void fill();
+    void dropTrailingCtrlZ(long bytesRead);
     void flushBlock();
+    void writeWaiting();
+    void release();
     [[noreturn]] void readFailure();
     [[noreturn]] void writeFailure();
+
     Runtime& rt_;
+    bool writing_ = false;
+    // Reading: file offset of buffer[0], the operating-system position, and
+    // the end of the data (trailing Ctrl-Z bytes of a text file excluded,
+    // positions kept within 32 bits).
+    std::int64_t bufferStart_ = 0;
+    std::int64_t filePosition_ = 0;
+    std::int64_t dataEnd_ = 0;
 };
 
 // Registers the hook that closes rt.bufferedInput and rt.bufferedOutput at

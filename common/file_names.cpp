@@ -1,0 +1,151 @@
+#include "common/file_names.h"
+
+#include <cctype>
+
+#include "common/prompts.h"
+#include "common/runtime.h"
+
+namespace {
+
+// The platform takes a forward slash as a directory separator too, so the
+// name routines do the same.
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t afterLastSeparator(const ShortString& path) {
+    std::size_t p = path.find_last_of("\\/");
+    return p == ShortString::npos ? 0 : p + 1;
+}
+
+bool isDrive(const ShortString& path) {
+    return path.size() == 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+bool hasWildcard(const ShortString& path) { return path.find_first_of("?*") != ShortString::npos; }
+
+constexpr int highestTemporaryNumber = 999999;
+
+}  // namespace
+
+void setProgramDirectory(Runtime& rt) { rt.programDirectory = directoryOf(rt.platform.files.programPath()); }
+
+ShortString directoryOf(const ShortString& path) {
+    std::size_t start = afterLastSeparator(path);
+    if (start > 0) return path.substr(0, start);
+    if (path.size() >= 3 && path[1] == ':') return path.substr(0, 2);
+    return "";
+}
+
+ShortString fileBaseName(const ShortString& path) {
+    ShortString name = path.substr(afterLastSeparator(path));
+    if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
+    std::size_t dot = name.find('.');
+    std::size_t nameEnd = dot == ShortString::npos ? name.size() : dot;
+    if (nameEnd > 8) {
+        name.erase(8, nameEnd - 8);
+        dot = dot == ShortString::npos ? dot : 8;
+    }
+    if (dot != ShortString::npos && name.size() > dot + 4) name.erase(dot + 4);
+    return cutTo(name, 12);
+}
+
+int extensionDotPos(const ShortString& path) {
+    std::size_t p = path.rfind('.');
+    if (p == ShortString::npos) return 0;
+    if (p > 0) {
+        char before = path[p - 1];
+        if (before == '.' || before == ':' || isSeparator(before)) return 0;
+    }
+    if (p + 1 < path.size() && isSeparator(path[p + 1])) return 0;
+    return static_cast<int>(p) + 1;
+}
+
+ShortString withoutExtension(const ShortString& path) {
+    int dot = extensionDotPos(path);
+    return dot == 0 ? path : path.substr(0, dot - 1);
+}
+
+ShortString extensionOf(const ShortString& path) {
+    int dot = extensionDotPos(path);
+    return dot == 0 ? ShortString() : path.substr(dot, 3);
+}
+
+char driveLetterOf(Runtime& rt, const ShortString& path) {
+    if (path.size() >= 2 && path[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(rt.platform.files.currentDrive())));
+}
+
+bool fileExists(Runtime& rt, const ShortString& name) {
+    if (name.empty() || hasWildcard(name)) return false;
+    constexpr std::uint8_t anyFile = Attr::ReadOnly | Attr::Hidden | Attr::System | Attr::Archive;
+    return !rt.platform.files.search(name, anyFile).empty();
+}
+
+bool isPattern(const ShortString& path) {
+    return hasWildcard(path) || (!path.empty() && isSeparator(path.back())) || isDrive(path);
+}
+
+void normaliseMask(Runtime& rt, ShortString& path, const ShortString& defaultExt) {
+    if (path.empty() || isDrive(path)) path += ".\\";
+    upperCase(path);
+    path = rt.platform.files.fullPath(path);
+    // The expansion brings in the host's directory names as they are.
+    upperCase(path);
+
+    bool isDirectory = false;
+    if (!isPattern(path)) {
+        for (const DirEntry& e : rt.platform.files.search(path, Attr::Directory))
+            if (e.attributes & Attr::Directory) isDirectory = true;
+    }
+    if (isDirectory) {
+        path += "\\*." + defaultExt;
+        return;
+    }
+    if (!path.empty() && isSeparator(path.back())) path += "*";
+    if (extensionDotPos(path) == 0) path += "." + defaultExt;
+}
+
+bool createFile(Runtime& rt, const ShortString& name) {
+    DosFileSystem& files = rt.platform.files;
+    bool ok = false;
+    if (auto file = files.open(name, OpenMode::Create)) {
+        bool closed = file->close();
+        bool removed = files.remove(name);
+        ok = closed && removed;
+    }
+    if (!ok) pressAnyKey(rt, "Cannot create file " + fileBaseName(name), ",");
+    return ok;
+}
+
+bool checkFileForMode(Runtime& rt, ShortString& name, FileMode mode) {
+    switch (mode) {
+        case FileMode::Create:
+            return createFile(rt, name);
+        case FileMode::Overwrite:
+        case FileMode::OverwriteCreate: {
+            if (fileExists(rt, name)) {
+                KeyCode answer = ask(rt, 22, "Overwrite existing file " + fileBaseName(name) + " (Y/N) ? ",
+                                     charSetOf("YyNn\x1b"), 1, 'Y');
+                if (answer != 'Y' && answer != 'y') return false;
+            }
+            return mode == FileMode::Overwrite || createFile(rt, name);
+        }
+        case FileMode::Read:
+            if (fileExists(rt, name)) return true;
+            pressAnyKey(rt, "File " + fileBaseName(name) + " not found", ",");
+            return false;
+        case FileMode::Temporary: {
+            ShortString directory = directoryOf(name);
+            for (int n = 0; n <= highestTemporaryNumber; ++n) {
+                ShortString candidate = directory + "QV" + intTextPadded(n, 6, '0') + ".TMP";
+                if (!fileExists(rt, candidate)) {
+                    name = candidate;
+                    return true;
+                }
+            }
+            return false;
+        }
+        case FileMode::NoCheck:
+            return true;
+    }
+    return true;
+}
