@@ -51,8 +51,9 @@ struct DescriptionRecord {
 };
 
 using DescriptionBytes = std::array<std::uint8_t, descriptionRecordSize>;
-// The record as stored; link is the successor link (0 in the last record).
-DescriptionBytes encodeDescriptionRecord(const DescriptionRecord& r, std::uint32_t link = 0);
+// The record as stored, name bytes beyond its length, reserved bytes and
+// link zero.
+DescriptionBytes encodeDescriptionRecord(const DescriptionRecord& r);
 // False when the bytes cannot be a record (name length above 10).
 bool decodeDescriptionRecord(const DescriptionBytes& bytes, DescriptionRecord& r);
 // The tag is exactly "Q&Vescrip." and the letter one of A M N S T.

@@ -1,0 +1,231 @@
+#include "prepare/field_definition.h"
+
+#include <algorithm>
+
+#include "common/keyboard_clock.h"
+#include "common/line_editor.h"
+#include "common/prompts.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "prepare/description_file.h"
+#include "prepare/report_window.h"
+
+namespace {
+
+constexpr int labelColour = 10;
+constexpr int workColour = 4;
+constexpr int nameEditColour = 23;
+constexpr int nameShownColour = 25;
+constexpr int tableFrameColour = 17;
+constexpr int tableTitleColour = 14;
+constexpr int promptRow = 4;
+constexpr int nameColumn = 32;
+constexpr std::int32_t farthest = 32767;
+
+constexpr int recordHelp = 20;
+constexpr int fieldHelp = 30;
+
+CharSet fieldNameChars() {
+    return charRange('0', '9') | charRange('A', 'Z') | charRange('a', 'z') | charSetOf("_");
+}
+
+ShortString trimmed(ShortString s) {
+    trim(s);
+    return s;
+}
+
+int indexOfField(const RecordLayout& layout, const ShortString& name) {
+    const ShortString wanted = trimmed(name);
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+        if (trimmed(layout.fields[i].name) == wanted) return static_cast<int>(i);
+    return -1;
+}
+
+void paintField(Runtime& rt, ReportWindow& window, const RecordLayout& layout, int index) {
+    const DescriptionRecord& h = layout.header;
+    const DescriptionRecord& f = layout.fields[static_cast<std::size_t>(index)];
+    window.paintRectangle(fieldMarkAttribute(rt, index + 1), h.firstColumn + f.firstColumn, h.firstLine + f.firstLine,
+                          h.firstColumn + f.lastColumn, h.firstLine + f.lastLine);
+}
+
+// Asks for the next field's name; false on Esc.
+bool askFieldName(Runtime& rt, const RecordLayout& layout, ShortString& name) {
+    const CharSet allowed = fieldNameChars();
+    const CharSet exitChars = charSetOf("\r\x1b");
+    CharSet exitScans;
+    exitScans.set(static_cast<std::size_t>(-Key::F1));
+    for (;;) {
+        writeAt(rt, 3, promptRow, "Name of field to be defined:           ", labelColour, false);
+        KeyCode key = editField(rt, nameColumn, promptRow, allowed, fieldNameMax, fieldNameMax, exitChars, exitScans,
+                                name, nameEditColour, nameShownColour, false);
+        if (key == Key::Esc) return false;
+        if (key == Key::F1) {
+            showFieldsTable(rt, layout);
+            continue;
+        }
+        trim(name);
+        if (!name.empty()) return true;
+        // A field without a name could not be told apart in the record file.
+        beep(rt);
+    }
+}
+
+}  // namespace
+
+std::uint8_t recordMarkAttribute(Runtime& rt) { return rt.display.isColour ? 0x79 : 0x70; }
+
+std::uint8_t fieldMarkAttribute(Runtime& rt, int fieldNumber) {
+    if (!rt.display.isColour) return 0x79;
+    return static_cast<std::uint8_t>((fieldNumber % 6 + 1) * 16 + 15);
+}
+
+void paintLayout(Runtime& rt, ReportWindow& window, const RecordLayout& layout, int skip) {
+    const DescriptionRecord& h = layout.header;
+    window.paintRectangle(recordMarkAttribute(rt), h.firstColumn, h.firstLine, h.lastColumn, h.lastLine);
+    for (int i = 0; i < static_cast<int>(layout.fields.size()); ++i)
+        if (i != skip) paintField(rt, window, layout, i);
+}
+
+bool defineRecord(Runtime& rt, ReportWindow& window, RecordLayout& layout, const ShortString& reportName) {
+    window.marksShown = false;
+    window.repaintMarks = nullptr;
+    layout.header = newDescriptionHeader(layout.mode);
+    layout.fields.clear();
+    layout.recount();
+
+    MarkArea area;
+    area.mode = MarkMode::record;
+    area.markAttribute = recordMarkAttribute(rt);
+    area.restoreAttribute = unmarkedAttribute;
+    area.boundLastLine = farthest;
+    area.boundLastColumn = farthest;
+    area.exitKeys = charSetOf("\r\x1b");
+    area.firstInstruction = "Move cursor to beginning of record, then press [INS]";
+    area.secondInstruction = "Move cursor to end of record, then press [ENTER]";
+    area.helpContext = recordHelp;
+    for (;;) {
+        if (window.markArea(area) == Key::Enter) break;
+        KeyCode answer = ask(rt, 22, " Abandon preparation of " + reportName + " (Y/N) ? ", charSetOf("\x1bNYny"), 2,
+                             'N');
+        if (answer == 'Y' || answer == 'y') return false;
+    }
+    layout.header.firstLine = static_cast<std::int16_t>(area.firstLine);
+    layout.header.firstColumn = static_cast<std::int16_t>(area.firstColumn);
+    layout.header.lastLine = static_cast<std::int16_t>(area.lastLine);
+    layout.header.lastColumn = static_cast<std::int16_t>(area.lastColumn);
+    return true;
+}
+
+void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
+    int beingDefined = -1;
+    window.marksShown = true;
+    window.repaintMarks = [&] { paintLayout(rt, window, layout, beingDefined); };
+    layout.fields.clear();
+    layout.recount();
+    const DescriptionRecord& h = layout.header;
+
+    MarkArea area;
+    area.mode = MarkMode::field;
+    area.restoreAttribute = recordMarkAttribute(rt);
+    area.boundFirstLine = h.firstLine;
+    area.boundFirstColumn = h.firstColumn;
+    area.boundLastLine = h.lastLine;
+    area.boundLastColumn = h.lastColumn;
+    area.exitKeys = charSetOf("\r\x1b");
+    area.extendedExitKeys.set(static_cast<std::size_t>(-Key::CtrlEnd));
+    area.firstInstruction = "Move cursor to beginning of field, then press [INS]";
+    area.secondInstruction = "Move cursor to end of field, then press [ENTER]";
+    area.helpContext = fieldHelp;
+
+    int fieldNumber = 0;
+    for (;;) {
+        ++fieldNumber;
+        window.showStatus("Press [ESC] after the last field");
+        ShortString name = "F" + intText(fieldNumber);
+        if (!askFieldName(rt, layout, name)) break;
+        padRight(name, fieldNameMax);
+
+        beingDefined = indexOfField(layout, name);
+        if (beingDefined >= 0) {
+            --fieldNumber;
+            // Its old marks go before it is marked again.
+            const DescriptionRecord& old = layout.fields[static_cast<std::size_t>(beingDefined)];
+            window.paintRectangle(area.restoreAttribute, h.firstColumn + old.firstColumn, h.firstLine + old.firstLine,
+                                  h.firstColumn + old.lastColumn, h.firstLine + old.lastLine);
+        } else {
+            DescriptionRecord field;
+            field.name = name;
+            field.kind = 'N';
+            layout.fields.push_back(field);
+            beingDefined = static_cast<int>(layout.fields.size()) - 1;
+        }
+
+        fillArea(rt, ' ', workColour, 3, promptRow, 79, promptRow, false);
+        writeAt(rt, 3, promptRow, "Defining field: ", labelColour, false);
+        writeAt(rt, 19, promptRow, name, nameShownColour, false);
+
+        area.markAttribute = fieldMarkAttribute(rt, beingDefined + 1);
+        area.firstLine = area.firstColumn = area.lastLine = area.lastColumn = -1;
+        const KeyCode key = window.markArea(area);
+
+        DescriptionRecord& field = layout.fields[static_cast<std::size_t>(beingDefined)];
+        const bool marked = area.firstLine > 0 && area.firstColumn > 0 && area.lastLine > 0 && area.lastColumn > 0;
+        if (key == Key::Enter && marked) {
+            field.firstLine = static_cast<std::int16_t>(area.firstLine - h.firstLine);
+            field.lastLine = static_cast<std::int16_t>(area.lastLine - h.firstLine);
+            field.firstColumn = static_cast<std::int16_t>(area.firstColumn - h.firstColumn);
+            field.lastColumn = static_cast<std::int16_t>(area.lastColumn - h.firstColumn);
+            beingDefined = -1;
+        } else {
+            layout.fields.erase(layout.fields.begin() + beingDefined);
+            beingDefined = -1;
+            if (key != Key::Esc) --fieldNumber;
+            // Whatever was painted of the dropped field goes.
+            window.redrawText();
+        }
+        if (key == Key::Esc) break;
+    }
+    layout.recount();
+    window.marksShown = false;
+    window.repaintMarks = nullptr;
+}
+
+void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
+    // Wide enough for the heading, tall enough for nine fields a page.
+    Window* w = makeWindow(rt, 18, 6, 49, 19, false);
+    drawWindowFrame(rt, w, 1, tableFrameColour);
+    writeWindowTitle(rt, w, helpFileName(rt) + " Help", tableTitleColour);
+    activateWindow(rt, w);
+    clearOutputArea(rt);
+    const int shape = rt.display.cursorShape;
+    setCursorShape(rt, 0);
+
+    writeAt(rt, 1, 1, "\xCD\xCD\xCD Fields already defined \xCD\xCD\xCD", -1, true);
+    writeAt(rt, 1, 2, "  #    Name         Length", -1, true);
+    bool stopped = false;
+    int row = 3;
+    for (std::size_t i = 0; i < layout.fields.size() && !stopped; ++i) {
+        if (row > 11) {
+            writeAt(rt, 1, 12, "Any key to continue ...", -1, true);
+            if (readKey(rt) == Key::Esc) {
+                stopped = true;
+                break;
+            }
+            clearOutputArea(rt);
+            row = 1;
+        }
+        const DescriptionRecord& f = layout.fields[i];
+        ShortString name = f.name;
+        padRight(name, fieldNameMax);
+        writeAt(rt, 1, row,
+                intTextPadded(static_cast<long>(i + 1), 3, ' ') + "    " + name + intTextPadded(f.length(), 7, ' '), -1,
+                true);
+        ++row;
+    }
+    if (!stopped) {
+        writeAt(rt, 1, 12, "Any key to continue ...", -1, true);
+        readKey(rt);
+    }
+    setCursorShape(rt, shape);
+    closeWindow(rt, w);
+}

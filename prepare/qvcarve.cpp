@@ -1,0 +1,358 @@
+#include "prepare/qvcarve.h"
+
+#include <memory>
+
+#include "common/file_chooser.h"
+#include "common/file_names.h"
+#include "common/help_viewer.h"
+#include "common/keyboard_clock.h"
+#include "common/line_editor.h"
+#include "common/menu_form.h"
+#include "common/prompts.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "prepare/description_file.h"
+#include "prepare/extraction_engine.h"
+#include "prepare/field_definition.h"
+#include "prepare/report_window.h"
+#include "prepare/selection.h"
+
+namespace {
+
+constexpr int frameColour = 5;
+constexpr int productColour = 8;
+constexpr int titleColour = 3;
+constexpr int workColour = 4;
+constexpr int labelColour = 10;
+constexpr int nameEditColour = 23;
+constexpr int nameShownColour = 25;
+constexpr int fileNameMax = 80;
+constexpr int reportNameHelp = 14;
+
+// Steps of the definition loop; also the bases of the help contexts.
+constexpr int stepStart = 10;
+constexpr int stepRecord = 20;
+constexpr int stepFields = 30;
+constexpr int stepMenu = 40;
+constexpr int stepRun = 50;
+
+// Steps of the file dialog sequence.
+enum class DialogStep { reportName, sourceMenu, descriptionName, targetName, done, giveUp };
+
+ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
+ShortString repeated(int n, unsigned char c) {
+    return ShortString{encRepeat, static_cast<char>(n), static_cast<char>(c)};
+}
+
+ScreenTemplate screenFrame() {
+    const ShortString frame = colourCode(frameColour);
+    const ShortString side = frame + "\xBA" + repeated(78, ' ') + "\xBA";
+    const ShortString rule = frame + "\xCC" + repeated(78, 0xCD) + "\xB9";
+    auto text = [](const ShortString& s) { return TemplateEntry{TemplateEntry::Kind::Text, s, 0}; };
+    auto times = [](int n) { return TemplateEntry{TemplateEntry::Kind::Repeat, "", n}; };
+    return {
+        text(frame + "\xC9" + repeated(33, 0xCD) + " " + colourCode(productColour) + "VELTRAMOND" + frame + " " +
+             repeated(33, 0xCD) + "\xBB"),
+        text(frame + "\xBA" + colourCode(titleColour) + repeated(31, ' ') + "DATA PREPARATION " + repeated(30, ' ') +
+             frame + "\xBA"),
+        text(rule),
+        times(19),
+        text(side),
+        text(rule),
+        text(side),
+        text(frame + "\xC8" + repeated(78, 0xCD) + "\xBC"),
+        TemplateEntry{},
+    };
+}
+
+ShortString menuItem(const char* number, const char* text) {
+    return colourCode(1) + number + colourCode(0) + text;
+}
+
+std::vector<ShortString> sourceMenuItems() {
+    return {menuItem(" 0. ", "Main menu "), menuItem(" 1. ", "Create new description file "),
+            menuItem(" 2. ", "Process using existing description file "),
+            menuItem(" 3. ", "Edit using existing description file "), ShortString()};
+}
+
+std::vector<ShortString> processingMenuItems() {
+    return {menuItem(" 0. ", "Main Menu  "),
+            menuItem(" 1. ", "Redefine records and fields "),
+            menuItem(" 2. ", "Process the whole file automatically "),
+            menuItem(" 3. ", "Select records interactively "),
+            menuItem(" 4. ", "Select records and save selection "),
+            menuItem(" 5. ", "Remove lines interactively "),
+            menuItem(" 6. ", "Remove lines and save selection "),
+            ShortString()};
+}
+
+constexpr PreparationMode modeOfMenuItem[] = {PreparationMode::automatic,     PreparationMode::automatic,
+                                              PreparationMode::automatic,     PreparationMode::selectRecords,
+                                              PreparationMode::selectAndSave, PreparationMode::removeLines,
+                                              PreparationMode::removeAndSave};
+
+ShortString withExtension(const ShortString& name, const char* extension) {
+    return withoutExtension(name) + extension;
+}
+
+// Enter on a pattern, a directory or a bare drive opens the chooser.
+bool wantsChooser(const ShortString& name) { return isPattern(name); }
+
+void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', workColour, 2, 4, 79, 22, false); }
+
+// One run of QVCARVE.
+class Preparation {
+public:
+    explicit Preparation(Runtime& rt) : rt_(rt), window_(rt) {}
+
+    void run() {
+        step_ = stepStart;
+        runFileDialogs();
+
+        if (kind_ != PreparationKind::createNew) {
+            if (!loadDescription(rt_, files_.description, layout_)) endPreparation(rt_);
+        }
+        if (kind_ == PreparationKind::editExisting) {
+            if (layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) {
+                step_ = stepRun;
+            } else {
+                kind_ = PreparationKind::createNew;
+                step_ = stepMenu;
+            }
+        }
+        if (kind_ != PreparationKind::processExisting) defineLayout();
+
+        runPreparation(rt_, window_, layout_, selection_, kind_, files_);
+        if (kind_ != PreparationKind::processExisting) saveOrEnd();
+        endPreparation(rt_);
+    }
+
+private:
+    // Steps 10 to 40 until the extraction is to run.
+    void defineLayout() {
+        while (step_ != stepRun) {
+            switch (step_) {
+                case stepStart:
+                    clearWorkArea(rt_);
+                    window_.reset();
+                    layout_.release();
+                    step_ = stepRecord;
+                    break;
+                case stepRecord:
+                    if (!defineRecord(rt_, window_, layout_, files_.report)) endPreparation(rt_);
+                    step_ = stepFields;
+                    break;
+                case stepFields:
+                    defineFields(rt_, window_, layout_);
+                    step_ = stepMenu;
+                    break;
+                default:
+                    processingMenu();
+                    break;
+            }
+        }
+    }
+
+    void processingMenu() {
+        clearWorkArea(rt_);
+        writeAt(rt_, 3, 4, "Description file: " + files_.description, labelColour, false);
+        writeAt(rt_, 3, 5, "Target file: " + files_.target, labelColour, false);
+        setCursorShape(rt_, 0);
+        MenuForm menu;
+        menu.firstRow = 8;
+        menu.rowStep = 2;
+        menu.initial = 1;
+        menu.enabled.set();
+        menu.items = processingMenuItems();
+        menu.helpBase = step_;
+        menu.inWindow = false;
+        const int item = menu.run(rt_);
+        if (item == 0) {
+            layout_.mode = PreparationMode::automatic;
+            if (kind_ == PreparationKind::createNew) saveOrEnd();
+            endPreparation(rt_);
+        }
+        if (item == 1) {
+            step_ = stepStart;
+            return;
+        }
+        layout_.mode = modeOfMenuItem[item];
+        step_ = stepRun;
+    }
+
+    void saveOrEnd() {
+        if (!saveDescription(rt_, layout_, files_.description)) endPreparation(rt_);
+    }
+
+    // The report, what to do with it, the description and the target.
+    void runFileDialogs() {
+        Window* w = makeWindow(rt_, 2, 4, 79, 22, false);
+        activateWindow(rt_, w);
+        setCursorShape(rt_, 0);
+        DialogStep step = DialogStep::reportName;
+        while (step != DialogStep::done && step != DialogStep::giveUp) {
+            switch (step) {
+                case DialogStep::reportName: step = askReportName(); break;
+                case DialogStep::sourceMenu: step = sourceMenu(); break;
+                case DialogStep::descriptionName: step = askDescriptionName(); break;
+                default: step = askTargetName(); break;
+            }
+        }
+        if (step == DialogStep::giveUp) endPreparation(rt_);
+        closeWindow(rt_, w);
+    }
+
+    // Edits a file name in the dialog window; F1 shows help, F2 or Enter on
+    // a pattern opens the chooser. Returns Enter or Esc.
+    KeyCode editName(int labelCol, int row, const ShortString& label, ShortString& name, int helpContext,
+                     const ShortString& chooserExtension) {
+        const CharSet exitChars = charSetOf("\r\x1b");
+        CharSet exitScans;
+        exitScans.set(static_cast<std::size_t>(-Key::F1));
+        exitScans.set(static_cast<std::size_t>(-Key::F2));
+        for (;;) {
+            writeAt(rt_, labelCol, row, label, labelColour, true);
+            const int col = labelCol + static_cast<int>(label.size());
+            const int width = areaWidth(rt_) - col + 1;
+            KeyCode key = editField(rt_, col, row, fileNameChars, width, fileNameMax, exitChars, exitScans, name,
+                                    nameEditColour, nameShownColour, true);
+            if (key == Key::F1) {
+                showHelp(rt_, helpContext);
+                continue;
+            }
+            if (key == Key::F2 || (key == Key::Enter && !rt_.batchMode && wantsChooser(name))) {
+                ShortString chosen;
+                if (chooseFile(rt_, name, chosen, chooserExtension)) name = chosen;
+                continue;
+            }
+            if (key == Key::Esc) return Key::Esc;
+            if (!name.empty() || rt_.batchMode) return Key::Enter;
+        }
+    }
+
+    DialogStep askReportName() {
+        clearOutputArea(rt_);
+        if (rt_.batchMode) files_.report = cutTo(rt_.args[0], fileNameMax);
+        const int middleRow = (areaHeight(rt_) + 1) / 2;
+        if (editName(3, middleRow, "Name of file to prepare: ", files_.report, reportNameHelp, "*") == Key::Esc)
+            return DialogStep::giveUp;
+        if (!files_.report.empty() && rt_.bufferedInput.openInput(files_.report, false))
+            return DialogStep::sourceMenu;
+        beep(rt_);
+        pressAnyKey(rt_, "File " + fileBaseName(files_.report) + " not found", ",");
+        return rt_.batchMode ? DialogStep::giveUp : DialogStep::reportName;
+    }
+
+    DialogStep sourceMenu() {
+        clearOutputArea(rt_);
+        writeAt(rt_, 2, 1, "Source file: " + files_.report, labelColour, true);
+        MenuForm menu;
+        menu.firstRow = 6;
+        menu.rowStep = 2;
+        menu.initial = rt_.batchMode ? 2 : 1;
+        menu.enabled.set();
+        menu.items = sourceMenuItems();
+        menu.helpBase = step_;
+        menu.inWindow = true;
+        switch (menu.run(rt_)) {
+            case 0:
+                rt_.bufferedInput.closeInput();
+                return DialogStep::reportName;
+            case 1: kind_ = PreparationKind::createNew; break;
+            case 2: kind_ = PreparationKind::processExisting; break;
+            default: kind_ = PreparationKind::editExisting; break;
+        }
+        return DialogStep::descriptionName;
+    }
+
+    int kindHelp() const { return step_ + 1 + static_cast<int>(kind_); }
+
+    DialogStep askDescriptionName() {
+        const bool givenName = rt_.batchMode && rt_.args.size() >= 2;
+        ShortString name = withExtension(givenName ? cutTo(rt_.args[1], fileNameMax) : files_.report, ".DES");
+        if (editName(6, 15, "Name of description file: ", name, kindHelp(), "DES") == Key::Esc)
+            return DialogStep::sourceMenu;
+        files_.description = name;
+        files_.selection = selectionFileName(name);
+        if (descriptionAccepted()) return DialogStep::targetName;
+        return rt_.batchMode ? DialogStep::giveUp : DialogStep::descriptionName;
+    }
+
+    bool descriptionAccepted() {
+        const ShortString& name = files_.description;
+        if (name.empty()) return false;
+        if (kind_ == PreparationKind::createNew)
+            return createEmptyFile(name, false) && createEmptyFile(files_.selection, true);
+        if (!fileExists(rt_, name)) {
+            pressAnyKey(rt_, "File " + fileBaseName(name) + " not found", ",");
+            return false;
+        }
+        if (!probeDescription(rt_, name, kind_ == PreparationKind::processExisting)) {
+            pressAnyKey(rt_, "Error : wrong description file format", ",");
+            return false;
+        }
+        return true;
+    }
+
+    DialogStep askTargetName() {
+        ShortString name = withExtension(files_.description, ".QVR");
+        if (editName(6, 17, "Name  of file to create : ", name, kindHelp(), "QVR") == Key::Esc)
+            return DialogStep::sourceMenu;
+        files_.target = name;
+        if (!name.empty() && createEmptyFile(name, false)) {
+            if (rt_.bufferedOutput.openOutput(name, true)) return DialogStep::done;
+            pressAnyKey(rt_, "Cannot create file " + name, ",");
+        }
+        return rt_.batchMode ? DialogStep::giveUp : DialogStep::targetName;
+    }
+
+    // The create-file rule: an existing file is replaced only when the user
+    // allows it (or forced); the file is left empty.
+    bool createEmptyFile(const ShortString& name, bool forced) {
+        if (!forced && fileExists(rt_, name)) {
+            KeyCode answer = ask(rt_, 22, "Overwrite existing file (Y/N) ? ", charSetOf("\x1bNYny"), 1, 'Y');
+            if (answer != 'Y' && answer != 'y') return false;
+        }
+        std::unique_ptr<DosFile> file = rt_.platform.files.open(name, OpenMode::Create);
+        if (file && file->close()) return true;
+        pressAnyKey(rt_, "Cannot create file " + name, ",");
+        return false;
+    }
+
+    Runtime& rt_;
+    ReportWindow window_;
+    RecordLayout layout_;
+    SelectionList selection_;
+    PreparationFiles files_;
+    PreparationKind kind_ = PreparationKind::createNew;
+    int step_ = stepStart;
+};
+
+StartupOptions qvcarveStartup() {
+    StartupOptions options;
+    options.programName = "QVCARVE";
+    options.titleTemplate = screenFrame();
+    options.usesBufferedFiles = true;
+    options.logOpening = "********* QVCARVE ";
+    options.logClosing = "*********";
+    return options;
+}
+
+}  // namespace
+
+void endPreparation(Runtime& rt) {
+    rt.bufferedInput.closeInput();
+    rt.bufferedOutput.closeOutput();
+    if (rt.batchMode) rt.batchLog.close();
+    endProgram(0);
+}
+
+int runQvcarve(Runtime& rt) {
+    return runProgram(rt, [&rt] {
+        if (!startProgram(rt, qvcarveStartup())) return;
+        setColour(rt, workColour);
+        Preparation preparation(rt);
+        preparation.run();
+    });
+}
