@@ -8,8 +8,8 @@
 
 struct Runtime;
 
-// The program's one way out (the driver's end path). It must not return;
-// if it does, the program ends with exit code 0 all the same.
+// The way out of the window, the selection and the extraction: when set it
+// is called first (a test may throw from it), then endPreparation(rt).
 using EndPreparation = std::function<void()>;
 
 // What the cursor tool marks.
@@ -41,8 +41,8 @@ struct MarkArea {
     std::int32_t recordWidth = 1;
     // removeLines: a block cannot start on a line that is not kept.
     std::function<bool(std::int32_t)> lineKept;
-    // selectRecord, removeLines: shown instead of "Invalid cursor position"
-    // when the cursor is below boundLastLine.
+    // When set: shown instead of "Invalid cursor position" or "Field outside
+    // record" when Ins is pressed below boundLastLine.
     ShortString beyondLastLineMessage;
     KeyCode key = 0;  // out: the key that ended the marking
 };
@@ -114,10 +114,7 @@ private:
     void readPreviousLineInto(ShortString& line);
     std::uint8_t byteAt(std::int32_t position);
     ShortString& slot(std::int32_t line) { return lines_[(ring_ + (line - top_)) % height]; }
-    void refillBackwards();
-    void afterScroll();
     void showCursor();
-    void setCursorShape(int shape);
     void moveCursor(std::int32_t dy, std::int32_t dx);
     void paintMarked(const MarkArea& area);
     void unpaintMarked(const MarkArea& area);
@@ -125,21 +122,22 @@ private:
     [[noreturn]] void wrongFileFormat();
 
     Runtime& rt_;
-    std::array<ShortString, height> lines_;
-    int ring_ = 0;  // slot of the top line
+    std::array<ShortString, height> lines_;  // a ring: slot ring_ holds line top_
+    int ring_ = 0;
+    ShortString discard_;
+    const ShortString empty_;
     std::int32_t top_ = 1;
     std::int32_t left_ = 1;
     std::int32_t cursorLine_ = 1;
     std::int32_t cursorColumn_ = 1;
     std::int32_t pastEndLines_ = 0;
     std::int32_t initialPastEnd_ = 0;
-    std::uint8_t currentChar_ = 0;
+    std::uint8_t currentChar_ = 0;  // the last line end read
     // Cursor-tool state.
-    bool scrolled_ = false;
     bool anchorSet_ = false;
-    bool painted_ = false;
+    bool painted_ = false;  // the marked area is on screen up to the painted corner
     std::int32_t paintedLine_ = 0;
     std::int32_t paintedColumn_ = 0;
-    int shownCursorCol_ = 0;
+    int shownCursorCol_ = 0;  // screen cells whose ruler marks show the cursor
     int shownCursorRow_ = 0;
 };

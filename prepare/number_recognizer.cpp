@@ -1,0 +1,128 @@
+#include "prepare/number_recognizer.h"
+
+namespace {
+bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+void NumberRecognizer::feed(std::uint8_t c) {
+    const bool blank = c == ' ';
+    const bool digit = isDigit(c);
+    // After a comma: a group so far is acceptable where a number may end.
+    auto groupOk = [this] { return (digits_ <= 3 && groupDigits_ > 0) || groupDigits_ == 3; };
+    switch (state_) {
+    case rejected:
+        return;
+    case leadingBlanks:
+        if (blank) {
+            ++intWidth_;
+        } else if (c == '+' || c == '-') {
+            ++intWidth_;
+            state_ = afterSign;
+        } else if (digit) {
+            ++intWidth_;
+            digits_ = 1;
+            groupDigits_ = 1;
+            state_ = integerDigits;
+        } else if (c == '.') {
+            state_ = afterPoint;
+        } else {
+            state_ = rejected;
+        }
+        return;
+    case afterSign:
+        if (blank) {
+            ++intWidth_;
+        } else if (digit) {
+            ++intWidth_;
+            digits_ = 1;
+            groupDigits_ = 1;
+            state_ = integerDigits;
+        } else if (c == '.') {
+            state_ = afterPoint;
+        } else {
+            state_ = rejected;
+        }
+        return;
+    case integerDigits:
+        if (digit) {
+            ++intWidth_;
+            ++digits_;
+            ++groupDigits_;
+        } else if (c == '.') {
+            state_ = afterPoint;
+        } else if (c == ',') {
+            ++intWidth_;
+            if (digits_ > 3) {
+                state_ = rejected;
+            } else {
+                groupDigits_ = 0;
+                state_ = afterComma;
+            }
+        } else if (blank) {
+            ++intWidth_;
+            state_ = trailingBlanks;
+        } else {
+            state_ = rejected;
+        }
+        return;
+    case afterPoint:
+        if (digit) {
+            ++decimals_;
+            ++digits_;
+        } else if (blank) {
+            ++decimals_;
+            // One blank may stand for the first decimal ("12. ").
+            if (decimals_ != 1) state_ = digits_ >= 1 ? trailingBlanks : rejected;
+        } else {
+            state_ = rejected;
+        }
+        return;
+    case trailingBlanks:
+        if (blank) {
+            if (decimals_ > 0)
+                ++decimals_;
+            else
+                ++intWidth_;
+        } else {
+            state_ = rejected;
+        }
+        return;
+    case afterComma:
+        if (digit) {
+            ++intWidth_;
+            ++digits_;
+            ++groupDigits_;
+        } else if (c == ',') {
+            ++intWidth_;
+            if (groupDigits_ == 3)
+                groupDigits_ = 0;
+            else
+                state_ = rejected;
+        } else if (c == '.') {
+            state_ = groupOk() ? afterPoint : rejected;
+        } else if (blank) {
+            ++intWidth_;
+            state_ = groupOk() ? trailingBlanks : rejected;
+        } else {
+            state_ = rejected;
+        }
+        return;
+    }
+}
+
+bool NumberRecognizer::accepts() const {
+    switch (state_) {
+    case leadingBlanks:
+    case integerDigits:
+    case trailingBlanks:
+        return true;
+    case afterPoint:
+        return digits_ >= 1;
+    case afterComma:
+        return groupDigits_ == 3;
+    case afterSign:
+    case rejected:
+        return false;
+    }
+    return false;
+}
