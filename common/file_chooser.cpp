@@ -40,7 +40,9 @@ ShortString shownName(const ShortString& name) {
     std::size_t dot = name.rfind('.');
     if (dot != ShortString::npos && dot > 0 && name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= 3) {
         ShortString ext = name.substr(dot);
-        return name.substr(0, nameColumn - 1 - ext.size()) + "~" + ext;
+        ShortString stem = name.substr(0, nameColumn - 1 - ext.size());
+        while (!stem.empty() && stem.back() == '.') stem.pop_back();
+        return stem + "~" + ext;
     }
     return name.substr(0, nameColumn - 1) + "~";
 }

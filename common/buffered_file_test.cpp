@@ -1,0 +1,378 @@
+#include "common/buffered_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "tests/support/test_platform.h"
+
+namespace {
+
+constexpr int block = BufferedFile::blockSize;
+
+// Every byte tells its offset apart from its neighbours and from the
+// same offset in the next block.
+std::string pattern(int n) {
+    std::string s(n, '\0');
+    for (int i = 0; i < n; ++i) s[i] = static_cast<char>((i % 251) ^ (i / block));
+    return s;
+}
+
+std::uint8_t at(const std::string& s, int i) { return static_cast<std::uint8_t>(s[i]); }
+
+// Answers every message with a key and keeps what row 22 showed meanwhile.
+class MessageKeyboard : public ScriptKeyboard {
+public:
+    MessageKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
+    bool waitForKey(int t) override {
+        ScriptKeyboard::waitForKey(t);
+        return true;
+    }
+    KeyCode nextKey() override {
+        std::string row = screen_.rowText(22);
+        row.erase(row.find_last_not_of(' ') + 1);
+        row.erase(0, row.find_first_not_of(' '));
+        messages.push_back(row);
+        return ScriptKeyboard::nextKey();
+    }
+    std::vector<std::string> messages;
+
+private:
+    const MemoryScreen& screen_;
+};
+
+class BufferedFileTest : public ::testing::Test {
+protected:
+    BufferedFileTest() { initScreen(rt); }
+
+    std::string readAll(BufferedFile& f) {
+        std::string s;
+        for (;;) {
+            std::uint8_t b = f.readByte();
+            if (f.atEnd) return s;
+            s += static_cast<char>(b);
+        }
+    }
+    std::uintmax_t sizeOnDisk(const std::string& name) { return std::filesystem::file_size(tp.dir() / name); }
+
+    TestPlatform tp;
+    MessageKeyboard keys{&tp.clock, tp.screen};
+    Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
+    Runtime rt{platform, {}};
+    BufferedFile f{rt};
+};
+
+TEST_F(BufferedFileTest, ReadsAFileOfSeveralBlocksByteByByte) {
+    const std::string data = pattern(2 * block + 5);
+    tp.writeFile("DATA.BIN", data);
+    ASSERT_TRUE(f.openInput("DATA.BIN", true));
+    EXPECT_EQ(readAll(f), data);
+    EXPECT_EQ(f.position, 2 * block + 5);
+    EXPECT_EQ(f.readByte(), 0);
+    EXPECT_TRUE(f.atEnd);
+    EXPECT_EQ(f.position, 2 * block + 5);
+    f.closeInput();
+    EXPECT_FALSE(f.isOpen());
+    f.closeInput();  // closing a closed file does nothing
+}
+
+TEST_F(BufferedFileTest, TrailingCtrlZIsDroppedOnlyFromTextFiles) {
+    const std::string z(1, '\x1a');
+    const std::string full(block - 1, 'x');
+    struct Case {
+        std::string content;
+        bool keepCtrlZ;
+        std::string expected;
+    } cases[] = {
+        {"AB" + z + z, false, "AB"},
+        {"AB" + z + z, true, "AB" + z + z},
+        {"A" + z + "B", false, "A" + z + "B"},
+        {z + z, false, ""},
+        // the run of Ctrl-Z bytes starts in the block before the last
+        {full + z + z + z, false, full},
+        {full + z + "B", false, full + z + "B"},
+        {"A" + std::string(block + 100, '\x1a'), false, "A"},
+        {full + z, true, full + z},
+    };
+    for (const Case& c : cases) {
+        tp.writeFile("TEXT.TXT", c.content);
+        ASSERT_TRUE(f.openInput("TEXT.TXT", c.keepCtrlZ));
+        EXPECT_EQ(readAll(f), c.expected) << c.content.size() << " bytes, keepCtrlZ " << c.keepCtrlZ;
+        f.closeInput();
+    }
+}
+
+TEST_F(BufferedFileTest, TextFileEndingInCtrlZStaysShortAfterSeekingBack) {
+    tp.writeFile("TEXT.TXT", std::string(block, 'x') + "\x1a\x1a");
+    ASSERT_TRUE(f.openInput("TEXT.TXT", false));
+    EXPECT_EQ(readAll(f).size(), std::size_t(block));
+    f.seekInput(block - 1);
+    EXPECT_EQ(f.readByte(), 'x');
+    EXPECT_EQ(f.readByte(), 0);
+    EXPECT_TRUE(f.atEnd);
+}
+
+TEST_F(BufferedFileTest, EmptyFileOpensAndReadsAsEnd) {
+    tp.writeFile("EMPTY.TXT", "");
+    ASSERT_TRUE(f.openInput("EMPTY.TXT", false));
+    EXPECT_EQ(f.readByte(), 0);
+    EXPECT_TRUE(f.atEnd);
+    EXPECT_EQ(f.readPreviousByte(), 0);
+    EXPECT_TRUE(f.atStart);
+}
+
+TEST_F(BufferedFileTest, MissingFileIsReportedToTheCallerOnly) {
+    EXPECT_FALSE(f.openInput("NOSUCH.TXT", false));
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.name, "NOSUCH.TXT");
+    EXPECT_TRUE(keys.messages.empty());
+}
+
+TEST_F(BufferedFileTest, SeekingBackAfterTheEndResumesReading) {
+    const std::string data = pattern(300);
+    tp.writeFile("DATA.BIN", data);
+    ASSERT_TRUE(f.openInput("DATA.BIN", true));
+    readAll(f);
+    EXPECT_EQ(f.readByte(), 0);
+    f.seekInput(10);
+    EXPECT_FALSE(f.atEnd);
+    EXPECT_EQ(f.readByte(), at(data, 10));
+    EXPECT_EQ(f.position, 11);
+}
+
+TEST_F(BufferedFileTest, SeekingToTheLengthSetsTheEnd) {
+    for (int length : {100, block, 2 * block + 7}) {
+        tp.writeFile("DATA.BIN", pattern(length));
+        ASSERT_TRUE(f.openInput("DATA.BIN", true));
+        f.seekInput(length);
+        EXPECT_TRUE(f.atEnd) << length;
+        EXPECT_EQ(f.readByte(), 0) << length;
+        EXPECT_EQ(f.position, length);
+        f.seekInput(length - 1);
+        EXPECT_FALSE(f.atEnd) << length;
+        EXPECT_EQ(f.readByte(), at(pattern(length), length - 1)) << length;
+        f.closeInput();
+    }
+}
+
+TEST_F(BufferedFileTest, SeekingIntoAnotherBlockLoadsIt) {
+    const std::string data = pattern(3 * block);
+    tp.writeFile("DATA.BIN", data);
+    ASSERT_TRUE(f.openInput("DATA.BIN", true));
+    for (int p : {2 * block + 17, 5, block, 3 * block - 1, 6}) {
+        f.seekInput(p);
+        EXPECT_EQ(f.readByte(), at(data, p)) << p;
+        EXPECT_EQ(f.position, p + 1);
+    }
+}
+
+TEST_F(BufferedFileTest, SeekingIntoTheNextBlockAfterReadingToABoundary) {
+    const std::string data = pattern(2 * block + 10);
+    tp.writeFile("DATA.BIN", data);
+    ASSERT_TRUE(f.openInput("DATA.BIN", true));
+    for (int i = 0; i < block; ++i) f.readByte();
+    EXPECT_EQ(f.position, block);
+    f.seekInput(block + 6);
+    EXPECT_EQ(f.readByte(), at(data, block + 6));
+    EXPECT_EQ(f.readByte(), at(data, block + 7));
+}
+
+TEST_F(BufferedFileTest, ReadingBackwards) {
+    const std::string data = pattern(2 * block);
+    tp.writeFile("DATA.BIN", data);
+    ASSERT_TRUE(f.openInput("DATA.BIN", true));
+
+    EXPECT_EQ(f.readPreviousByte(), at(data, 0));
+    EXPECT_TRUE(f.atStart);
+    EXPECT_EQ(f.position, 0);
+
+    f.seekInput(block);
+    EXPECT_EQ(f.readPreviousByte(), at(data, block - 1));
+    EXPECT_FALSE(f.atStart);
+    EXPECT_EQ(f.position, block - 1);
+    EXPECT_EQ(f.readByte(), at(data, block - 1));
+
+    readAll(f);
+    EXPECT_EQ(f.readPreviousByte(), at(data, 2 * block - 1));
+    EXPECT_FALSE(f.atEnd);
+    EXPECT_EQ(f.readPreviousByte(), at(data, 2 * block - 2));
+}
+
+TEST_F(BufferedFileTest, ReadBytesFillsWithZerosPastTheEnd) {
+    tp.writeFile("DATA.BIN", "ABC");
+    ASSERT_TRUE(f.openInput("DATA.BIN", true));
+    char out[6];
+    std::memset(out, '?', sizeof out);
+    f.readBytes(out, 5);
+    EXPECT_EQ(std::string(out, 6), std::string("ABC\0\0?", 6));
+    EXPECT_TRUE(f.atEnd);
+}
+
+TEST_F(BufferedFileTest, ReadingPastASeekBeyondTheEndStaysInTheBuffer) {
+    tp.writeFile("DATA.BIN", "ABC");
+    ASSERT_TRUE(f.openInput("DATA.BIN", true));
+    f.seekInput(200);
+    EXPECT_TRUE(f.atEnd);
+    EXPECT_EQ(f.readPreviousByte(), 0);
+    EXPECT_EQ(f.readByte(), 0);
+    f.seekInput(2);
+    EXPECT_EQ(f.readByte(), 'C');
+}
+
+TEST_F(BufferedFileTest, BlocksAreWrittenWhenFullAndAtClose) {
+    for (int n : {block, block + 1}) {
+        ASSERT_TRUE(f.openOutput("OUT.BIN", true));
+        const std::string data = pattern(n);
+        for (int i = 0; i < n - 1; ++i) f.writeByte(at(data, i));
+        EXPECT_EQ(sizeOnDisk("OUT.BIN"), 0u) << n;
+        f.writeByte(at(data, n - 1));
+        EXPECT_EQ(sizeOnDisk("OUT.BIN"), n > block ? std::uintmax_t(block) : 0u) << n;
+        EXPECT_EQ(f.position, n);
+        f.closeOutput();
+        EXPECT_EQ(tp.readFile("OUT.BIN"), data) << n;
+    }
+}
+
+TEST_F(BufferedFileTest, SeekingBackOverwritesTheStart) {
+    ASSERT_TRUE(f.openOutput("OUT.BIN", true));
+    f.writeRepeated(100, 'a');
+    f.seekOutput(0);
+    f.writeRepeated(32, 'b');
+    EXPECT_EQ(f.position, 32);
+    f.closeOutput();
+    EXPECT_EQ(tp.readFile("OUT.BIN"), std::string(32, 'b') + std::string(68, 'a'));
+}
+
+TEST_F(BufferedFileTest, WritingOperationsGiveTheirBytes) {
+    ASSERT_TRUE(f.openOutput("OUT.BIN", true));
+    f.writeWord(0x1234);
+    f.writeText("AB");
+    f.writeLine("CD");
+    f.writeRepeated(3, 'x');
+    f.writeRepeated(0, 'y');
+    f.writeRepeated(-2, 'y');
+    f.writeBytes("\0Z", 2);
+    EXPECT_EQ(f.position, 13);
+    f.closeOutput();
+    EXPECT_EQ(tp.readFile("OUT.BIN"), std::string("\x34\x12" "ABCD\r\nxxx\0Z", 13));
+}
+
+TEST_F(BufferedFileTest, LongRunsCrossBlocks) {
+    const std::string data = pattern(3 * block + 3);
+    ASSERT_TRUE(f.openOutput("OUT.BIN", true));
+    f.writeBytes(data.data(), block - 1);
+    f.writeBytes(data.data() + block - 1, static_cast<int>(data.size()) - (block - 1));
+    f.writeRepeated(block + 1, 'r');
+    f.closeOutput();
+    EXPECT_EQ(tp.readFile("OUT.BIN"), data + std::string(block + 1, 'r'));
+
+    ASSERT_TRUE(f.openInput("OUT.BIN", true));
+    std::string back(data.size(), '\0');
+    f.readBytes(back.data(), 5);
+    f.readBytes(back.data() + 5, static_cast<int>(back.size()) - 5);
+    EXPECT_EQ(back, data);
+}
+
+TEST_F(BufferedFileTest, ReopeningAnOutputKeepsItsBytes) {
+    tp.writeFile("OUT.BIN", "0123456789");
+    ASSERT_TRUE(f.openOutput("OUT.BIN", false));
+    f.seekOutput(4);
+    f.writeText("ab");
+    f.closeOutput();
+    EXPECT_EQ(tp.readFile("OUT.BIN"), "0123ab6789");
+    EXPECT_FALSE(f.openOutput("NODIR\\OUT.BIN", true));
+    EXPECT_FALSE(f.isOpen());
+}
+
+TEST_F(BufferedFileTest, FullDiskEndsTheProgramWithTheShortName) {
+    tp.files.fullDiskAfterBytes(block + 100);
+    rt.batchMode = true;
+    int code = runProgram(rt, [&] {
+        registerBufferedFileHook(rt);
+        ASSERT_TRUE(rt.bufferedOutput.openOutput("VERYLONGNAME.TEXT", true));
+        for (int i = 0; i < 3 * block; ++i) rt.bufferedOutput.writeByte('x');
+        ADD_FAILURE() << "the write did not end the program";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(rt.batchMode);
+    EXPECT_TRUE(rt.bufferedOutput.failed);
+    EXPECT_FALSE(rt.bufferedOutput.isOpen());
+    EXPECT_EQ(keys.messages, std::vector<std::string>{"Error writing file: VERYLONG.TEX, press any key"});
+    EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
+}
+
+TEST_F(BufferedFileTest, FailedOutputIsNotWrittenAgainByTheHook) {
+    using Op = FailingFileSystem::Op;
+    struct Case {
+        Op op;
+        int bytes;
+        bool closeFirst;
+    } cases[] = {
+        {Op::Write, block + 1, false},  // the first block
+        {Op::Write, 10, true},          // the last bytes, at close
+        {Op::Close, 10, true},
+    };
+    for (const Case& c : cases) {
+        Runtime run{platform, {}};
+        initScreen(run);
+        keys.messages.clear();
+        tp.files.failNth(c.op, 1);
+        int code = runProgram(run, [&] {
+            registerBufferedFileHook(run);
+            ASSERT_TRUE(run.bufferedOutput.openOutput("OUT.BIN", true));
+            run.bufferedOutput.writeRepeated(c.bytes, 'x');
+            if (c.closeFirst) run.bufferedOutput.closeOutput();
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(keys.messages, std::vector<std::string>{"Error writing file: OUT.BIN, press any key"});
+        EXPECT_EQ(sizeOnDisk("OUT.BIN"), c.op == Op::Close ? 10u : 0u) << c.bytes;
+        tp.files.failNth(Op::Create, 0);
+    }
+}
+
+TEST_F(BufferedFileTest, HookFlushesAndClosesBothFiles) {
+    tp.writeFile("IN.TXT", "abc");
+    int code = runProgram(rt, [&] {
+        registerBufferedFileHook(rt);
+        ASSERT_TRUE(rt.bufferedInput.openInput("IN.TXT", false));
+        ASSERT_TRUE(rt.bufferedOutput.openOutput("OUT.TXT", true));
+        rt.bufferedOutput.writeText("kept");
+        throw ProgramExit{0};
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(tp.readFile("OUT.TXT"), "kept");
+    EXPECT_FALSE(rt.bufferedInput.isOpen());
+    EXPECT_FALSE(rt.bufferedOutput.isOpen());
+    EXPECT_TRUE(keys.messages.empty());
+}
+
+TEST_F(BufferedFileTest, ReadFailureEndsTheProgram) {
+    tp.writeFile("REPORT.TXT", pattern(2 * block));
+    tp.files.failNth(FailingFileSystem::Op::Read, 2);
+    rt.batchMode = true;
+    int code = runProgram(rt, [&] {
+        registerBufferedFileHook(rt);
+        ASSERT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
+        while (!rt.bufferedInput.atEnd) rt.bufferedInput.readByte();
+        ADD_FAILURE() << "the read did not end the program";
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(rt.batchMode);
+    EXPECT_EQ(rt.bufferedInput.position, block);
+    EXPECT_EQ(keys.messages, std::vector<std::string>{"Error reading file: REPORT.TXT, press any key"});
+}
+
+TEST_F(BufferedFileTest, OpeningAgainClosesTheFileFirst) {
+    ASSERT_TRUE(f.openOutput("A.TXT", true));
+    f.writeText("first");
+    ASSERT_TRUE(f.openOutput("B.TXT", true));
+    f.writeText("second");
+    f.closeOutput();
+    EXPECT_EQ(tp.readFile("A.TXT"), "first");
+    EXPECT_EQ(tp.readFile("B.TXT"), "second");
+}
+
+}  // namespace

@@ -1,0 +1,414 @@
+#include "common/screen.h"
+
+#include <functional>
+
+#include "tests/support/test_runtime.h"
+
+namespace {
+
+using ScreenTest = RuntimeTest;
+
+struct DrawCase {
+    const char* name;
+    std::function<void(Runtime&)> draw;
+    int row, col;
+    std::string expected;  // read along the row
+};
+
+void checkDrawCases(std::initializer_list<DrawCase> cases) {
+    for (const DrawCase& c : cases) {
+        TestPlatform machine;
+        Runtime run{machine.platform, {}};
+        initScreen(run);
+        c.draw(run);
+        EXPECT_EQ(screenText(machine.screen, c.row, c.col, glyphCount(c.expected)), c.expected) << c.name;
+    }
+}
+
+TEST(BoxLines, LinesJoinWithTheLinesAlreadyThere) {
+    checkDrawCases({
+        {"vertical through horizontal",
+         [](Runtime& r) {
+             drawLine(r, 0, 0, 2, 5, 10, 5, false);
+             drawLine(r, 0, 0, 6, 3, 6, 7, false);
+         },
+         5, 2, "────┼────"},
+        {"double line ends on a single vertical, starts plain",
+         [](Runtime& r) {
+             drawLine(r, 0, 0, 10, 3, 10, 7, false);
+             drawLine(r, 1, 0, 4, 5, 10, 5, false);
+         },
+         5, 4, "══════╡"},
+        {"line starts on a vertical",
+         [](Runtime& r) {
+             drawLine(r, 0, 0, 4, 3, 4, 7, false);
+             drawLine(r, 0, 0, 4, 5, 8, 5, false);
+         },
+         5, 4, "├────"},
+        {"line over the lower end of a vertical",
+         [](Runtime& r) {
+             drawLine(r, 0, 0, 6, 3, 6, 5, false);
+             drawLine(r, 0, 0, 2, 5, 10, 5, false);
+         },
+         5, 2, "────┴────"},
+        {"double vertical through a single horizontal",
+         [](Runtime& r) {
+             drawLine(r, 0, 0, 2, 5, 10, 5, false);
+             drawLine(r, 1, 0, 6, 3, 6, 7, false);
+         },
+         5, 5, "─╫─"},
+        {"vertical starting on a double horizontal",
+         [](Runtime& r) {
+             drawLine(r, 1, 0, 2, 5, 10, 5, false);
+             drawLine(r, 0, 0, 6, 5, 6, 8, false);
+         },
+         5, 5, "═╤═"},
+        {"no arm taken from above the output area",
+         [](Runtime& r) {
+             drawLine(r, 0, 0, 6, 1, 6, 8, false);
+             activateWindow(r, makeWindow(r, 1, 5, 80, 25, false));
+             drawLine(r, 0, 0, 1, 1, 10, 1, true);
+         },
+         5, 5, "─┬─"},
+        {"arms that no character has give a space",
+         [](Runtime& r) {
+             writeAt(r, 4, 5, "\xB3", 0, false);
+             drawLine(r, 0, 0, 4, 5, 8, 5, false);
+         },
+         5, 4, " ────"},
+        {"marks at both ends of a horizontal line",
+         [](Runtime& r) { drawLine(r, 6, 0, 2, 5, 6, 5, false); }, 5, 2, "◄───►"},
+        {"a diagonal draws nothing", [](Runtime& r) { drawLine(r, 0, 0, 2, 5, 6, 7, false); }, 5, 2, "     "},
+        {"boxes sharing an edge join at its ends",
+         [](Runtime& r) {
+             drawBox(r, 0, 0, 2, 2, 6, 4, false);
+             drawBox(r, 0, 0, 2, 4, 6, 6, false);
+         },
+         4, 2, "├───┤"},
+    });
+}
+
+TEST_F(ScreenTest, VerticalMarksChangeOnlyTheCharacters) {
+    initScreen(rt);
+    drawLine(rt, 6, 1, 3, 1, 3, 4, false);
+    EXPECT_EQ(screenColumnText(tp.screen, 3, 1, 4), "▲││▼");
+    EXPECT_EQ(attributesAt(1, 3, 1), "0E");
+    EXPECT_EQ(attributesAt(4, 3, 1), "0E");
+}
+
+TEST(BoxLines, ArmCodesFollowTheShapes) {
+    EXPECT_EQ(boxArmsOf(0xB3), 0xA0);  // │
+    EXPECT_EQ(boxArmsOf(0xC5), 0xAA);  // ┼
+    EXPECT_EQ(boxArmsOf(0xC9), 0x33);  // ╔
+    EXPECT_EQ(boxArmsOf(0xD1), 0x2F);  // ╤
+    EXPECT_EQ(boxArmsOf(0xC4), 0x0A);  // ─
+    EXPECT_EQ(boxArmsOf(0xCD), 0x0F);  // ═
+    EXPECT_EQ(boxArmsOf('A'), -1);
+    EXPECT_EQ(boxArmsOf(0xB2), -1);
+    EXPECT_EQ(boxArmsOf(0xDB), -1);
+    for (int ch = 0xB3; ch <= 0xDA; ++ch) EXPECT_EQ(boxCharOf(boxArmsOf(ch)), ch) << ch;
+    EXPECT_EQ(boxCharOf(0x02), ' ');  // a right arm alone
+}
+
+TEST(BoxLines, BoxStyles) {
+    struct StyleCase {
+        int style;
+        std::vector<std::string> rows;  // rows 2-4, columns 1-7
+    };
+    const StyleCase cases[] = {
+        {0, {"x┌───┐x", "x│xxx│x", "x└───┘x"}},
+        {1, {"x╔═══╗x", "x║xxx║x", "x╚═══╝x"}},
+        {2, {"x┌───┐x", "x│   │x", "x└───┘x"}},
+        {3, {"x╔═══╗x", "x║   ║x", "x╚═══╝x"}},
+        {4, {"x     x", "x     x", "x     x"}},
+    };
+    for (const StyleCase& c : cases) {
+        TestPlatform machine;
+        Runtime run{machine.platform, {}};
+        initScreen(run);
+        fillArea(run, 'x', 0, 1, 1, 8, 5, false);
+        drawBox(run, c.style, 1, 6, 4, 2, 2, false);  // corners in any order
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(screenText(machine.screen, i + 2, 1, 7), c.rows[i]) << "style " << c.style;
+        EXPECT_EQ(screenAttributes(machine.screen, 2, 1, 3), "070E0E") << "style " << c.style;
+    }
+}
+
+TEST_F(ScreenTest, RelativeBoxIsClippedToTheOutputArea) {
+    initScreen(rt);
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
+    drawBox(rt, 0, 1, 5, 2, 30, 4, true);
+    EXPECT_EQ(textAt(6, 13, 9), " ┌─────┐ ");
+    drawBox(rt, 0, 1, 12, 1, 14, 3, true);  // starts right of the area
+    EXPECT_EQ(textAt(5, 21, 4), "    ");
+}
+
+TEST_F(ScreenTest, WriteAtClipsAndNeverWraps) {
+    initScreen(rt);
+    writeAt(rt, 75, 1, "ABCDEFGHIJ", 0, false);
+    EXPECT_EQ(textAt(1, 75, 6), "ABCDEF");
+    EXPECT_EQ(textAt(2, 1, 4), "    ");
+
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
+    writeAt(rt, 8, 1, "ABCDEFG", 0, true);
+    EXPECT_EQ(textAt(5, 17, 5), "ABCD ");
+    writeAt(rt, 12, 2, "X", 0, true);  // right of the area
+    writeAt(rt, 1, 7, "Y", 0, true);   // below it
+    EXPECT_EQ(textAt(6, 21, 1), " ");
+    EXPECT_EQ(textAt(11, 10, 1), " ");
+    writeAt(rt, 1, 1, "ZZ", 0, false);  // absolute ignores the area
+    EXPECT_EQ(textAt(1, 1, 2), "ZZ");
+}
+
+TEST_F(ScreenTest, WriteAtWithoutColourKeepsTheAttributes) {
+    initScreen(rt);
+    setAreaAttribute(rt, 0x4F, 1, 3, 5, 3, false);
+    writeAt(rt, 1, 3, "abc", -1, false);
+    EXPECT_EQ(attributesAt(3, 1, 4), "4F4F4F4F");
+    writeAt(rt, 1, 3, "ab", 14, false);
+    EXPECT_EQ(attributesAt(3, 1, 3), "4F4F4F");
+    writeAt(rt, 1, 3, "ab", 1, false);
+    EXPECT_EQ(attributesAt(3, 1, 3), "0E0E4F");
+    EXPECT_EQ(textAt(3, 1, 3), "abc");
+}
+
+TEST_F(ScreenTest, WriteCentredCountsInTheOutputArea) {
+    initScreen(rt);
+    writeCentred(rt, 3, "ABCD", 0, false);
+    EXPECT_EQ(textAt(3, 37, 6), " ABCD ");
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
+    writeCentred(rt, 1, "ABCD", 0, true);
+    EXPECT_EQ(textAt(5, 12, 6), " ABCD ");
+}
+
+TEST_F(ScreenTest, ClosingTheCurrentWindowReactivatesThePreviousOne) {
+    initScreen(rt);
+    Window* a = makeWindow(rt, 10, 5, 40, 15, false);
+    activateWindow(rt, a);
+    setColour(rt, 1);
+    writeAt(rt, 1, 4, std::string(20, 'A'), 1, true);
+    placeCursorInArea(rt, 3, 2);
+
+    Window* b = makeWindow(rt, 20, 8, 30, 12, false);
+    activateWindow(rt, b);
+    setColour(rt, 5);
+    clearOutputArea(rt);
+    writeAt(rt, 1, 1, "BBBB", -1, true);
+    placeCursorInArea(rt, 5, 3);
+    EXPECT_EQ(textAt(8, 18, 6), "AABBBB");
+
+    closeWindow(rt, b);
+    EXPECT_EQ(textAt(8, 10, 21), std::string(20, 'A') + " ");
+    EXPECT_EQ(attributesAt(8, 20, 1), "0E");
+    EXPECT_EQ(rt.display.currentWindow, a);
+    EXPECT_EQ(rt.display.currentColour, 0x0E);
+    EXPECT_EQ(tp.screen.cursorCol(), 12);
+    EXPECT_EQ(tp.screen.cursorRow(), 6);
+    EXPECT_EQ(areaWidth(rt), 31);
+    EXPECT_EQ(areaHeight(rt), 11);
+
+    closeWindow(rt, a);
+    EXPECT_EQ(rt.display.currentWindow, &rt.display.defaultWindow);
+    EXPECT_EQ(areaWidth(rt), 80);
+    EXPECT_EQ(rt.display.currentColour, 0x07);
+    EXPECT_EQ(textAt(8, 10, 21), std::string(21, ' '));
+}
+
+TEST_F(ScreenTest, WindowsClosedOutOfOrderLeaveNoDanglingChain) {
+    initScreen(rt);
+    writeAt(rt, 1, 1, "ORIGINAL", 0, false);
+    Window* a = makeWindow(rt, 1, 1, 10, 3, false);
+    activateWindow(rt, a);
+    clearOutputArea(rt);
+    Window* b = makeWindow(rt, 5, 2, 15, 4, false);
+    activateWindow(rt, b);
+
+    closeWindow(rt, a);  // not current: b stays current
+    EXPECT_EQ(rt.display.currentWindow, b);
+    EXPECT_EQ(textAt(1, 1, 8), "ORIGINAL");
+
+    closeWindow(rt, b);
+    EXPECT_EQ(rt.display.currentWindow, &rt.display.defaultWindow);
+    closeWindow(rt, b);  // a second close does nothing
+    closeWindow(rt, nullptr);
+    EXPECT_TRUE(rt.display.openWindows.empty());
+}
+
+TEST_F(ScreenTest, DiscardedBackgroundIsNotRestored) {
+    initScreen(rt);
+    writeAt(rt, 1, 1, "UNDER", 0, false);
+    Window* w = makeWindow(rt, 1, 1, 10, 2, false);
+    activateWindow(rt, w);
+    clearOutputArea(rt);
+    writeAt(rt, 1, 1, "NEW", 0, true);
+    discardWindowBackground(rt, w);
+    closeWindow(rt, w);
+    EXPECT_EQ(textAt(1, 1, 5), "NEW  ");
+}
+
+TEST_F(ScreenTest, FrameTitleAndFooter) {
+    initScreen(rt);
+    Window* w = makeWindow(rt, 1, 1, 20, 5, false);
+    drawWindowFrame(rt, w, 1, 17);
+    writeWindowTitle(rt, w, "ABCDEFGHIJKLMNOPQRST", 14);
+    writeWindowFooter(rt, w, " Press any key", 14);
+    EXPECT_EQ(textAt(1, 1, 20), "╔═[ABCDEFGHIJKL...]╗");
+    EXPECT_EQ(textAt(5, 1, 20), "╚══ Press any key══╝");
+    EXPECT_EQ(attributesAt(1, 1, 3), "4E4E4F");
+    writeWindowTitle(rt, w, "Help", 14);
+    EXPECT_EQ(textAt(1, 1, 9), "╔═[Help]F");
+
+    activateWindow(rt, w);  // framed: the interior is the output area
+    EXPECT_EQ(areaWidth(rt), 18);
+    EXPECT_EQ(areaHeight(rt), 3);
+    writeAt(rt, 1, 1, "in", 0, true);
+    EXPECT_EQ(textAt(2, 1, 3), "║in");
+}
+
+TEST_F(ScreenTest, EncodedTextSwitchesColoursAndRepeats) {
+    initScreen(rt);
+    setColour(rt, 1);
+    const ShortString encoded = "A\x01\x05" "B\x02\x03-C";
+    writeEncoded(rt, 2, 3, encoded, false);
+    EXPECT_EQ(textAt(3, 2, 6), "AB---C");
+    EXPECT_EQ(attributesAt(3, 2, 6), "0E0A0A0A0A0A");
+    EXPECT_EQ(encodedWidth(encoded), 4);
+    EXPECT_EQ(decodeEncoded(encoded), "AB---C");
+
+    setAreaAttribute(rt, 0x70, 1, 4, 10, 4, false);
+    writeEncodedCharsOnly(rt, 2, 4, encoded, false);
+    EXPECT_EQ(textAt(4, 2, 6), "AB---C");
+    EXPECT_EQ(attributesAt(4, 2, 6), "707070707070");
+
+    writeEncoded(rt, 2, 5, "X\x01", false);  // a command cut off at the end
+    EXPECT_EQ(textAt(5, 2, 2), "X ");
+}
+
+TEST_F(ScreenTest, TemplateRepeatsTheNextTextAndStopsAtTheLastRow) {
+    initScreen(rt);
+    using K = TemplateEntry::Kind;
+    const ScreenTemplate t = {
+        {K::Text, "TOP", 0}, {K::Repeat, "", 3}, {K::Text, "\x02\x05-", 0},
+        {K::Text, "END", 0}, {K::End, "", 0},    {K::Text, "NEVER", 0},
+    };
+    drawTemplate(rt, 2, 1, t, false);
+    EXPECT_EQ(screenColumnText(tp.screen, 2, 1, 6), "T---E ");
+    EXPECT_EQ(textAt(3, 2, 6), "----- ");
+
+    activateWindow(rt, makeWindow(rt, 30, 10, 50, 12, false));
+    drawTemplate(rt, 1, 1, t, true);
+    EXPECT_EQ(screenColumnText(tp.screen, 30, 10, 4), "T-- ");
+}
+
+TEST_F(ScreenTest, TeletypeWrapsAndScrollsInsideTheOutputArea) {
+    initScreen(rt);
+    activateWindow(rt, makeWindow(rt, 10, 5, 14, 6, false));
+    screenWrite(rt, "ABCDEFGHIJ\x07");
+    EXPECT_EQ(textAt(5, 9, 7), " FGHIJ ");
+    EXPECT_EQ(textAt(6, 10, 5), "     ");
+    EXPECT_EQ(tp.screen.beeps, 1);
+    EXPECT_EQ(cursorInArea(rt), std::make_pair(1, 2));
+    screenWriteLine(rt, "K");
+    screenWrite(rt, "L");
+    EXPECT_EQ(textAt(5, 10, 5), "K    ");
+    EXPECT_EQ(textAt(6, 10, 5), "L    ");
+}
+
+TEST_F(ScreenTest, ScrollAreaMovesLinesAndBlanksTheFreedOnes) {
+    struct ScrollCase {
+        int lines;
+        const char* rows;  // rows 1-4 of columns 1-2, one after another
+    };
+    const ScrollCase cases[] = {{0, "11223344"}, {1, "  112233"}, {-2, "3344    "}, {5, "        "}};
+    for (const ScrollCase& c : cases) {
+        TestPlatform machine;
+        Runtime run{machine.platform, {}};
+        initScreen(run);
+        for (int r = 1; r <= 4; ++r) writeAt(run, 1, r, std::string(3, static_cast<char>('0' + r)), 0, false);
+        setColour(run, 14);
+        scrollArea(run, 1, 1, 2, 4, c.lines, false);
+        std::string got;
+        for (int r = 1; r <= 4; ++r) got += screenText(machine.screen, r, 1, 2);
+        EXPECT_EQ(got, c.rows) << c.lines;
+        EXPECT_EQ(screenText(machine.screen, 1, 3, 1), "1") << "column 3 is outside";
+        if (c.lines > 0) EXPECT_EQ(screenAttributes(machine.screen, 1, 1, 1), "4F");
+    }
+}
+
+TEST_F(ScreenTest, MoveAreaHandlesOverlapAndCutsAtTheBounds) {
+    struct MoveCase {
+        int x1, x2, toCol;
+        const char* row;  // columns 1-8 afterwards
+    };
+    const MoveCase cases[] = {{1, 5, 3, "ABABCDEH"}, {3, 7, 1, "CDEFGFGH"}};
+    for (const MoveCase& c : cases) {
+        TestPlatform machine;
+        Runtime run{machine.platform, {}};
+        initScreen(run);
+        writeAt(run, 1, 1, "ABCDEFGH", 0, false);
+        moveArea(run, c.x1, 1, c.x2, 1, c.toCol, 1, false);
+        EXPECT_EQ(screenText(machine.screen, 1, 1, 8), c.row);
+    }
+    initScreen(rt);
+    writeAt(rt, 1, 1, "ABCDE", 0, false);
+    moveArea(rt, 1, 1, 5, 1, 78, 2, false);
+    EXPECT_EQ(textAt(2, 77, 4), " ABC");
+}
+
+TEST_F(ScreenTest, FullScreenWindowGivesBackTheScreenItFound) {
+    initScreen(rt);
+    writeAt(rt, 1, 1, "FOUND", 0, false);
+    placeCursor(rt, 5, 7, false);
+    openFullScreenWindow(rt);
+    EXPECT_EQ(rt.exitHooks.hooks.size(), 1u);
+    setColour(rt, 6);
+    clearOutputArea(rt);
+    activateWindow(rt, makeWindow(rt, 2, 2, 30, 10, false));  // left open
+    writeAt(rt, 1, 1, "PROGRAM", 0, true);
+
+    closeFullScreenWindow(rt);
+    EXPECT_EQ(textAt(1, 1, 6), "FOUND ");
+    EXPECT_EQ(textAt(2, 2, 7), "       ");
+    EXPECT_EQ(tp.screen.cursorCol(), 5);
+    EXPECT_EQ(tp.screen.cursorRow(), 7);
+    EXPECT_EQ(rt.display.currentColour, 0x07);
+    EXPECT_EQ(rt.display.currentWindow, &rt.display.defaultWindow);
+    EXPECT_EQ(areaWidth(rt), 80);
+    EXPECT_TRUE(rt.exitHooks.hooks.empty());
+    closeFullScreenWindow(rt);  // once only
+}
+
+TEST_F(ScreenTest, PaletteFollowsTheDisplay) {
+    initScreen(rt);
+    EXPECT_EQ(colourOf(rt, 2), 0x1E);
+    EXPECT_EQ(colourOf(rt, 29), 0x30);
+    EXPECT_EQ(colourOf(rt, 35), 0x07) << "QVSHEET's entries only with its palette";
+    initScreen(rt, true);
+    EXPECT_EQ(colourOf(rt, 35), 0x0E);
+    EXPECT_EQ(colourOf(rt, 39), 0x1B);
+
+    MemoryScreen mono(false);
+    Platform monoPlatform{mono, tp.keys, tp.clock, tp.files, tp.console};
+    Runtime monoRun{monoPlatform, {}};
+    initScreen(monoRun, true);
+    EXPECT_FALSE(monoRun.display.isColour);
+    EXPECT_EQ(colourOf(monoRun, 2), 0x70);
+    EXPECT_EQ(colourOf(monoRun, 28), 0x09);
+    EXPECT_EQ(colourOf(monoRun, 30), 0x08);
+}
+
+TEST_F(ScreenTest, RelativePointsOutsideTheAreaDoNothing) {
+    initScreen(rt);
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
+    setCellAttribute(rt, 0x4F, 12, 1, true);
+    EXPECT_EQ(attributesAt(5, 21, 1), "07");
+    EXPECT_EQ(attributeAt(rt, 12, 1, true), 0);
+    placeCursor(rt, 2, 3, true);
+    placeCursor(rt, 2, 7, true);
+    EXPECT_EQ(cursorInArea(rt), std::make_pair(2, 3));
+    fillArea(rt, '#', 1, 3, 5, 40, 40, true);
+    EXPECT_EQ(textAt(9, 11, 12), " #########  ");
+    EXPECT_EQ(textAt(10, 12, 1), "#");
+    EXPECT_EQ(textAt(11, 12, 1), " ");
+}
+
+}  // namespace
