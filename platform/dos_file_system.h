@@ -35,6 +35,8 @@ public:
     virtual bool close() = 0;  // also done by the destructor when not closed
 };
 
+// Append creates a missing file and writes at its end. Only regular files
+// open; a read-only file opens for Read only.
 enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append };
 
 // DOS paths over the host file system: "C:" is the host root, backslash or
@@ -50,7 +52,9 @@ public:
     // when asked for. Name order.
     virtual std::vector<DirEntry> search(const std::string& dosPattern, std::uint8_t attributes) = 0;
     virtual bool setAttributes(const std::string& dosPath, std::uint8_t attributes) = 0;
+    // Fails for directories and, as on DOS, for read-only files.
     virtual bool remove(const std::string& dosPath) = 0;
+    // Fails when the target exists (unless it is the same file under another case).
     virtual bool rename(const std::string& from, const std::string& to) = 0;
     virtual bool makeDirectory(const std::string& dosPath) = 0;
     virtual std::int64_t freeSpace(char driveLetter) = 0;
@@ -68,7 +72,11 @@ public:
     virtual std::string programPath() = 0;
 };
 
-// The host file system under DOS names.
+// The host file system under DOS names. C: is the only drive. Search
+// attributes: directory, read-only (no owner write permission), hidden (a
+// name starting with a dot), archive (every file); setAttributes changes
+// only the write permission. Free space is that of the current directory's
+// file system.
 class PosixFileSystem : public DosFileSystem {
 public:
     // programHostPath: the running program's file (from /proc/self/exe when empty).
@@ -91,14 +99,18 @@ private:
 };
 
 // Wraps another file system and fails the Nth operation of a kind on demand
-// (counted from 1 across all files opened through it).
+// (counted from 1 across all files opened through it); only that one fails.
+// Create counts opens in Create mode, Open opens in the other modes. A
+// failed close still releases the file.
 class FailingFileSystem : public DosFileSystem {
 public:
     enum class Op { Create, Open, Read, Write, Close, Seek };
     explicit FailingFileSystem(DosFileSystem& inner) : inner_(inner) {}
     void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; }
-    // Every write from the Nth on fails, as on a full disk.
-    void fullDiskAfterBytes(std::int64_t bytes) { diskLimit_ = bytes; }
+    // A write that would take the bytes written through this file system
+    // past the limit fails and writes nothing, and so does every later one,
+    // as on a full disk.
+    void fullDiskAfterBytes(std::int64_t bytes) { diskLimit_ = bytes; written_ = 0; }
     bool shouldFail(Op op);           // used by the wrapped files
     bool chargeBytes(long n);         // false once the disk is "full"
 

@@ -21,7 +21,9 @@ struct Platform {
 
 // Owns the real implementations: the terminal (or a memory screen and an
 // empty keyboard when stdin/stdout is no terminal), the system clock, the
-// host file system, stdout.
+// host file system, stdout. ESCDELAY (milliseconds) sets how long a lone
+// Esc is waited on; without a UTF-8 locale, or with TERM=dumb, the screen
+// uses ASCII stand-ins for its glyphs.
 class RealPlatform {
 public:
     explicit RealPlatform(const char* argv0);

@@ -1,0 +1,57 @@
+#include "platform/dos_file_system.h"
+
+namespace {
+
+// A file opened through a FailingFileSystem: fails where its file system says.
+class FailingFile : public DosFile {
+public:
+    FailingFile(std::unique_ptr<DosFile> inner, FailingFileSystem& fs) : inner_(std::move(inner)), fs_(fs) {}
+
+    long read(void* buffer, long n) override {
+        if (fs_.shouldFail(FailingFileSystem::Op::Read)) return -1;
+        return inner_->read(buffer, n);
+    }
+    bool write(const void* buffer, long n) override {
+        if (fs_.shouldFail(FailingFileSystem::Op::Write) || !fs_.chargeBytes(n)) return false;
+        return inner_->write(buffer, n);
+    }
+    bool seek(std::int64_t position) override {
+        if (fs_.shouldFail(FailingFileSystem::Op::Seek)) return false;
+        return inner_->seek(position);
+    }
+    std::int64_t position() override { return inner_->position(); }
+    std::int64_t size() override { return inner_->size(); }
+    bool close() override {
+        const bool failed = fs_.shouldFail(FailingFileSystem::Op::Close);
+        const bool closed = inner_->close();  // the handle goes either way
+        return closed && !failed;
+    }
+
+private:
+    std::unique_ptr<DosFile> inner_;
+    FailingFileSystem& fs_;
+};
+
+}  // namespace
+
+bool FailingFileSystem::shouldFail(Op op) {
+    if (op != failOp_ || failAt_ <= 0) return false;
+    return ++count_ == failAt_;
+}
+
+bool FailingFileSystem::chargeBytes(long n) {
+    if (diskLimit_ < 0 || n <= 0) return true;
+    if (written_ + n > diskLimit_) {
+        written_ = diskLimit_;  // full from now on
+        return false;
+    }
+    written_ += n;
+    return true;
+}
+
+std::unique_ptr<DosFile> FailingFileSystem::open(const std::string& dosPath, OpenMode mode) {
+    if (shouldFail(mode == OpenMode::Create ? Op::Create : Op::Open)) return nullptr;
+    std::unique_ptr<DosFile> inner = inner_.open(dosPath, mode);
+    if (!inner) return nullptr;
+    return std::make_unique<FailingFile>(std::move(inner), *this);
+}

@@ -1,0 +1,71 @@
+#include "platform/platform.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "platform/end_of_input_keyboard.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_screen.h"
+
+namespace {
+
+std::string programFile(const char* argv0) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+    if (argv0 && ::realpath(argv0, buf)) return buf;
+    return argv0 ? argv0 : "";
+}
+
+bool containsIgnoringCase(std::string text, const char* part) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text.find(part) != std::string::npos;
+}
+
+// The character set of the locale, read from the environment as setlocale
+// would, without changing the process's locale.
+bool localeIsUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return containsIgnoringCase(v, "utf-8") || containsIgnoringCase(v, "utf8");
+    }
+    return false;
+}
+
+}  // namespace
+
+struct RealPlatform::Parts {
+    explicit Parts(const char* argv0) : files(programFile(argv0)) {}
+    SystemClock clock;
+    PosixFileSystem files;
+    StdoutConsole console;
+    std::unique_ptr<TextScreen> screen;
+    std::unique_ptr<Keyboard> keyboard;
+};
+
+RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(argv0)) {
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+        const char* term = std::getenv("TERM");
+        const std::string termName = term ? term : "";
+        TerminalScreen::Options o;
+        o.inFd = STDIN_FILENO;
+        o.outFd = STDOUT_FILENO;
+        o.linuxConsole = termName == "linux";
+        // A dumb terminal gets plain characters at least.
+        o.utf8 = localeIsUtf8() && termName != "dumb";
+        parts_->screen = std::make_unique<TerminalScreen>(o);
+        parts_->keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, *parts_->screen,
+                                                              escapeDelayFromSetting(std::getenv("ESCDELAY")));
+    } else {
+        parts_->screen = std::make_unique<MemoryScreen>();
+        parts_->keyboard = std::make_unique<EndOfInputKeyboard>();
+    }
+    platform_ = std::unique_ptr<Platform>(
+        new Platform{*parts_->screen, *parts_->keyboard, parts_->clock, parts_->files, parts_->console});
+}
+
+RealPlatform::~RealPlatform() = default;

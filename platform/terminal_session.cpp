@@ -1,0 +1,237 @@
+#include "platform/terminal_session.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace terminal_session {
+namespace {
+
+constexpr const char enterXterm[] =
+    "\x1b[?1049h"      // alternate screen
+    "\x1b[?1h\x1b="    // application cursor keys and keypad
+    "\x1b[?1036h"      // Alt sends Esc
+    "\x1b[>4;1m"       // modifyOtherKeys: Ctrl+Enter told from Enter
+    "\x1b[?7l"         // no auto-wrap: the last cell cannot scroll
+    "\x1b[?25l";
+constexpr const char leaveXtermHead[] = "\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m";
+constexpr const char leaveXtermTail[] = "\x1b[?25h\x1b[?1049l";
+constexpr const char resetCursorShapeXterm[] = "\x1b[0 q";
+
+constexpr const char enterLinux[] = "\x1b[?1h\x1b=\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+constexpr const char leaveLinuxHead[] = "\x1b[0m\x1b[?7h\x1b[?1l\x1b>";
+constexpr const char leaveLinuxTail[] = "\x1b[?25h\x1b[2J\x1b[H";
+constexpr const char resetCursorShapeLinux[] = "\x1b[?0c";
+
+const int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Everything the signal handlers read or change. Set up by begin() before
+// any handler is installed; afterwards the handlers change only the
+// sig_atomic_t flags.
+struct State {
+    int inFd = -1, outFd = -1;
+    termios saved{};
+    termios raw{};
+    bool linuxConsole = false;
+    bool handlersInstalled = false;
+    bool jobControl = false;
+    int wakeRead = -1, wakeWrite = -1;
+    volatile std::sig_atomic_t fullScreen = 0;   // between begin() and end()
+    volatile std::sig_atomic_t applied = 0;      // the terminal is in our modes right now
+    volatile std::sig_atomic_t shapeChanged = 0;
+    volatile std::sig_atomic_t repaint = 0;
+    std::terminate_handler previousTerminate = nullptr;
+};
+State state;
+
+void writeRaw(const char* s, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(state.outFd, s, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // a hung-up terminal (EIO) takes nothing more
+        s += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+template <std::size_t N>
+void writeLiteral(const char (&s)[N]) {
+    writeRaw(s, N - 1);
+}
+
+void wake() {
+    if (state.wakeWrite < 0) return;
+    const char b = 1;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = ::write(state.wakeWrite, &b, 1);  // a full pipe is awake already
+    errno = saved;
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void restore() {
+    if (!state.applied) return;
+    state.applied = 0;
+    if (state.linuxConsole) {
+        writeLiteral(leaveLinuxHead);
+        if (state.shapeChanged) writeLiteral(resetCursorShapeLinux);
+        writeLiteral(leaveLinuxTail);
+    } else {
+        writeLiteral(leaveXtermHead);
+        if (state.shapeChanged) writeLiteral(resetCursorShapeXterm);
+        writeLiteral(leaveXtermTail);
+    }
+    ::tcsetattr(state.inFd, TCSAFLUSH, &state.saved);
+}
+
+// Async-signal-safe as well.
+void apply() {
+    ::tcsetattr(state.inFd, TCSAFLUSH, &state.raw);
+    if (state.linuxConsole)
+        writeLiteral(enterLinux);
+    else
+        writeLiteral(enterXterm);
+    state.applied = 1;
+    state.repaint = 1;
+    wake();
+}
+
+void onFatalSignal(int sig) {
+    const int saved = errno;
+    restore();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);  // delivered with the default action once this handler returns
+    errno = saved;
+}
+
+void onStop(int) {
+    const int saved = errno;
+    restore();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(SIGTSTP);  // stops here; SIGCONT takes the terminal again
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    errno = saved;
+}
+
+void onContinue(int) {
+    const int saved = errno;
+    // In the background the terminal is not ours to take; the next SIGCONT
+    // (from "fg") comes back here.
+    if (state.fullScreen && ::tcgetpgrp(state.inFd) == ::getpgrp()) apply();
+    errno = saved;
+}
+
+void onResize(int) {
+    const int saved = errno;
+    state.repaint = 1;
+    wake();
+    errno = saved;
+}
+
+void onTerminate() {
+    restore();
+    if (state.previousTerminate) state.previousTerminate();
+    std::abort();
+}
+
+void atExit() { restore(); }
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+void installHandlers() {
+    if (state.handlersInstalled) return;
+    state.handlersInstalled = true;
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        state.wakeRead = fds[0];
+        state.wakeWrite = fds[1];
+    }
+    for (int sig : fatalSignals) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        // A signal ignored at start (nohup, a background job) stays ignored.
+        if (old.sa_handler != SIG_IGN) install(sig, onFatalSignal);
+    }
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    state.jobControl = old.sa_handler != SIG_IGN;
+    if (state.jobControl) install(SIGTSTP, onStop);
+    install(SIGCONT, onContinue);
+    install(SIGWINCH, onResize);
+    std::atexit(atExit);
+    state.previousTerminate = std::set_terminate(onTerminate);
+}
+
+}  // namespace
+
+bool begin(int inFd, int outFd, Style style) {
+    if (state.fullScreen) return true;
+    // The terminal as found is taken once: a second begin must not save our own raw mode.
+    if (state.inFd < 0) {
+        termios t{};
+        if (::tcgetattr(inFd, &t) != 0) return false;
+        state.saved = t;
+        t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
+        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+        t.c_cflag = (t.c_cflag & static_cast<tcflag_t>(~CSIZE)) | CS8;
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        state.raw = t;
+        state.inFd = inFd;
+        state.outFd = outFd;
+    }
+    state.linuxConsole = style.linuxConsole;
+    installHandlers();
+    state.fullScreen = 1;
+    apply();
+    return true;
+}
+
+void end() {
+    state.fullScreen = 0;
+    restore();
+}
+
+bool active() { return state.fullScreen != 0; }
+
+void noteCursorShapeChanged() { state.shapeChanged = 1; }
+
+bool takeRepaintRequest() {
+    if (!state.repaint) return false;
+    state.repaint = 0;
+    return true;
+}
+
+int wakeupFd() { return state.wakeRead; }
+
+void drainWakeups() {
+    if (state.wakeRead < 0) return;
+    char buf[64];
+    while (::read(state.wakeRead, buf, sizeof buf) > 0) {
+    }
+}
+
+bool canSuspend() { return state.handlersInstalled && state.jobControl; }
+
+void suspend() {
+    if (canSuspend()) std::raise(SIGTSTP);
+}
+
+}  // namespace terminal_session

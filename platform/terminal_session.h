@@ -1,0 +1,40 @@
+#pragma once
+
+// The terminal's full-screen mode: raw input, the alternate screen, keypad
+// and cursor-key application mode, Alt sending Esc, no auto-wrap, hidden
+// cursor. The terminal found at start comes back on every way out: end(),
+// exit(), std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash
+// signals (which then take their default course). SIGTSTP (and Ctrl+Z,
+// through suspend()) gives the terminal back before the process stops and
+// takes it again on SIGCONT; a resume or a resize asks for a full repaint.
+//
+// There is one terminal per process, so this is process-wide state: the
+// signal handlers need it.
+namespace terminal_session {
+
+struct Style {
+    bool linuxConsole = false;  // no alternate screen: the screen is cleared instead
+};
+
+// Takes the terminal on inFd/outFd; false when inFd is no terminal.
+bool begin(int inFd, int outFd, Style style);
+// Gives the terminal back as it was found. Safe to call more than once.
+void end();
+bool active();
+
+// The renderer sent a cursor shape, so leaving resets it to the user's.
+void noteCursorShapeChanged();
+
+// True once after a resize or a resume: what the terminal shows is unknown.
+bool takeRepaintRequest();
+// Readable whenever a signal asked for a repaint, so poll() wakes up; -1
+// before begin().
+int wakeupFd();
+void drainWakeups();
+
+// Job control was available at start (SIGTSTP not ignored).
+bool canSuspend();
+// Stops the process as Ctrl+Z does in a cooked terminal.
+void suspend();
+
+}  // namespace terminal_session
