@@ -1,0 +1,141 @@
+#include "common/buffered_file.h"
+#include "common/prompts.h"
+#include "common/runtime.h"
+#include "convert/format_writer.h"
+
+namespace {
+
+constexpr int nameArea = 11;
+constexpr int dbase2Fields = 32;
+constexpr int dbase3Fields = 128;
+constexpr int largestFieldSize = 255;  // the descriptors hold a size in one byte
+constexpr int dbase2DescriptorSpace = 512;
+constexpr std::uint8_t endOfDescriptors = 13;
+constexpr std::uint8_t endOfFile = 26;
+constexpr std::int32_t dbase2CountOffset = 1;
+constexpr std::int32_t dbase3CountOffset = 4;
+
+int outputSize(const FieldDescriptor& f) { return f.type == 'N' ? f.width : f.length; }
+
+// The record as dBASE sees it: the deletion flag and every field's output.
+int recordSize(const RecordFileInfo& file) {
+    int size = 1;
+    for (const FieldDescriptor& f : file.fields) size += outputSize(f);
+    return size;
+}
+
+std::uint8_t decimalsOf(const FieldDescriptor& f) { return f.type == 'N' ? f.decimals : 0; }
+
+// dBASE II spells "_" as ":", dBASE III the other way round.
+void writeName(BufferedFile& out, const FieldDescriptor& f, char from, char to) {
+    ShortString name = cutTo(f.name, nameArea - 1);
+    trim(name);
+    for (char& c : name)
+        if (c == from) c = to;
+    out.writeText(name);
+    out.writeRepeated(nameArea - static_cast<int>(name.size()), 0);
+}
+
+bool holdsFields(ConversionRun& run, int maxFields, const char* formatName) {
+    const FieldList& fields = run.recordFile.fields;
+    if (static_cast<int>(fields.size()) > maxFields) {
+        pressAnyKey(run.rt, ShortString(formatName) + " holds at most " + intText(maxFields) + " fields", ",");
+        return false;
+    }
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (outputSize(fields[k]) <= largestFieldSize) continue;
+        ShortString name = fields[k].name;
+        trim(name);
+        pressAnyKey(run.rt,
+                    "Field " + intText(static_cast<long>(k + 1)) + " " + name + " is wider than " + formatName +
+                        "'s " + intText(largestFieldSize) + " characters",
+                    ",");
+        return false;
+    }
+    return true;
+}
+
+bool dbase2Holds(ConversionRun& run) { return holdsFields(run, dbase2Fields, "dBASE II"); }
+bool dbase3Holds(ConversionRun& run) { return holdsFields(run, dbase3Fields, "dBASE III"); }
+
+void writeDbase2Header(ConversionRun& run) {
+    BufferedFile& out = run.out;
+    const DateTime today = run.rt.platform.clock.now();
+    const FieldList& fields = run.recordFile.fields;
+    out.writeByte(2);
+    out.writeWord(static_cast<std::uint16_t>(run.recordFile.header.recordCount));
+    out.writeByte(static_cast<std::uint8_t>(today.month));
+    out.writeByte(static_cast<std::uint8_t>(today.day));
+    out.writeByte(static_cast<std::uint8_t>(today.year - 1900));
+    out.writeWord(static_cast<std::uint16_t>(recordSize(run.recordFile)));
+    for (const FieldDescriptor& f : fields) {
+        writeName(out, f, '_', ':');
+        out.writeByte(static_cast<std::uint8_t>(f.type));
+        out.writeByte(static_cast<std::uint8_t>(outputSize(f)));
+        out.writeWord(0);
+        out.writeByte(decimalsOf(f));
+    }
+    out.writeByte(endOfDescriptors);
+    out.writeRepeated(dbase2DescriptorSpace - 16 * static_cast<int>(fields.size()), 0);
+}
+
+void writeDbase3Header(ConversionRun& run) {
+    BufferedFile& out = run.out;
+    const DateTime today = run.rt.platform.clock.now();
+    const FieldList& fields = run.recordFile.fields;
+    out.writeByte(3);
+    out.writeByte(static_cast<std::uint8_t>(today.year - 1900));
+    out.writeByte(static_cast<std::uint8_t>(today.month));
+    out.writeByte(static_cast<std::uint8_t>(today.day));
+    out.writeWord(static_cast<std::uint16_t>(run.recordFile.header.recordCount));
+    out.writeWord(0);
+    out.writeWord(static_cast<std::uint16_t>(32 * (fields.size() + 1) + 1));
+    out.writeWord(static_cast<std::uint16_t>(recordSize(run.recordFile)));
+    out.writeRepeated(20, 0);
+    for (const FieldDescriptor& f : fields) {
+        writeName(out, f, ':', '_');
+        out.writeByte(static_cast<std::uint8_t>(f.type));
+        out.writeRepeated(4, 0);
+        out.writeByte(static_cast<std::uint8_t>(outputSize(f)));
+        out.writeByte(decimalsOf(f));
+        out.writeRepeated(14, 0);
+    }
+    out.writeByte(endOfDescriptors);
+}
+
+void writeUndeletedFlag(ConversionRun& run) { run.out.writeByte(' '); }
+
+void writeEndOfFile(ConversionRun& run) { run.out.writeByte(endOfFile); }
+
+std::uint8_t cleanDbase(const ConversionSettings&, std::uint8_t c) { return c == endOfFile ? ' ' : c; }
+
+void recountDbase2(ConversionRun& run) {
+    run.out.seekOutput(dbase2CountOffset);
+    run.out.writeWord(static_cast<std::uint16_t>(run.recordsConverted));
+}
+
+void recountDbase3(ConversionRun& run) {
+    run.out.seekOutput(dbase3CountOffset);
+    run.out.writeWord(static_cast<std::uint16_t>(run.recordsConverted));
+}
+
+}  // namespace
+
+const FormatWriter dbase2Writer{
+    .blanks = BlankHandling::Keep,
+    .writeHeader = writeDbase2Header,
+    .beginRecord = writeUndeletedFlag,
+    .writeTrailer = writeEndOfFile,
+    .cleanCharacter = cleanDbase,
+    .canHold = dbase2Holds,
+    .recountRecords = recountDbase2,
+};
+
+const FormatWriter dbase3Writer{
+    .blanks = BlankHandling::Keep,
+    .writeHeader = writeDbase3Header,
+    .beginRecord = writeUndeletedFlag,
+    .cleanCharacter = cleanDbase,
+    .canHold = dbase3Holds,
+    .recountRecords = recountDbase3,
+};

@@ -1,0 +1,53 @@
+#include "common/buffered_file.h"
+#include "convert/format_writer.h"
+
+namespace {
+
+constexpr std::uint8_t lineEndDelimiter = 10;
+constexpr std::uint8_t noDelimiter = 0;
+
+void writeLineEnd(ConversionRun& run) {
+    run.out.writeByte(13);
+    run.out.writeByte(10);
+}
+
+void writeDelimiter(ConversionRun& run) {
+    const std::uint8_t delimiter = run.settings.fieldDelimiter;
+    if (delimiter == lineEndDelimiter)
+        writeLineEnd(run);
+    else if (delimiter != noDelimiter)
+        run.out.writeByte(delimiter);
+}
+
+// The delimiter must not occur inside a field; with a blank delimiter a
+// blank is replaced by "_" so that the line can still be split.
+std::uint8_t cleanAscii(const ConversionSettings& settings, std::uint8_t c) {
+    if (c != settings.fieldDelimiter) return c;
+    return settings.fieldDelimiter == ' ' ? '_' : ' ';
+}
+
+void quoteCharacterField(ConversionRun& run) {
+    if (!run.isNumeric()) run.out.writeByte('"');
+}
+
+void writeComma(ConversionRun& run) { run.out.writeByte(','); }
+
+std::uint8_t cleanCsv(const ConversionSettings&, std::uint8_t c) { return c == ',' ? ' ' : c; }
+
+}  // namespace
+
+const FormatWriter asciiWriter{
+    .blanks = BlankHandling::AsSettings,
+    .writeFieldSeparator = writeDelimiter,
+    .endRecord = writeLineEnd,
+    .cleanCharacter = cleanAscii,
+};
+
+const FormatWriter csvWriter{
+    .blanks = BlankHandling::AsSettings,
+    .writeFieldPrefix = quoteCharacterField,
+    .writeFieldSuffix = quoteCharacterField,
+    .writeFieldSeparator = writeComma,
+    .endRecord = writeLineEnd,
+    .cleanCharacter = cleanCsv,
+};

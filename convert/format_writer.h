@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+
+#include "common/record_file.h"
+#include "convert/conversion.h"
+
+struct Runtime;
+class BufferedFile;
+
+// What one conversion run knows while it runs. The steps of a format read it
+// and write to out; nothing of it outlives the run.
+struct ConversionRun {
+    Runtime& rt;
+    BufferedFile& out;
+    const ConversionSettings& settings;
+    const RecordFileInfo& recordFile;
+    bool keepBlanks = false;  // as the format runs, whatever the settings say
+    int fieldIndex = 0;       // the field being converted
+    std::int16_t recordsConverted = 0;
+    bool abandoned = false;
+    int sylkRow = 0;
+    int sylkColumn = 0;
+    // Where a text header wrote its record count, so that a partly kept
+    // file can be brought in line.
+    std::int32_t countPosition = 0;
+    int countWidth = 0;
+
+    const FieldDescriptor& field() const { return recordFile.fields[static_cast<std::size_t>(fieldIndex)]; }
+    bool isFirstField() const { return fieldIndex == 0; }
+    bool isNumeric() const { return field().type == 'N'; }
+};
+
+// Some formats fix the blank handling, whatever the settings say.
+enum class BlankHandling { AsSettings, Keep, Strip };
+
+// One output format: its output steps, each writing nothing when null, and
+// its character clean-up (null: every character kept).
+struct FormatWriter {
+    using Step = void (*)(ConversionRun&);
+
+    BlankHandling blanks = BlankHandling::AsSettings;
+    Step writeHeader = nullptr;
+    Step beginRecord = nullptr;
+    Step writeFieldPrefix = nullptr;
+    Step writeFieldSuffix = nullptr;
+    Step writeFieldSeparator = nullptr;
+    Step endRecord = nullptr;
+    Step writeTrailer = nullptr;
+    std::uint8_t (*cleanCharacter)(const ConversionSettings&, std::uint8_t) = nullptr;
+    bool doublesApostrophes = false;  // in stripped character text
+    // False, after telling the user why, for a file the format cannot hold;
+    // asked before the output is created.
+    bool (*canHold)(ConversionRun&) = nullptr;
+    // After an abandoned run, before the output is closed: makes the header's
+    // record count say how many records were written.
+    Step recountRecords = nullptr;
+};
+
+extern const FormatWriter asciiWriter;
+extern const FormatWriter csvWriter;
+extern const FormatWriter dbase2Writer;
+extern const FormatWriter dbase3Writer;
+extern const FormatWriter sylkWriter;
+extern const FormatWriter difWriter;
+extern const FormatWriter sifWriter;
+
+const FormatWriter& formatWriterOf(OutputFormat f);
+
+// The text formats write a count in decimal; these keep its place and width
+// so that it can be written over with the same number of bytes.
+void writeRecountableCount(ConversionRun& run, int count);
+void rewriteCount(ConversionRun& run, int count);
