@@ -330,7 +330,9 @@ TEST_F(ScreenTest, ScrollAreaMovesLinesAndBlanksTheFreedOnes) {
         for (int r = 1; r <= 4; ++r) got += screenText(machine.screen, r, 1, 2);
         EXPECT_EQ(got, c.rows) << c.lines;
         EXPECT_EQ(screenText(machine.screen, 1, 3, 1), "1") << "column 3 is outside";
-        if (c.lines > 0) EXPECT_EQ(screenAttributes(machine.screen, 1, 1, 1), "4F");
+        if (c.lines > 0) {
+            EXPECT_EQ(screenAttributes(machine.screen, 1, 1, 1), "4F");
+        }
     }
 }
 

@@ -1,0 +1,238 @@
+#include "common/startup.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "tests/support/test_runtime.h"
+
+namespace {
+
+using StartupTest = RuntimeTest;
+
+StartupOptions optionsFor(const char* programName) {
+    StartupOptions options;
+    options.programName = programName;
+    options.usesBufferedFiles = false;
+    return options;
+}
+
+std::string reportLinesFor(const char* programName, const ProgramError& e, const char* lineEnd) {
+    const char* digits = "0123456789ABCDEF";
+    auto hex = [&](std::uint16_t n) {
+        return std::string{digits[n >> 12], digits[(n >> 8) & 15], digits[(n >> 4) & 15], digits[n & 15]};
+    };
+    std::string s;
+    for (std::string line : {std::string("Program error; please note the following"),
+                             std::string("messages and contact technical support."),
+                             "Version: VELTRAMOND 3.01 - program " + std::string(programName),
+                             "Number : " + std::to_string(e.number), "Address: " + hex(e.segment) + ":" + hex(e.offset)})
+        s += line + lineEnd;
+    return s;
+}
+
+TEST_F(StartupTest, InteractiveStartDrawsTheFrameAndTheEndGivesTheScreenBack) {
+    StartupOptions options = optionsFor("QVCONV");
+    options.titleTemplate = {{TemplateEntry::Kind::Text, "\x02\x50\xCD", 0}};
+    std::vector<std::string> rowsDuringRun;
+    int code = runProgram(rt, [&] {
+        ASSERT_TRUE(startProgram(rt, options));
+        rowsDuringRun = tp.screenRows();
+        EXPECT_EQ(tp.screen.cursorShape(), 0);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(rt.batchMode);
+    EXPECT_FALSE(tp.exists(batchLogName()));
+
+    ASSERT_EQ(rowsDuringRun.size(), 25u);
+    EXPECT_EQ(rowsDuringRun[0].substr(0, 6), "══");
+    EXPECT_EQ(rowsDuringRun[1].substr(0, 14), " Mon 12/19/88 ");
+    EXPECT_EQ(rowsDuringRun[1].substr(71, 8), "10:30:00");
+    const std::string banner = bannerLine();
+    const std::size_t lead = (80 - banner.size() + 1) / 2 - 1;
+    EXPECT_EQ(rowsDuringRun[23], std::string(lead, ' ') + banner + std::string(80 - lead - banner.size(), ' '));
+
+    EXPECT_EQ(tp.screenRows(), std::vector<std::string>(25, std::string(80, ' ')));
+    EXPECT_EQ(tp.screen.cursorShape(), 1);
+    EXPECT_TRUE(rt.exitHooks.hooks.empty());
+    EXPECT_TRUE(tp.console.text.empty());
+}
+
+TEST_F(StartupTest, ConsoleHelpPrintsTheHSection) {
+    struct HelpCase {
+        const char* name;
+        const char* file;  // nullptr: no help file
+        std::string printed;
+    };
+    const std::string banner = bannerLine();
+    const HelpCase cases[] = {
+        {"section between others",
+         "intro\r\n#1\r\nnot this\r\n  #h  \r\nQVTEST command line\r\nqvtest FILE\r\n\r\n  options\r\n#2\r\nother\r\n",
+         "\n<b>QVTEST command line</b>\n" + banner + "\nqvtest FILE\n\n  options\n"},
+        {"last line before the end is not printed", "#H\r\nTitle\r\nshown\r\nlast\r\n",
+         "\n<b>Title</b>\n" + banner + "\nshown\n"},
+        {"Ctrl-Z ends the file", "#H\r\nTitle\r\nshown\r\nlast\r\n\x1A\x1A", "\n<b>Title</b>\n" + banner + "\nshown\n"},
+        {"no section", "a\r\nb\r\n", "\n<b></b>\n" + banner + "\n"},
+        {"no help file", nullptr, "Sorry, no help available\nI cannot find file QVTEST.HLP\n"},
+    };
+    for (const HelpCase& c : cases) {
+        for (const char* helpSwitch : {"/H", "/h"}) {
+            TestPlatform machine;
+            if (c.file) machine.writeFile("QVTEST.HLP", c.file);
+            Runtime run{machine.platform, {helpSwitch, "IGNORED"}};
+            EXPECT_FALSE(startProgram(run, optionsFor("QVTEST"))) << c.name;
+            EXPECT_EQ(machine.console.text, c.printed) << c.name;
+            EXPECT_FALSE(run.batchMode);
+            EXPECT_FALSE(machine.exists(batchLogName())) << c.name;
+            EXPECT_EQ(run.display.fullScreenWindow, nullptr);
+            EXPECT_EQ(runProgram(run, [] {}), 0);
+        }
+    }
+}
+
+TEST_F(StartupTest, ConsoleHelpIsFoundBesideTheProgram) {
+    std::filesystem::create_directory(tp.dir() / "bin");
+    PosixFileSystem files((tp.dir() / "bin" / "qvtest").string());
+    Platform platform{tp.screen, tp.keys, tp.clock, files, tp.console};
+    Runtime run{platform, {"/H"}};
+    {
+        std::ofstream help(tp.dir() / "bin" / "QVTEST.HLP", std::ios::binary);
+        help << "#H\r\nBeside the program\r\nx\r\n#\r\n";
+    }
+    EXPECT_FALSE(startProgram(run, optionsFor("QVTEST")));
+    EXPECT_EQ(tp.console.text, "\n<b>Beside the program</b>\n" + bannerLine() + "\nx\n");
+}
+
+TEST_F(StartupTest, OtherParametersStartABatchRun) {
+    const std::vector<std::string> cases[] = {{"/HELP"}, {"-h"}, {"X", "/H"}, {"/H2"}};
+    for (const auto& args : cases) {
+        TestPlatform machine;
+        Runtime run{machine.platform, args};
+        int code = runProgram(run, [&] { EXPECT_TRUE(startProgram(run, optionsFor("QVCONV"))); });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(run.batchMode) << args[0];
+        EXPECT_TRUE(machine.console.text.empty()) << args[0];
+        EXPECT_TRUE(machine.exists(batchLogName())) << args[0];
+    }
+}
+
+TEST_F(StartupTest, EveryProgramAppendsItsHeaderToTheOneLog) {
+    struct Start {
+        const char* program;
+        std::vector<std::string> args;
+    };
+    const Start starts[] = {{"QVSHEET", {"A.WK1", "B"}}, {"QVCARVE", {"X"}}, {"QVCONV", {"DB3", "REPORT"}}};
+    for (const Start& s : starts) {
+        Runtime run{tp.platform, s.args};
+        EXPECT_EQ(runProgram(run, [&] { startProgram(run, optionsFor(s.program)); }), 0);
+    }
+    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
+              "\r\n*********  QVSHEET A.WK1 B  *********\r\n"
+              "\r\n********* QVCARVE X *********\r\n"
+              "\r\n*********  QVCONV DB3 REPORT  *********\r\n");
+}
+
+TEST_F(StartupTest, ReadOnlyLogIsMadeWritableAndAppendedTo) {
+    tp.writeFile("QVRBATCH.MSG", "earlier run\r\n");
+    ASSERT_TRUE(tp.files.setAttributes("QVRBATCH.MSG", Attr::ReadOnly));
+    rt.args = {"X"};
+    runProgram(rt, [&] {
+        startProgram(rt, optionsFor("QVCARVE"));
+        logLine(rt, "a line of the program");
+    });
+    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
+              "earlier run\r\n\r\n********* QVCARVE X *********\r\na line of the program\r\n");
+    auto found = tp.files.search("QVRBATCH.MSG", Attr::ReadOnly);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(found[0].attributes & Attr::ReadOnly);
+}
+
+TEST_F(StartupTest, HeaderStopsAtTheFirstFailedParameter) {
+    rt.args = {"A.WK1", "B"};
+    tp.files.failNth(FailingFileSystem::Op::Write, 3);  // empty line, opening, then the first parameter
+    runProgram(rt, [&] { startProgram(rt, optionsFor("QVSHEET")); });
+    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"), "\r\n*********  QVSHEET  *********\r\n");
+}
+
+TEST_F(StartupTest, ProgramErrorInBatchModeIsLoggedAndWaitsForAKey) {
+    rt.args = {"DB3", "REPORT"};
+    tp.press({'k'});
+    std::source_location where;
+    int code = runProgram(rt, [&] {
+        ASSERT_TRUE(startProgram(rt, optionsFor("QVCONV")));
+        where = std::source_location::current();
+        throw programErrorAt(errorRange, where);
+    });
+    EXPECT_EQ(code, 1);
+    ASSERT_TRUE(rt.pendingError);
+    const ProgramError& e = *rt.pendingError;
+    EXPECT_EQ(e.number, errorRange);
+    EXPECT_EQ(e.offset, where.line());
+    EXPECT_EQ(e.where, "common/startup_test.cpp:" + std::to_string(where.line()));
+
+    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
+              "\r\n*********  QVCONV DB3 REPORT  *********\r\n" + reportLinesFor("QVCONV", e, "\r\n"));
+    EXPECT_EQ(tp.console.text, reportLinesFor("QVCONV", e, "\n") + "Source : " + e.where +
+                                   "\nProgram error, press any key.\n");
+    EXPECT_EQ(tp.keys.remaining(), 0u);
+    EXPECT_TRUE(rt.exitHooks.hooks.empty());
+    EXPECT_EQ(rt.display.fullScreenWindow, nullptr);
+}
+
+TEST_F(StartupTest, CopyIdentificationAddsTheSerialLine) {
+    tp.press({Key::Enter});
+    int code = runProgram(rt, [&] {
+        startProgram(rt, optionsFor("QVCARVE"));
+        rt.copyIdentification = "VM-0042";
+        programError(errorRange);
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(tp.console.text.find("program QVCARVE\nSerial #: VM-0042\nNumber : 201\n"), std::string::npos)
+        << tp.console.text;
+    EXPECT_FALSE(tp.exists(batchLogName()));
+}
+
+TEST_F(StartupTest, RunProgramEndsEveryWayThroughTheHooksInReverse) {
+    struct EndCase {
+        const char* name;
+        std::function<void()> body;
+        int code;
+        int errorNumber;  // 0: no report
+    };
+    const EndCase cases[] = {
+        {"normal end", [] {}, 0, 0},
+        {"end request", [] { endProgram(3); }, 3, 0},
+        {"program error", [] { programError(77); }, 1, 77},
+        {"heap shortage", [] { throw std::bad_alloc(); }, 1, errorHeapShortage},
+        {"anything else", [] { throw std::out_of_range("index"); }, 1, errorUnexpected},
+    };
+    for (const EndCase& c : cases) {
+        TestPlatform machine;
+        machine.press({'k'});
+        Runtime run{machine.platform, {}};
+        std::string order;
+        installErrorHandler(run);
+        registerExitHook(run, [&] { order += "1"; });
+        int removed = registerExitHook(run, [&] { order += "x"; });
+        registerExitHook(run, [&] { order += "2"; });
+        removeExitHook(run, removed);
+        EXPECT_EQ(runProgram(run, c.body), c.code) << c.name;
+        EXPECT_EQ(order, "21") << c.name;
+        if (c.errorNumber) {
+            EXPECT_NE(machine.console.text.find("Number : " + std::to_string(c.errorNumber) + "\n"), std::string::npos)
+                << c.name;
+            EXPECT_EQ(machine.keys.remaining(), 0u) << c.name;
+        } else {
+            EXPECT_TRUE(machine.console.text.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(StartupTest, ErrorInAHookIsStillReported) {
+    tp.press({'k'});
+    installErrorHandler(rt);
+    registerExitHook(rt, [] { programError(42); });
+    EXPECT_EQ(runProgram(rt, [] {}), 1);
+    EXPECT_NE(tp.console.text.find("Number : 42\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "common/text_utils.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EditCase {
+    const char* input;
+    const char* expected;
+};
+
+void checkEdits(const std::function<void(ShortString&)>& edit, std::initializer_list<EditCase> cases) {
+    for (const EditCase& c : cases) {
+        ShortString s = c.input;
+        edit(s);
+        EXPECT_EQ(s, c.expected) << "input \"" << c.input << "\"";
+    }
+}
+
+TEST(TextUtils, UpperCaseAndTrimming) {
+    checkEdits(upperCase, {{"abc xyz-09", "ABC XYZ-09"}, {"\x84m", "\x84M"}});
+    checkEdits(trim, {{"   ", ""}, {"  a b  ", "a b"}, {"\ta ", "\ta"}, {"", ""}});
+    checkEdits(trimLeft, {{"  a  ", "a  "}, {"   ", ""}});
+    checkEdits(trimRight, {{"  a  ", "  a"}, {"   ", ""}});
+    checkEdits([](ShortString& s) { padRight(s, 5); }, {{" AB ", "AB   "}, {"ABCDEFG", "ABCDEFG"}});
+}
+
+TEST(TextUtils, Characters) {
+    EXPECT_EQ(lastPosOf('\\', "C:\\A\\B"), 5);
+    EXPECT_EQ(lastPosOf('x', "C:\\A\\B"), 0);
+    ShortString s = "1,234,5";
+    deleteAll(',', s);
+    EXPECT_EQ(s, "12345");
+
+    const CharSet yesNo = charSetOf("YyNn");
+    EXPECT_TRUE(charInSet('y', yesNo));
+    EXPECT_FALSE(charInSet('x', yesNo));
+    EXPECT_FALSE(charInSet(-59, charRange(0, 255)));
+    EXPECT_FALSE(charInSet(256, charRange(0, 255)));
+    EXPECT_TRUE(charInSet(255, charRange(0, 255)));
+
+    EXPECT_TRUE(sameBytes("abc", "abd", 2));
+    EXPECT_FALSE(sameBytes("abc", "abd", 3));
+    EXPECT_TRUE(sameBytes(nullptr, nullptr, 0));
+    EXPECT_EQ(maxOf(-3, 2), 2);
+    EXPECT_EQ(minOf(-3, 2), -3);
+}
+
+TEST(TextUtils, NumbersAsText) {
+    EXPECT_EQ(hex4(0x1D23), "1D23");
+    EXPECT_EQ(hex4(10), "000A");
+    EXPECT_EQ(hex4(0xFFFF), "FFFF");
+    EXPECT_EQ(hexDigit(0x3C), 'C');
+    EXPECT_EQ(intText(-32768), "-32768");
+
+    struct PadCase {
+        long n;
+        int width;
+        char pad;
+        const char* expected;
+    };
+    const PadCase cases[] = {
+        {-42, 6, '0', "-00042"}, {42, 6, ' ', "    42"}, {-42, 6, ' ', "   -42"},
+        {7, 6, '0', "000007"},   {1234567, 3, '0', "1234567"},
+    };
+    for (const PadCase& c : cases) EXPECT_EQ(intTextPadded(c.n, c.width, c.pad), c.expected) << c.n;
+}
+
+TEST(TextUtils, NormaliseNumberText) {
+    checkEdits(normaliseNumberText, {
+                                        {" 1,234.50", "1234.5"},
+                                        {"+007", "7"},
+                                        {"0.0", "0"},
+                                        {".5", "0.5"},
+                                        {"12.", "12"},
+                                        {"-0.50", "-0.5"},
+                                        {"", "0"},
+                                        {"000", "0"},
+                                        {"100", "100"},
+                                        {"0.05", "0.05"},
+                                        {"-.5", "-.5"},
+                                    });
+}
+
+TEST(TextUtils, FormatNumberText) {
+    struct FormatCase {
+        const char* input;
+        int width, decimals;
+        const char* expected;
+    };
+    const FormatCase cases[] = {
+        {"1234.567", 8, 2, " 1234.56"},  // cut, not rounded
+        {"5", 8, 2, "    5.00"},
+        {"123456", 8, 2, "       #"},
+        {"123456789", 8, 0, "       #"},
+        {"12.5", 8, 0, "     12."},
+        {"-.5", 6, 1, "   -.5"},
+        {" 1,234.5", 10, 3, "  1234.500"},
+        {"0.0", 4, 0, "   0"},
+        {"12345678", 8, 0, "12345678"},
+        {"7", 3, -1, "  7"},
+        {"7", 0, 0, "#"},
+    };
+    for (const FormatCase& c : cases) {
+        ShortString s = c.input;
+        formatNumberText(s, c.width, c.decimals);
+        EXPECT_EQ(s, c.expected) << c.input << " width " << c.width << " decimals " << c.decimals;
+    }
+}
+
+TEST(TextUtils, NumberWidth) {
+    EXPECT_EQ(numberWidth(3, 5, 2), 8);
+    EXPECT_EQ(numberWidth(10, 5, 2), 10);
+    EXPECT_EQ(numberWidth(1, 4, 0), 4);
+    EXPECT_EQ(numberWidth(1, 0, 2), 4);
+}
+
+}  // namespace

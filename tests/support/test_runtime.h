@@ -1,0 +1,40 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/runtime.h"
+#include "tests/support/test_platform.h"
+
+// One part of a key script: a text (each byte its character key) or a key code.
+struct KeyScriptPart {
+    KeyScriptPart(const char* text);
+    KeyScriptPart(KeyCode key) : codes{key} {}
+    std::vector<KeyCode> codes;
+};
+
+// keys("REPORT", Key::Enter, 'Y', Key::Esc)
+std::vector<KeyCode> keys(std::initializer_list<KeyScriptPart> parts);
+
+// The characters of a row from column col on, as UTF-8.
+std::string screenText(const TextScreen& screen, int row, int col, int length);
+// The characters of a column from row row on, as UTF-8.
+std::string screenColumnText(const TextScreen& screen, int col, int row, int length);
+// Characters (code points) in a UTF-8 text.
+int glyphCount(const std::string& utf8);
+// The attribute bytes of a row from column col on, two hex digits each.
+std::string screenAttributes(const TextScreen& screen, int row, int col, int length);
+
+// A program run on a TestPlatform: tp is the machine, rt the run's state.
+class RuntimeTest : public ::testing::Test {
+protected:
+    TestPlatform tp;
+    Runtime rt{tp.platform, {}};
+
+    std::string textAt(int row, int col, int length) const { return screenText(tp.screen, row, col, length); }
+    std::string attributesAt(int row, int col, int length) const {
+        return screenAttributes(tp.screen, row, col, length);
+    }
+};
