@@ -55,7 +55,8 @@ int extensionDotPos(const ShortString& path) {
         char before = path[p - 1];
         if (before == '.' || before == ':' || isSeparator(before)) return 0;
     }
-    if (p + 1 < path.size() && isSeparator(path[p + 1])) return 0;
+    // A dot in a directory name is no extension.
+    if (path.find_first_of("\\/", p + 1) != ShortString::npos) return 0;
     return static_cast<int>(p) + 1;
 }
 

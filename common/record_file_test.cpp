@@ -105,7 +105,8 @@ TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {
         {"ends before the descriptors", headerBytes({5, 0, 1}), {wrongFormat}, false, false},
         // a numeric field's output width grows the length the next field is checked against
         {"length within the grown record",
-         recordFile(one, {{.type = 'N', .length = 3, .decimals = 2}, {.name = "B", .length = 6, .start = 4}}), {},
+         recordFile({5, 0, 2}, {{.type = 'N', .length = 3, .decimals = 2}, {.name = "B", .length = 6, .start = 4}}),
+         {},
          true, false},
         // 32768 would not fit the 16-bit output width
         {"output width beyond 16 bits", recordFile({32767, 0, 1}, {{.type = 'N', .length = 32767}}),
@@ -118,14 +119,18 @@ TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {
 
         RecordFileInfo transfer;
         EXPECT_EQ(checkLayout("T.QVR", transfer), c.transferAccepts);
-        if (!c.transferAccepts) EXPECT_TRUE(transfer.fields.empty());
+        if (!c.transferAccepts) {
+            EXPECT_TRUE(transfer.fields.empty());
+        }
         EXPECT_EQ(log(), before) << "the transfer rules show no message";
 
         RecordFileInfo conversion;
         EXPECT_EQ(openRecordFile(rt, "T.QVR", conversion), c.conversionAccepts);
         EXPECT_EQ(log().substr(before.size()), logged(c.conversionMessages));
         EXPECT_EQ(rt.bufferedInput.isOpen(), c.conversionAccepts);
-        if (!c.conversionAccepts) EXPECT_TRUE(conversion.fields.empty());
+        if (!c.conversionAccepts) {
+            EXPECT_TRUE(conversion.fields.empty());
+        }
         rt.bufferedInput.closeInput();
     }
 }
