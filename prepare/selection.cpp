@@ -6,11 +6,11 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "prepare/description_file.h"
+#include "prepare/field_definition.h"
 #include "prepare/report_window.h"
 
 namespace {
 constexpr std::uint8_t selectedRecordAttribute = 0x79;
-constexpr std::uint8_t plainTextAttribute = 0x07;
 constexpr int workColour = 4;
 constexpr int countColour = 10;
 constexpr int countRow = 22;
@@ -19,11 +19,6 @@ constexpr int lineRemovalHelp = 70;
 constexpr std::int32_t widestRemoval = 200;
 
 std::uint8_t removedLineAttribute(Runtime& rt) { return rt.display.isColour ? 0x49 : 0x70; }
-
-// The mark of field n while a layout is drawn.
-std::uint8_t fieldAttribute(Runtime& rt, int n) {
-    return rt.display.isColour ? static_cast<std::uint8_t>((n % 6 + 1) * 16 + 15) : 0x79;
-}
 
 void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', workColour, 2, 4, 79, 22, false); }
 
@@ -189,7 +184,7 @@ void repaintSelection(Runtime& rt, ReportWindow& window, const RecordLayout& lay
             int n = 0;
             for (const auto& f : layout.fields) {
                 ++n;
-                window.paintRectangle(fieldAttribute(rt, n), column + f.firstColumn, line + f.firstLine,
+                window.paintRectangle(fieldMarkAttribute(rt, n), column + f.firstColumn, line + f.firstLine,
                                       column + f.lastColumn, line + f.lastLine);
             }
         }
@@ -205,7 +200,7 @@ void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout
     window.marksShown = true;
     window.repaintMarks = [&] { repaintSelection(rt, window, layout, list); };
     MarkArea a = selectionArea(MarkMode::selectRecord, "Lines beyond 32767 cannot be kept in a selection");
-    a.markAttribute = plainTextAttribute;
+    a.markAttribute = unmarkedAttribute;
     a.restoreAttribute = selectedRecordAttribute;
     a.boundLastColumn = 32767;
     a.exitKeys = charSetOf("\x1b");
@@ -239,7 +234,7 @@ void removeLines(Runtime& rt, ReportWindow& window, const RecordLayout& layout, 
     window.repaintMarks = [&] { repaintSelection(rt, window, layout, list); };
     MarkArea a = selectionArea(MarkMode::removeLines, "Lines beyond 32767 cannot be kept in a selection");
     a.markAttribute = removedLineAttribute(rt);
-    a.restoreAttribute = plainTextAttribute;
+    a.restoreAttribute = unmarkedAttribute;
     a.boundLastColumn = widestRemoval;
     a.exitKeys = charSetOf("\r\x1b");
     a.extendedExitKeys.set(static_cast<std::size_t>(-Key::Del));

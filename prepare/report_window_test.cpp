@@ -1,0 +1,316 @@
+#include "prepare/report_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "tests/support/test_platform.h"
+
+namespace {
+
+struct Ended {};
+
+class ReportWindowTest : public ::testing::Test {
+protected:
+    ReportWindowTest() {
+        initScreen(rt);
+        window.endPreparation = [] { throw Ended{}; };
+    }
+
+    void open(const std::string& bytes) {
+        tp.writeFile("REPORT.TXT", bytes);
+        ASSERT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
+    }
+    // Messages go to the batch log; each one takes the next scripted key.
+    void logMessages() {
+        rt.batchMode = true;
+        rt.batchLog.open(tp.realFiles);
+    }
+    std::string log() {
+        rt.batchLog.close();
+        return tp.readFile("QVRBATCH.MSG");
+    }
+    // Attribute of the screen cell showing a report position.
+    std::uint8_t attributeOf(int line, int column) {
+        return tp.screen.cell(6 + column - window.left() + 1, 6 + line - window.top() + 1).attr;
+    }
+
+    TestPlatform tp;
+    Runtime rt{tp.platform, {}};
+    ReportWindow window{rt};
+};
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string numberedReport(int lines, const char* lineEnd) {
+    std::string s;
+    for (int i = 1; i <= lines; ++i) s += "line " + std::to_string(i) + lineEnd;
+    return s;
+}
+
+struct LineEndCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class LineEnds : public ReportWindowTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEnds, ForwardAndBackwardReadTheSameLines) {
+    const LineEndCase& c = GetParam();
+    open(c.bytes);
+    std::vector<std::string> expected = c.lines;
+    expected.push_back("");
+    expected.push_back("");
+    for (const auto& line : expected) EXPECT_EQ(window.readNextLine(), line);
+    EXPECT_EQ(window.pastEndLines(), 2);
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it) EXPECT_EQ(window.readPreviousLine(), *it);
+    EXPECT_EQ(rt.bufferedInput.position, 0);
+    EXPECT_EQ(window.pastEndLines(), 0);
+    for (const auto& line : c.lines) EXPECT_EQ(window.readNextLine(), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEnds,
+    ::testing::Values(LineEndCase{"ab\r\ncd\r\n", {"ab", "cd"}}, LineEndCase{"ab\ncd\n", {"ab", "cd"}},
+                      LineEndCase{"ab\rcd\r", {"ab", "cd"}}, LineEndCase{"ab\ncd", {"ab", "cd"}},
+                      LineEndCase{"\r\n\r\nx", {"", "", "x"}}, LineEndCase{"a\n\rb", {"a", "", "b"}},
+                      LineEndCase{"a\r\r\nb\n", {"a", "", "b"}}, LineEndCase{"", {}}, LineEndCase{"\n", {""}},
+                      LineEndCase{"x\r", {"x"}}, LineEndCase{"x\n\x1a\x1a", {"x"}},
+                      LineEndCase{"a\x1a" "b\r\n", {"a\x1a" "b"}}));
+
+TEST_F(ReportWindowTest, LfAndCrLfReportsShowTheSameLinesInAnyOrder) {
+    // Lines crossing block boundaries, empty lines, the longest line.
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 400; ++i)
+        lines.push_back(i % 7 == 0 ? std::string() : i == 200 ? std::string(254, 'w') : "row " + std::to_string(i) + std::string(i % 90, '.'));
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    for (const char* end : ends) {
+        std::string bytes;
+        for (const auto& l : lines) bytes += l + end;
+        open(bytes);
+        window.reset();
+        const int order[] = {1, 15, 16, 80, 79, 40, 1, 200, 401, 420, 400, 150, 399, 2, 387, 386, 385, 30};
+        for (int line : order) {
+            const std::string expected = line <= 400 ? lines[line - 1] : "";
+            EXPECT_EQ(window.lineAt(line), expected) << "line " << line << " with line end " << int(end[0]) << end[1];
+            for (int k = window.top(); k <= window.bottom(); ++k)
+                ASSERT_EQ(window.lineAt(k), k <= 400 ? lines[k - 1] : "") << "line " << k;
+        }
+    }
+}
+
+TEST_F(ReportWindowTest, ReportOfMoreThan32767LinesIsReadWithoutWrapping) {
+    open(numberedReport(40000, "\n"));
+    window.reset();
+    EXPECT_EQ(window.lineAt(32768), "line 32768");
+    EXPECT_EQ(window.lineAt(40000), "line 40000");
+    EXPECT_EQ(window.lineAt(40001), "");
+    EXPECT_EQ(window.lineAt(39970), "line 39970");
+    EXPECT_EQ(window.lineAt(32767), "line 32767");
+}
+
+TEST_F(ReportWindowTest, ShortReportIsFollowedByEmptyLines) {
+    open("one\r\ntwo\r\nthree");
+    window.reset();
+    EXPECT_EQ(window.initialPastEnd(), 12);
+    EXPECT_EQ(window.lineAt(3), "three");
+    EXPECT_EQ(window.charAt(3, 5), 'e');
+    EXPECT_EQ(window.charAt(3, 6), ' ');
+    EXPECT_EQ(window.charAt(4, 1), ' ');
+    EXPECT_EQ(window.charAt(0, 1), ' ');
+    EXPECT_EQ(window.charAt(1, 0), ' ');
+}
+
+TEST_F(ReportWindowTest, FifteenLineReportHasNoEmptyLineAfterReset) {
+    open(numberedReport(15, "\r\n"));
+    window.reset();
+    EXPECT_EQ(window.initialPastEnd(), 0);
+    EXPECT_EQ(window.pastEndLines(), 0);
+    window.lineAt(16);
+    EXPECT_EQ(window.pastEndLines(), 1);
+}
+
+TEST_F(ReportWindowTest, LineOf255CharactersIsWrongFileFormat) {
+    logMessages();
+    open("ok\r\n" + std::string(254, 'a') + "\r\n" + std::string(255, 'b') + "\r\n");
+    EXPECT_EQ(window.readNextLine(), "ok");
+    EXPECT_EQ(window.readNextLine(), std::string(254, 'a'));
+    EXPECT_THROW(window.readNextLine(), Ended);
+    EXPECT_NE(log().find("Wrong file format, press any key"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, RulersAndTextAsShown) {
+    open("Hello\r\n\r\nWorld\r\n");
+    window.reset();
+    window.redraw();
+    EXPECT_TRUE(startsWith(tp.row(5), "     1    5   10   15   20   25   30")) << tp.row(5);
+    EXPECT_TRUE(startsWith(tp.row(6), "     ┌┼┬┬┬┼┬┬┬┬┼┬┬┬┬┼")) << tp.row(6);
+    EXPECT_TRUE(startsWith(tp.row(7), "    1┼Hello    ")) << tp.row(7);
+    EXPECT_TRUE(startsWith(tp.row(8), "     ├     ")) << tp.row(8);
+    EXPECT_TRUE(startsWith(tp.row(9), "     ├World ")) << tp.row(9);
+    EXPECT_TRUE(startsWith(tp.row(11), "    5┼ ")) << tp.row(11);
+    EXPECT_TRUE(startsWith(tp.row(16), "   10┼ ")) << tp.row(16);
+}
+
+MarkArea recordArea() {
+    MarkArea a;
+    a.mode = MarkMode::record;
+    a.markAttribute = 0x79;
+    a.restoreAttribute = 0x07;
+    a.exitKeys = charSetOf("\r\x1b");
+    a.firstInstruction = "first";
+    a.secondInstruction = "second";
+    return a;
+}
+
+TEST_F(ReportWindowTest, MarkingARecordPaintsFromTheAnchorToTheCursor) {
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    tp.press({Key::Down, Key::Down, Key::Right, Key::Right, Key::Right, Key::Ins});
+    tp.press({Key::Up, Key::Left, Key::Down, Key::Right, Key::Right, Key::Right, Key::Right, Key::Right, Key::Enter});
+    MarkArea a = recordArea();
+    EXPECT_EQ(window.markArea(a), Key::Enter);
+    EXPECT_EQ(a.key, Key::Enter);
+    EXPECT_EQ(a.firstLine, 3);
+    EXPECT_EQ(a.firstColumn, 4);
+    EXPECT_EQ(a.lastLine, 4);
+    EXPECT_EQ(a.lastColumn, 9);
+    for (int line = 2; line <= 5; ++line)
+        for (int column = 3; column <= 10; ++column) {
+            const bool inside = line >= 3 && line <= 4 && column >= 4 && column <= 9;
+            EXPECT_EQ(attributeOf(line, column) == 0x79, inside) << line << "," << column;
+        }
+    EXPECT_NE(tp.row(24).find("second"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, ShrinkingTheMarkRestoresWhatItLeaves) {
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    tp.press({Key::Ins, Key::Right, Key::Right, Key::Right, Key::Right, Key::Right, Key::Down, Key::Down});
+    tp.press({Key::Left, Key::Left, Key::Left, Key::Up, Key::Enter});
+    MarkArea a = recordArea();
+    window.markArea(a);
+    EXPECT_EQ(a.lastLine, 2);
+    EXPECT_EQ(a.lastColumn, 3);
+    EXPECT_EQ(attributeOf(2, 3), 0x79);
+    EXPECT_EQ(attributeOf(1, 5), 0x07);
+    EXPECT_EQ(attributeOf(3, 1), 0x07);
+    EXPECT_EQ(attributeOf(3, 6), 0x07);
+}
+
+TEST_F(ReportWindowTest, EscLeavesTheOutPositionsAsTheyWere) {
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    tp.press({Key::Down, Key::Right, Key::Esc});
+    MarkArea a = recordArea();
+    a.firstLine = a.firstColumn = a.lastLine = a.lastColumn = -1;
+    EXPECT_EQ(window.markArea(a), Key::Esc);
+    EXPECT_EQ(a.firstLine, -1);
+    EXPECT_EQ(a.lastColumn, -1);
+}
+
+TEST_F(ReportWindowTest, InsAgainCancelsTheAnchor) {
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    tp.press({Key::Down, Key::Ins, Key::Right, Key::Ins, Key::Enter, Key::Down, Key::Ins, Key::Enter});
+    MarkArea a = recordArea();
+    window.markArea(a);
+    EXPECT_EQ(a.firstLine, 3);
+    EXPECT_EQ(a.firstColumn, 2);
+    EXPECT_EQ(attributeOf(2, 1), 0x07);
+    EXPECT_EQ(attributeOf(2, 2), 0x07);
+    EXPECT_EQ(attributeOf(3, 2), 0x79);
+}
+
+TEST_F(ReportWindowTest, CtrlRightOnAnEmptyLineShowsColumnOneAgain) {
+    open(std::string(100, 'x') + "\r\n\r\n");
+    window.reset();
+    tp.press({Key::CtrlRight});
+    tp.press({Key::Esc});
+    MarkArea a = recordArea();
+    window.markArea(a);
+    EXPECT_EQ(window.cursorColumn(), 100);
+    EXPECT_GT(window.left(), 1);
+    tp.press({Key::Down, Key::CtrlRight, Key::Esc});
+    window.markArea(a);
+    EXPECT_EQ(window.cursorColumn(), 1);
+    EXPECT_EQ(window.left(), 1);
+    EXPECT_TRUE(startsWith(tp.row(6), "     ┌┼┬")) << tp.row(6);
+}
+
+TEST_F(ReportWindowTest, FieldCornersStayInsideTheRecord) {
+    logMessages();
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    MarkArea a = recordArea();
+    a.mode = MarkMode::field;
+    a.boundFirstLine = 2;
+    a.boundLastLine = 3;
+    a.boundFirstColumn = 3;
+    a.boundLastColumn = 10;
+    tp.press({Key::Ins, ' ', Key::Enter, ' ', Key::Down, Key::Right, Key::Right, Key::Ins});
+    tp.press({Key::Down, Key::Down, Key::Down, Key::Up, Key::Up, Key::Up, Key::Down, Key::Tab, Key::Tab, Key::Enter});
+    EXPECT_EQ(window.markArea(a), Key::Enter);
+    EXPECT_EQ(a.firstLine, 2);
+    EXPECT_EQ(a.firstColumn, 3);
+    EXPECT_EQ(a.lastLine, 3);
+    EXPECT_EQ(a.lastColumn, 10);
+    const std::string text = log();
+    EXPECT_NE(text.find("Field outside record, press any key"), std::string::npos);
+    EXPECT_NE(text.find("Error : end of field outside record, press any key"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, PagingDownPastTheEndAndBackShowsTheSameText) {
+    open(numberedReport(40, "\n"));
+    window.reset();
+    window.redraw();
+    const std::vector<std::string> before = tp.screenRows();
+    tp.press({Key::PgDn, Key::PgDn, Key::PgDn, Key::PgDn});
+    tp.press({Key::Esc});
+    MarkArea a = recordArea();
+    window.markArea(a);
+    EXPECT_EQ(window.top(), 61);
+    EXPECT_GT(window.pastEndLines(), 0);
+    EXPECT_EQ(tp.row(7).substr(8, 10), std::string(10, ' '));
+    tp.press({Key::PgUp, Key::PgUp, Key::PgUp, Key::PgUp, Key::PgUp, Key::Esc});
+    window.markArea(a);
+    EXPECT_EQ(window.top(), 1);
+    for (int r = 7; r <= 21; ++r) EXPECT_EQ(tp.row(r), before[r - 1]) << "row " << r;
+}
+
+TEST_F(ReportWindowTest, RemovedLineCannotStartABlock) {
+    logMessages();
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    MarkArea a = recordArea();
+    a.mode = MarkMode::removeLines;
+    a.lineKept = [](std::int32_t line) { return line != 2; };
+    a.extendedExitKeys.set(-Key::Del);
+    tp.press({Key::Down, Key::Ins, ' ', Key::Down, Key::Ins, Key::Down, Key::Enter});
+    EXPECT_EQ(window.markArea(a), Key::Enter);
+    EXPECT_EQ(a.firstLine, 3);
+    EXPECT_EQ(a.lastLine, 4);
+    EXPECT_NE(log().find("Invalid cursor position, press any key"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, SelectionBelowLine32767IsRefusedWithItsReason) {
+    logMessages();
+    open(numberedReport(20, "\r\n"));
+    window.reset();
+    MarkArea a;
+    a.mode = MarkMode::selectRecord;
+    a.restoreAttribute = 0x79;
+    a.exitKeys = charSetOf("\x1b");
+    a.extendedExitKeys.set(-Key::Ins);
+    a.beyondLastLineMessage = "beyond the last line";
+    for (int i = 0; i < 32767 / 15 + 1; ++i) tp.press({Key::PgDn});
+    tp.press({Key::Ins, ' ', Key::Esc});
+    EXPECT_EQ(window.markArea(a), Key::Esc);
+    EXPECT_GT(window.cursorLine(), 32767);
+    EXPECT_NE(log().find("beyond the last line, press any key"), std::string::npos);
+}
+
+}  // namespace
