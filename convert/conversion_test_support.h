@@ -1,0 +1,153 @@
+#pragma once
+// Shared by the conversion tests: record files built from field specs, a
+// keyboard that remembers the messages it was asked to acknowledge, and a
+// fixture that runs one conversion on the test platform.
+#include <cctype>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/buffered_file.h"
+#include "common/record_file.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "convert/conversion.h"
+#include "tests/support/test_platform.h"
+
+struct FieldSpec {
+    std::string name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+    int integerWidth = 0;
+};
+
+inline void appendWord(std::string& s, int v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// A record file: header, descriptors, then each record as the concatenation
+// of its field values. recordCount -1 counts the records given.
+inline std::string recordFileBytes(const std::vector<FieldSpec>& fields,
+                                   const std::vector<std::vector<std::string>>& records, int recordCount = -1) {
+    int recordLength = 0;
+    for (const FieldSpec& f : fields) recordLength += f.length;
+    std::string s = "QVR";
+    s += '\1';
+    s.append(6, '\0');
+    appendWord(s, recordLength);
+    appendWord(s, recordCount < 0 ? static_cast<int>(records.size()) : recordCount);
+    appendWord(s, static_cast<int>(fields.size()));
+    s += "Q&V";
+    s.append(13, '\0');
+    int start = 1;
+    for (const FieldSpec& f : fields) {
+        std::string name = f.name.substr(0, 11);
+        s += name;
+        s.append(11 - name.size(), '\0');
+        s += f.type;
+        appendWord(s, f.length);
+        s += static_cast<char>(f.decimals);
+        s += static_cast<char>(f.integerWidth);
+        appendWord(s, start);
+        s.append(14, '\0');
+        start += f.length;
+    }
+    for (const auto& record : records) {
+        if (record.size() != fields.size()) throw std::logic_error("a record needs one value per field");
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (static_cast<int>(record[i].size()) != fields[i].length)
+                throw std::logic_error("value of field " + fields[i].name + " has the wrong length");
+            s += record[i];
+        }
+    }
+    return s;
+}
+
+// Keys typed ahead are seen by the poll of the run; once they are used up no
+// key is waiting, and a read that blocks gets Esc, as at the end of input.
+// Each read remembers row 22, where questions and messages appear.
+class WatchingKeyboard : public Keyboard {
+public:
+    WatchingKeyboard(VirtualClock& clock, const TextScreen& screen) : clock_(clock), screen_(screen) {}
+    void type(std::initializer_list<KeyCode> keys) { keys_.insert(keys_.end(), keys); }
+
+    bool keyWaiting() override { return !keys_.empty(); }
+    bool waitForKey(int timeoutHundredths) override {
+        if (keys_.empty()) clock_.advance(timeoutHundredths);
+        return true;
+    }
+    KeyCode nextKey() override {
+        rowsAtRead.push_back(screen_.rowText(22));
+        if (rowsAtRead.size() > 1000) throw std::runtime_error("the program keeps reading keys");
+        if (keys_.empty()) return Key::Esc;
+        KeyCode k = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
+    void flush() override {}
+
+    std::vector<std::string> rowsAtRead;
+
+private:
+    VirtualClock& clock_;
+    const TextScreen& screen_;
+    std::deque<KeyCode> keys_;
+};
+
+class ConversionTest : public ::testing::Test {
+protected:
+    ConversionTest() {
+        initScreen(rt);
+        Window* work = makeWindow(rt, 2, 4, 79, 22, false);
+        activateWindow(rt, work);
+        settings.inputFileName = "SALES.QVR";
+        settings.outputFileName = "SALES.OUT";
+    }
+
+    // Writes the record file, opens it and runs the conversion; the result
+    // is runConversion's.
+    int convert(OutputFormat format, const std::string& recordFile) {
+        settings.outputFormat = format;
+        tp.writeFile(settings.inputFileName, recordFile);
+        if (!openRecordFile(rt, settings.inputFileName, info)) throw std::logic_error("record file refused");
+        int next = runConversion(rt, settings, info);
+        rt.bufferedInput.closeInput();
+        return next;
+    }
+    int convert(OutputFormat format, const std::vector<FieldSpec>& fields,
+                const std::vector<std::vector<std::string>>& records) {
+        return convert(format, recordFileBytes(fields, records));
+    }
+
+    std::string output() const { return tp.readFile(settings.outputFileName); }
+    bool outputExists() const { return tp.exists(settings.outputFileName); }
+    // Did a message or question starting with text show on row 22?
+    bool shown(const std::string& text) const {
+        for (const std::string& row : keys.rowsAtRead)
+            if (row.find("  " + text) == 0) return true;
+        return false;
+    }
+
+    TestPlatform tp;
+    WatchingKeyboard keys{tp.clock, tp.screen};
+    Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
+    Runtime rt{platform, {}};
+    ConversionSettings settings;
+    RecordFileInfo info;
+};
+
+// The worked examples' two fields.
+inline const std::vector<FieldSpec> nameAndAmount = {{"NAME", 'C', 6}, {"AMOUNT", 'N', 8, 2, 5}};
+
+// A readable test case text as a test name.
+inline std::string testNameOf(const char* what) {
+    std::string name;
+    for (const char* p = what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
