@@ -1,0 +1,232 @@
+#include "platform/key_decoder.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Everything the bytes give once no more come.
+std::vector<KeyCode> decode(const std::string& bytes) {
+    KeyDecoder d;
+    d.feed(bytes, 0);
+    d.expire(1000);
+    std::vector<KeyCode> keys;
+    while (d.hasKey()) keys.push_back(d.popKey());
+    return keys;
+}
+
+std::vector<KeyCode> drain(KeyDecoder& d) {
+    std::vector<KeyCode> keys;
+    while (d.hasKey()) keys.push_back(d.popKey());
+    return keys;
+}
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<KeyCode> keys;
+};
+
+const Case cases[] = {
+    // Plain bytes
+    {"Enter", "\r", {Key::Enter}},
+    {"Ctrl+J is Ctrl+Enter", "\n", {Key::CtrlEnter}},
+    {"Tab", "\t", {Key::Tab}},
+    {"Backspace DEL", "\x7f", {Key::Backspace}},
+    {"Backspace ^H", "\x08", {Key::Backspace}},
+    {"Ctrl+C is a key", "\x03", {3}},
+    {"Ctrl+Z is a key here", "\x1a", {26}},
+    {"NUL as on a PC", std::string(1, '\0'), {-3}},
+    {"text", "aZ 9~", {'a', 'Z', ' ', '9', '~'}},
+    {"lone Esc", "\x1b", {Key::Esc}},
+    // Cursor keys: normal and application mode
+    {"Up", "\x1b[A", {Key::Up}},
+    {"Down", "\x1b[B", {Key::Down}},
+    {"Right", "\x1b[C", {Key::Right}},
+    {"Left", "\x1b[D", {Key::Left}},
+    {"Up DECCKM", "\x1bOA", {Key::Up}},
+    {"Down DECCKM", "\x1bOB", {Key::Down}},
+    {"Right DECCKM", "\x1bOC", {Key::Right}},
+    {"Left DECCKM", "\x1bOD", {Key::Left}},
+    // Home and End in every style
+    {"Home xterm", "\x1b[H", {Key::Home}},
+    {"Home DECCKM", "\x1bOH", {Key::Home}},
+    {"Home tmux", "\x1b[1~", {Key::Home}},
+    {"Home urxvt", "\x1b[7~", {Key::Home}},
+    {"End xterm", "\x1b[F", {Key::End}},
+    {"End DECCKM", "\x1bOF", {Key::End}},
+    {"End tmux", "\x1b[4~", {Key::End}},
+    {"End urxvt", "\x1b[8~", {Key::End}},
+    {"PgUp", "\x1b[5~", {Key::PgUp}},
+    {"PgDn", "\x1b[6~", {Key::PgDn}},
+    {"Ins", "\x1b[2~", {Key::Ins}},
+    {"Del", "\x1b[3~", {Key::Del}},
+    {"Ins st", "\x1b[4h", {Key::Ins}},
+    {"Del st", "\x1b[P", {Key::Del}},
+    {"Shift+Tab", "\x1b[Z", {Key::ShiftTab}},
+    {"Shift+Tab Linux console", "\x1b\t", {Key::ShiftTab}},
+    // Function keys
+    {"F1", "\x1bOP", {Key::F1}},
+    {"F2", "\x1bOQ", {Key::F2}},
+    {"F3", "\x1bOR", {Key::F3}},
+    {"F4", "\x1bOS", {Key::F4}},
+    {"F1 urxvt", "\x1b[11~", {Key::F1}},
+    {"F4 urxvt", "\x1b[14~", {Key::F4}},
+    {"F1 Linux console", "\x1b[[A", {Key::F1}},
+    {"F5 Linux console", "\x1b[[E", {Key::F5}},
+    {"F5", "\x1b[15~", {Key::F5}},
+    {"F6", "\x1b[17~", {Key::F6}},
+    {"F7", "\x1b[18~", {Key::F7}},
+    {"F8", "\x1b[19~", {Key::F8}},
+    {"F9", "\x1b[20~", {Key::F9}},
+    {"F10", "\x1b[21~", {Key::F10}},
+    {"F11", "\x1b[23~", {-133}},
+    {"F12", "\x1b[24~", {-134}},
+    // Modified keys
+    {"Ctrl+Right", "\x1b[1;5C", {Key::CtrlRight}},
+    {"Ctrl+Left", "\x1b[1;5D", {Key::CtrlLeft}},
+    {"Ctrl+Right urxvt", "\x1bOc", {Key::CtrlRight}},
+    {"Ctrl+Left urxvt", "\x1bOd", {Key::CtrlLeft}},
+    {"Ctrl+End", "\x1b[1;5F", {Key::CtrlEnd}},
+    {"Ctrl+End urxvt", "\x1b[8^", {Key::CtrlEnd}},
+    {"Ctrl+End st", "\x1b[J", {Key::CtrlEnd}},
+    {"Ctrl+F10", "\x1b[21;5~", {Key::CtrlF10}},
+    {"Ctrl+F10 urxvt", "\x1b[21^", {Key::CtrlF10}},
+    {"Shift+F1", "\x1b[1;2P", {-84}},
+    {"Ctrl+F1", "\x1b[1;5P", {-94}},
+    {"Shift+F3", "\x1b[1;2R", {-86}},
+    {"Shift+F10", "\x1b[21;2~", {-93}},
+    {"Alt+F10", "\x1b[21;3~", {-113}},
+    {"Shift+F1 Linux console", "\x1b[25~", {-84}},
+    {"Shift+F8 Linux console", "\x1b[34~", {-91}},
+    {"Ctrl+Home", "\x1b[1;5H", {-119}},
+    {"Ctrl+PgUp", "\x1b[5;5~", {-132}},
+    {"Ctrl+Del", "\x1b[3;5~", {-147}},
+    {"Alt+Up", "\x1b[1;3A", {-152}},
+    {"Alt+Up as Esc Esc", "\x1b\x1b[A", {-152}},
+    {"Shift+Up is Up", "\x1b[1;2A", {Key::Up}},
+    {"Shift+Up urxvt", "\x1b[a", {Key::Up}},
+    {"Ctrl+Shift+Left is Ctrl+Left", "\x1b[1;6D", {Key::CtrlLeft}},
+    // Ctrl+Enter and other keys in the extended encodings
+    {"Ctrl+Enter modifyOtherKeys", "\x1b[27;5;13~", {Key::CtrlEnter}},
+    {"Ctrl+Enter CSI u", "\x1b[13;5u", {Key::CtrlEnter}},
+    {"Shift+Enter modifyOtherKeys", "\x1b[27;2;13~", {Key::Enter}},
+    {"Ctrl+Tab modifyOtherKeys", "\x1b[27;5;9~", {-148}},
+    {"Esc CSI u", "\x1b[27u", {Key::Esc}},
+    // Keypad in application mode
+    {"keypad digits", "\x1bOp\x1bOq\x1bOy", {'0', '1', '9'}},
+    {"keypad Enter", "\x1bOM", {Key::Enter}},
+    {"keypad operators", "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn", {'+', '-', '*', '/', '.'}},
+    // Alt with characters
+    {"Alt+x", "\x1bx", {Key::altLetter('x')}},
+    {"Alt+X", "\x1bX", {-45}},
+    {"Alt+Q", "\x1bq", {-16}},
+    {"Alt+M", "\x1bm", {-50}},
+    {"Alt+1", "\x1b" "1", {-120}},
+    {"Alt+0", "\x1b" "0", {-129}},
+    {"Alt+Enter", "\x1b\r", {-28}},
+    {"Alt+Backspace", "\x1b\x7f", {-14}},
+    {"Alt+O waited out", "\x1bO", {-24}},
+    {"Esc Esc", "\x1b\x1b", {Key::Esc, Key::Esc}},
+    {"Alt with a shifted symbol has no code", "\x1b!", {}},
+    // Keys next to each other in one read
+    {"keys in a row", "a\x1b[Ab\x1bOPc\r", {'a', Key::Up, 'b', Key::F1, 'c', Key::Enter}},
+    // Dropped: unknown sequences, replies, C1 controls
+    {"focus in", "\x1b[I", {}},
+    {"cursor report", "\x1b[12;40R", {}},
+    {"private reply", "\x1b[?1;2c", {}},
+    {"SGR mouse", "\x1b[<0;10;5M", {}},
+    {"intermediate", "\x1b[1 q", {}},
+    {"unknown tilde", "\x1b[99~", {}},
+    {"unknown between keys", "a\x1b[200~b", {'a', 'b'}},
+    {"raw C1 CSI", "\x9b" "A", {'A'}},
+    {"UTF-8 C1 CSI (xterm Alt+Esc)", "\xc2\x9b", {}},
+    {"broken sequence keeps the control byte", "\x1b[1\r", {Key::Enter}},
+    // UTF-8
+    {"e acute", "\xc3\xa9", {0x82}},
+    {"box corner", "\xe2\x95\x94", {0xC9}},
+    {"smiley", "\xe2\x98\xba", {0x01}},
+    {"sharp s", "\xc3\x9f", {0xE1}},
+    {"no code page 437 byte (o slash, xterm's Alt+x)", "\xc3\xb8", {}},
+    {"emoji", "\xf0\x9f\x98\x80", {}},
+    {"overlong slash", "\xc0\xaf", {}},
+    {"surrogate", "\xed\xa0\x80", {}},
+    {"stray continuation byte", "\x80z", {'z'}},
+    {"lead byte without continuation", "\xc3z", {'z'}},
+    {"cut-off character at the end", "\xe2\x95", {}},
+    {"Esc before a UTF-8 character", "\x1b\xc3\xa9", {}},
+};
+
+TEST(KeyDecoder, DecodesTheKeysOfEveryTerminal) {
+    for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
+}
+
+TEST(KeyDecoder, LoneEscWaitsForItsTimeOut) {
+    KeyDecoder d(40);
+    d.feed("\x1b", 1000);
+    d.expire(1039);
+    EXPECT_FALSE(d.hasKey());
+    EXPECT_EQ(d.msUntilExpiry(1030), 10);
+    d.expire(1040);
+    EXPECT_EQ(drain(d), std::vector<KeyCode>{Key::Esc});
+    EXPECT_EQ(d.msUntilExpiry(1040), -1);
+}
+
+TEST(KeyDecoder, EscThenALetterInTimeIsAltElseTwoKeys) {
+    KeyDecoder quick(40);
+    quick.feed("\x1b", 0);
+    quick.feed("x", 39);
+    EXPECT_EQ(drain(quick), std::vector<KeyCode>{Key::altLetter('x')});
+
+    KeyDecoder slow(40);
+    slow.feed("\x1b", 0);
+    slow.feed("x", 40);
+    EXPECT_EQ(drain(slow), (std::vector<KeyCode>{Key::Esc, 'x'}));
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+    KeyDecoder d(40);
+    d.feed("\x1b", 0);
+    d.feed("[1;", 20);
+    d.feed("5", 50);  // each piece came within the time-out of the one before
+    d.feed("C", 80);
+    EXPECT_EQ(drain(d), std::vector<KeyCode>{Key::CtrlRight});
+}
+
+TEST(KeyDecoder, StalledSequenceIsDroppedAndTheNextKeyIsNotEaten) {
+    KeyDecoder d(40);
+    d.feed("\x1b[1;5", 0);
+    d.expire(100);
+    EXPECT_FALSE(d.hasKey());
+    d.feed("C", 200);
+    EXPECT_EQ(drain(d), std::vector<KeyCode>{'C'});
+}
+
+TEST(KeyDecoder, EndlessParametersAreDroppedUpToTheFinalByte) {
+    KeyDecoder d;
+    d.feed("\x1b[" + std::string(1000, '1'), 0);
+    d.feed(std::string(1000, ';') + "A", 1);
+    d.feed("x", 2);
+    EXPECT_EQ(drain(d), std::vector<KeyCode>{'x'});
+}
+
+TEST(KeyDecoder, ClearForgetsKeysAndHalfSequences) {
+    KeyDecoder d;
+    d.feed("ab\x1b[1", 0);
+    d.clear();
+    d.feed("A", 1);
+    EXPECT_EQ(drain(d), std::vector<KeyCode>{'A'});
+}
+
+TEST(KeyDecoder, EscapeDelaySetting) {
+    EXPECT_EQ(escapeDelayFromSetting(nullptr), KeyDecoder::defaultEscapeDelayMs);
+    EXPECT_EQ(escapeDelayFromSetting("25"), 25);
+    EXPECT_EQ(escapeDelayFromSetting("0"), 0);
+    EXPECT_EQ(escapeDelayFromSetting("fast"), KeyDecoder::defaultEscapeDelayMs);
+    EXPECT_EQ(escapeDelayFromSetting("-5"), KeyDecoder::defaultEscapeDelayMs);
+    EXPECT_EQ(escapeDelayFromSetting("99999"), KeyDecoder::defaultEscapeDelayMs);
+}
+
+}  // namespace

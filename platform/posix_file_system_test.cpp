@@ -1,0 +1,234 @@
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "platform/dos_file_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory that is the current directory while the test runs.
+class PosixFileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldCwd_ = fs::current_path();
+        std::string templ = (fs::temp_directory_path() / "vmfs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = fs::canonical(templ);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(oldCwd_);
+        for (const auto& e : fs::recursive_directory_iterator(dir_))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    std::string get(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> hostNames(const fs::path& where) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(where)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dosDir() {
+        std::string s = "C:" + dir_.string();
+        for (char& c : s)
+            if (c == '/') c = '\\';
+        return s;
+    }
+    static std::vector<std::string> names(const std::vector<DirEntry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries) out.push_back(e.name);
+        return out;
+    }
+
+    PosixFileSystem files{"/opt/veltramond/qvconv"};
+    fs::path dir_;
+    fs::path oldCwd_;
+};
+
+TEST_F(PosixFileSystemTest, FindsNamesWithoutRegardToCase) {
+    fs::create_directories(dir_ / "Data" / "Sub");
+    std::ofstream(dir_ / "Data" / "Sub" / "Report.txt") << "hello";
+    auto f = files.open("DATA\\SUB\\REPORT.TXT", OpenMode::Read);
+    ASSERT_TRUE(f);
+    char buf[16];
+    EXPECT_EQ(f->read(buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    EXPECT_EQ(files.hostPath(dosDir() + "\\data/sub\\report.TXT"), (dir_ / "Data/Sub/Report.txt").string());
+}
+
+TEST_F(PosixFileSystemTest, CreateReusesAnExistingNameAndOtherwiseKeepsTheNameAsGiven) {
+    put("Report.txt", "old");
+    auto f = files.open("REPORT.TXT", OpenMode::Create);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->write("new", 3));
+    EXPECT_TRUE(f->close());
+    auto g = files.open("NEW.QVR", OpenMode::Create);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"NEW.QVR", "Report.txt"}));
+    EXPECT_EQ(get("Report.txt"), "new");
+}
+
+TEST_F(PosixFileSystemTest, FileOperations) {
+    auto f = files.open("A.BIN", OpenMode::Create);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->write("0123456789", 10));
+    EXPECT_EQ(f->size(), 10);
+    EXPECT_TRUE(f->seek(4));
+    EXPECT_EQ(f->position(), 4);
+    char buf[4];
+    EXPECT_EQ(f->read(buf, 4), 4);  // Create opens for writing and reading
+    EXPECT_EQ(std::string(buf, 4), "4567");
+    EXPECT_EQ(f->read(buf, 4), 2);
+    EXPECT_EQ(f->read(buf, 4), 0);
+    EXPECT_FALSE(f->seek(-1));
+    EXPECT_TRUE(f->close());
+    EXPECT_FALSE(f->close());
+    EXPECT_EQ(f->read(buf, 4), -1);
+
+    auto rw = files.open("a.bin", OpenMode::ReadWrite);
+    ASSERT_TRUE(rw);
+    EXPECT_TRUE(rw->seek(2));
+    EXPECT_TRUE(rw->write("xy", 2));
+    EXPECT_TRUE(rw->seek(0));
+    EXPECT_EQ(rw->read(buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), "01xy");
+    rw.reset();  // the destructor closes
+
+    auto app = files.open("A.BIN", OpenMode::Append);
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(app->write("!", 1));
+    app.reset();
+    EXPECT_EQ(get("A.BIN"), "01xy456789!");
+    EXPECT_TRUE(files.open("LOG.MSG", OpenMode::Append));  // made when missing
+}
+
+TEST_F(PosixFileSystemTest, OpenRefusesWhatIsNoPlainFile) {
+    fs::create_directory(dir_ / "DIR");
+    EXPECT_FALSE(files.open("MISSING.TXT", OpenMode::Read));
+    EXPECT_FALSE(files.open("MISSING.TXT", OpenMode::ReadWrite));
+    EXPECT_FALSE(files.open("DIR", OpenMode::Read));
+    EXPECT_FALSE(files.open("DIR", OpenMode::Create));
+    EXPECT_FALSE(files.open("C:\\", OpenMode::Read));
+    EXPECT_FALSE(files.open("D:\\X.TXT", OpenMode::Create));  // C: is the only drive
+    EXPECT_FALSE(files.open(std::string("A\0B", 3), OpenMode::Create));
+    ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0600), 0);
+    EXPECT_FALSE(files.open("PIPE", OpenMode::Read));  // would block for a writer
+}
+
+TEST_F(PosixFileSystemTest, Paths) {
+    fs::create_directory(dir_ / "Work");
+    EXPECT_EQ(files.currentDirectory(), dosDir());
+    EXPECT_EQ(files.fullPath("report.txt"), dosDir() + "\\report.txt");
+    EXPECT_EQ(files.fullPath("c:\\A\\.\\B\\..\\C"), "C:\\A\\C");
+    EXPECT_EQ(files.fullPath("C:\\..\\..\\X"), "C:\\X");
+    EXPECT_EQ(files.fullPath("C:/A/B/"), "C:\\A\\B");
+    EXPECT_EQ(files.fullPath("C:"), dosDir());
+    EXPECT_EQ(files.hostPath("C:\\"), "/");
+    EXPECT_TRUE(files.setCurrentDirectory("WORK"));
+    EXPECT_EQ(files.currentDirectory(), dosDir() + "\\Work");
+    EXPECT_EQ(files.fullPath("..\\X.TXT"), dosDir() + "\\X.TXT");
+    EXPECT_FALSE(files.setCurrentDirectory("NOWHERE"));
+    EXPECT_EQ(files.currentDrive(), 'C');
+    EXPECT_EQ(files.programPath(), "C:\\opt\\veltramond\\qvconv");
+}
+
+TEST_F(PosixFileSystemTest, SearchWithWildcardsAndAttributes) {
+    for (const char* n : {"b.qvr", "A.QVR", "R.QVR", "c.txt", "NOEXT", ".hidden"}) put(n, "12345");
+    fs::create_directory(dir_ / "SubDir");
+    std::ofstream(dir_ / "SubDir" / "IN.QVR") << "x";
+    ASSERT_TRUE(files.setAttributes("R.QVR", Attr::ReadOnly));
+
+    EXPECT_EQ(names(files.search("*.QVR", 0)), (std::vector<std::string>{"A.QVR", "b.qvr", "R.QVR"}));
+    EXPECT_EQ(names(files.search("*.*", 0)),
+              (std::vector<std::string>{"A.QVR", "b.qvr", "c.txt", "NOEXT", "R.QVR"}));
+    EXPECT_EQ(names(files.search("*.*", Attr::Directory | Attr::Hidden)),
+              (std::vector<std::string>{".hidden", "A.QVR", "b.qvr", "c.txt", "NOEXT", "R.QVR", "SubDir"}));
+    EXPECT_EQ(names(files.search("*", Attr::Directory)), (std::vector<std::string>{"NOEXT", "SubDir"}));
+    EXPECT_EQ(names(files.search("SUBDIR\\*.QVR", 0)), (std::vector<std::string>{"IN.QVR"}));
+    EXPECT_EQ(names(files.search(dosDir() + "\\SUBDIR", Attr::Directory)), (std::vector<std::string>{"SubDir"}));
+    EXPECT_TRUE(files.search("SUBDIR\\", Attr::Directory).empty());
+    EXPECT_TRUE(files.search("NOWHERE\\*.*", 0).empty());
+
+    const auto all = files.search("*.*", Attr::Directory | Attr::Hidden);
+    const auto attrOf = [&](const std::string& n) {
+        for (const auto& e : all)
+            if (e.name == n) return e.attributes;
+        return std::uint8_t{0xFF};
+    };
+    EXPECT_EQ(attrOf("A.QVR"), Attr::Archive);
+    EXPECT_EQ(attrOf("R.QVR"), Attr::Archive | Attr::ReadOnly);
+    EXPECT_EQ(attrOf(".hidden"), Attr::Archive | Attr::Hidden);
+    EXPECT_EQ(attrOf("SubDir"), Attr::Directory);
+    EXPECT_EQ(all[1].size, 5);
+}
+
+TEST_F(PosixFileSystemTest, PackedDateTimeFromTheModificationTime) {
+    put("OLD.TXT", "x");
+    std::tm t{};
+    t.tm_year = 1990 - 1900;
+    t.tm_mon = 4;
+    t.tm_mday = 17;
+    t.tm_hour = 10;
+    t.tm_min = 20;
+    t.tm_sec = 31;
+    t.tm_isdst = -1;
+    const utimbuf times{mktime(&t), mktime(&t)};
+    ASSERT_EQ(utime((dir_ / "OLD.TXT").c_str(), &times), 0);
+    const auto found = files.search("OLD.TXT", 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].packedDateTime, packDosDateTime(1990, 5, 17, 10, 20, 31));
+    EXPECT_EQ(packDosDateTime(1990, 5, 17, 10, 20, 31), (10u << 9 | 5u << 5 | 17u) << 16 | (10u << 11 | 20u << 5 | 15u));
+    EXPECT_EQ(packDosDateTime(1970, 1, 1, 0, 0, 0), packDosDateTime(1980, 1, 1, 0, 0, 0));
+}
+
+TEST_F(PosixFileSystemTest, ReadOnlyFilesStayAsOnDos) {
+    put("KEEP.TXT", "data");
+    ASSERT_TRUE(files.setAttributes("keep.txt", Attr::ReadOnly));
+    EXPECT_TRUE(files.open("KEEP.TXT", OpenMode::Read));
+    EXPECT_FALSE(files.open("KEEP.TXT", OpenMode::ReadWrite));
+    EXPECT_FALSE(files.open("KEEP.TXT", OpenMode::Create));
+    EXPECT_FALSE(files.open("KEEP.TXT", OpenMode::Append));
+    EXPECT_FALSE(files.remove("KEEP.TXT"));
+    EXPECT_EQ(get("KEEP.TXT"), "data");
+    ASSERT_TRUE(files.setAttributes("KEEP.TXT", 0));
+    EXPECT_EQ(files.search("KEEP.TXT", 0)[0].attributes, Attr::Archive);
+    EXPECT_TRUE(files.remove("KEEP.TXT"));
+    EXPECT_FALSE(fs::exists(dir_ / "KEEP.TXT"));
+    EXPECT_FALSE(files.remove("KEEP.TXT"));
+}
+
+TEST_F(PosixFileSystemTest, RenameMakeDirectoryAndFreeSpace) {
+    put("one.txt", "1");
+    put("TWO.TXT", "2");
+    EXPECT_FALSE(files.rename("ONE.TXT", "two.txt"));  // never replaces
+    EXPECT_TRUE(files.rename("ONE.TXT", "ONE.TXT"));   // only the case changes
+    EXPECT_TRUE(files.rename("one.TXT", "THREE.TXT"));
+    EXPECT_FALSE(files.rename("MISSING", "X"));
+    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"THREE.TXT", "TWO.TXT"}));
+    EXPECT_TRUE(files.makeDirectory("NEWDIR"));
+    EXPECT_FALSE(files.makeDirectory("newdir"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "NEWDIR"));
+    EXPECT_FALSE(files.remove("NEWDIR"));
+    EXPECT_GT(files.freeSpace('C'), 0);
+    EXPECT_EQ(files.freeSpace('D'), -1);
+}
+
+}  // namespace
