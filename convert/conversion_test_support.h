@@ -71,7 +71,7 @@ inline std::string recordFileBytes(const std::vector<FieldSpec>& fields,
 
 // Keys typed ahead are seen by the poll of the run; once they are used up no
 // key is waiting, and a read that blocks gets Esc, as at the end of input.
-// Each read remembers row 22, where questions and messages appear.
+// Each read remembers the screen as it was, questions and messages included.
 class WatchingKeyboard : public Keyboard {
 public:
     WatchingKeyboard(VirtualClock& clock, const TextScreen& screen) : clock_(clock), screen_(screen) {}
@@ -83,8 +83,10 @@ public:
         return true;
     }
     KeyCode nextKey() override {
-        rowsAtRead.push_back(screen_.rowText(22));
-        if (rowsAtRead.size() > 1000) throw std::runtime_error("the program keeps reading keys");
+        std::vector<std::string> rows;
+        for (int r = 1; r <= TextScreen::rows; ++r) rows.push_back(screen_.rowText(r));
+        screensAtRead.push_back(std::move(rows));
+        if (screensAtRead.size() > 1000) throw std::runtime_error("the program keeps reading keys");
         if (keys_.empty()) return Key::Esc;
         KeyCode k = keys_.front();
         keys_.pop_front();
@@ -92,7 +94,7 @@ public:
     }
     void flush() override {}
 
-    std::vector<std::string> rowsAtRead;
+    std::vector<std::vector<std::string>> screensAtRead;  // rows 1-25 at indexes 0-24
 
 private:
     VirtualClock& clock_;
@@ -129,8 +131,8 @@ protected:
     bool outputExists() const { return tp.exists(settings.outputFileName); }
     // Did a message or question starting with text show on row 22?
     bool shown(const std::string& text) const {
-        for (const std::string& row : keys.rowsAtRead)
-            if (row.find("  " + text) == 0) return true;
+        for (const auto& rows : keys.screensAtRead)
+            if (rows[21].find("  " + text) == 0) return true;
         return false;
     }
 
