@@ -183,21 +183,19 @@ void installHandlers() {
 
 bool begin(int inFd, int outFd, Style style) {
     if (state.fullScreen) return true;
-    // The terminal as found is taken once: a second begin must not save our own raw mode.
-    if (state.inFd < 0) {
-        termios t{};
-        if (::tcgetattr(inFd, &t) != 0) return false;
-        state.saved = t;
-        t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
-        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-        t.c_cflag = (t.c_cflag & static_cast<tcflag_t>(~CSIZE)) | CS8;
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        state.raw = t;
-        state.inFd = inFd;
-        state.outFd = outFd;
-    }
+    termios t{};
+    if (::tcgetattr(inFd, &t) != 0) return false;
+    state.saved = t;
+    t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    t.c_cflag = (t.c_cflag & static_cast<tcflag_t>(~CSIZE)) | CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    state.raw = t;
+    state.inFd = inFd;
+    state.outFd = outFd;
     state.linuxConsole = style.linuxConsole;
+    state.shapeChanged = 0;
     installHandlers();
     state.fullScreen = 1;
     apply();
