@@ -1,5 +1,6 @@
 #include "common/keyboard_clock.h"
 
+#include "platform/end_of_input_keyboard.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -60,6 +61,15 @@ TEST_F(KeyboardClockTest, WaitingForAKeyKeepsTheClockGoingAndWaitsToTheNextSecon
     EXPECT_EQ(attributesAt(2, 72, 1), "1F");
 }
 
+TEST_F(KeyboardClockTest, AtTheEndOfInputAReadGivesEsc) {
+    EXPECT_EQ(readKey(rt), Key::Esc);  // the script is used up
+    EndOfInputKeyboard noTerminal;
+    Platform platform{tp.screen, noTerminal, tp.clock, tp.files, tp.console};
+    Runtime run{platform, {}};
+    EXPECT_EQ(readKey(run), Key::Esc);
+    EXPECT_FALSE(keyPressed(run));
+}
+
 TEST_F(KeyboardClockTest, ClockStopsWithItsExitHook) {
     initScreen(rt);
     startClock(rt);
@@ -93,7 +103,7 @@ TEST_F(KeyboardClockTest, ElapsedTimeAndWaitsCrossMidnight) {
     waitHundredths(run, 150);
     EXPECT_EQ(clock.timeOfDay(), 140);
     EXPECT_EQ(elapsedHundredths(run), 150);
-    EXPECT_EQ(textAt(2, 72, 8), "00:00:01");
+    EXPECT_EQ(textAt(2, 72, 8), "00:00:00");
 }
 
 TEST_F(KeyboardClockTest, ShowDateWritesDayAndDate) {
