@@ -1,0 +1,420 @@
+// Whole runs of QVCARVE on the memory screen with scripted keys.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/runtime.h"
+#include "prepare/qvcarve.h"
+#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
+
+namespace {
+
+// Keeps a copy of the screen at every key the program asks for, so a test
+// can see what was shown while the program waited.
+class WatchedKeyboard : public ScriptKeyboard {
+public:
+    WatchedKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
+    KeyCode nextKey() override {
+        shots.push_back(screen_);
+        return ScriptKeyboard::nextKey();
+    }
+    std::vector<MemoryScreen> shots;
+
+private:
+    const MemoryScreen& screen_;
+};
+
+std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+// A description record as stored.
+std::string des(const std::string& name, char kind, int decimals, int integerWidth, int firstLine, int lastLine,
+                int firstColumn, int lastColumn) {
+    std::string b(1, static_cast<char>(name.size()));
+    b += name;
+    b.resize(11, '\0');
+    b += kind;
+    b += static_cast<char>(decimals);
+    b += static_cast<char>(integerWidth);
+    b += word(firstLine) + word(lastLine) + word(firstColumn) + word(lastColumn);
+    b.resize(32, '\0');
+    return b;
+}
+std::string desHeader(char mode, int firstLine, int lastLine, int firstColumn, int lastColumn) {
+    return des("Q&Vescrip.", mode, 0, 0, firstLine, lastLine, firstColumn, lastColumn);
+}
+
+struct QvrField {
+    std::string name;
+    char type;
+    int length, decimals, integerWidth;
+};
+
+// A record file as stored.
+std::string qvr(const std::vector<QvrField>& fields, int recordCount, const std::string& data) {
+    int recordLength = 0;
+    for (const QvrField& f : fields) recordLength += f.length;
+    std::string b = "QVR\x01" + std::string(6, '\0') + word(recordLength) + word(recordCount) +
+                    word(static_cast<int>(fields.size())) + "Q&V" + std::string(13, '\0');
+    int start = 1;
+    for (const QvrField& f : fields) {
+        std::string d = f.name;
+        d.resize(11, '\0');
+        d += f.type;
+        d += word(f.length);
+        d += static_cast<char>(f.decimals);
+        d += static_cast<char>(f.integerWidth);
+        d += word(start);
+        d.resize(32, '\0');
+        b += d;
+        start += f.length;
+    }
+    return b + data;
+}
+
+std::vector<KeyCode> repeat(KeyCode k, int n) { return std::vector<KeyCode>(static_cast<std::size_t>(n), k); }
+
+// Two two-line records: a name and an amount on the first line, a region
+// on the second.
+const std::string invoices =
+    "ACME LTD        1,234.50\r\n"
+    "  NORTH\r\n"
+    "BOLT CO           750.00\r\n"
+    "  SOUTH\r\n";
+
+// The start of an interactive run: report, a source-file menu item, the
+// proposed description and target names.
+std::vector<KeyCode> openReport(char menuItem) { return keys({"REPORT.TXT", Key::Enter, menuItem, Key::Enter, Key::Enter}); }
+
+// Marks lines 1-2, columns 1-24 as the record.
+std::vector<KeyCode> markRecord() {
+    std::vector<KeyCode> k = {Key::Ins, Key::Down};
+    auto right = repeat(Key::Right, 23);
+    k.insert(k.end(), right.begin(), right.end());
+    k.push_back(Key::Enter);
+    return k;
+}
+
+// Marks a field from (line, column) of the record, width columns wide, on one line.
+std::vector<KeyCode> markField(int line, int column, int width) {
+    std::vector<KeyCode> k = {Key::Home};
+    auto down = repeat(Key::Down, line - 1);
+    auto toStart = repeat(Key::Right, column - 1);
+    auto across = repeat(Key::Right, width - 1);
+    k.insert(k.end(), down.begin(), down.end());
+    k.insert(k.end(), toStart.begin(), toStart.end());
+    k.push_back(Key::Ins);
+    k.insert(k.end(), across.begin(), across.end());
+    k.push_back(Key::Enter);
+    return k;
+}
+
+class QvcarveScenario : public ::testing::Test {
+protected:
+    int run(std::vector<std::string> args = {}) {
+        Runtime rt(platform, std::move(args));
+        return runQvcarve(rt);
+    }
+    void press(const std::vector<KeyCode>& ks) { keyboard.add(ks); }
+    std::string log() const { return tp.readFile("QVRBATCH.MSG"); }
+
+    // The screen while the program waited for a key showing text on row.
+    const MemoryScreen* shotShowing(int row, const std::string& text) const {
+        for (const MemoryScreen& s : keyboard.shots)
+            if (s.rowText(row).find(text) != std::string::npos) return &s;
+        return nullptr;
+    }
+    bool shown(int row, const std::string& text) const { return shotShowing(row, text) != nullptr; }
+
+    std::vector<std::string> filesInDirectory() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tp.dir())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TestPlatform tp;
+    WatchedKeyboard keyboard{&tp.clock, tp.screen};
+    Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
+};
+
+TEST_F(QvcarveScenario, TypicalPathMarksRecordAndFieldsAndProcessesAutomatically) {
+    tp.writeFile("REPORT.TXT", invoices);
+    press(openReport('1'));
+    press(markRecord());
+    press(keys({"NAME", Key::Enter}));
+    press(markField(1, 1, 10));
+    press(keys({"AMOUNT", Key::Enter}));
+    press(markField(1, 17, 8));
+    // A field begun and dropped with Ctrl+End: its number is offered again.
+    press(keys({Key::Enter, Key::Home, Key::Ins, Key::CtrlEnd}));
+    press(keys({"REGION", Key::Enter}));
+    press(markField(2, 3, 5));
+    // NAME marked again, narrower: redefined in place.
+    press(keys({"NAME", Key::Enter}));
+    press(markField(1, 1, 8));
+    press(keys({Key::Esc, '2'}));
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(tp.readFile("REPORT.QVR"),
+              qvr({{"NAME", 'C', 8, 0, 0}, {"AMOUNT", 'N', 8, 2, 5}, {"REGION", 'C', 5, 0, 0}}, 2,
+                  "ACME LTD1,234.50NORTH"
+                  "BOLT CO   750.00SOUTH"));
+    EXPECT_EQ(tp.readFile("REPORT.DES"), desHeader('A', 1, 2, 1, 24) + des("NAME", 'C', 0, 0, 0, 0, 0, 7) +
+                                             des("AMOUNT", 'N', 2, 5, 0, 0, 16, 23) +
+                                             des("REGION", 'C', 0, 0, 1, 1, 2, 6));
+    EXPECT_EQ(tp.readFile("REPORT.DEF").substr(0, 46), " ***** Information on file: REPORT.QVR *****\r\n");
+    EXPECT_EQ(tp.readFile("REPORT.DEX"), "");
+    EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
+    // The dropped field's number came back.
+    EXPECT_EQ(keyboard.remaining(), 0u);
+}
+
+TEST_F(QvcarveScenario, ScreenFrameAndFirstDialog) {
+    tp.writeFile("REPORT.TXT", invoices);
+    press({Key::Esc});
+    EXPECT_EQ(run(), 0);
+    ASSERT_FALSE(keyboard.shots.empty());
+    const MemoryScreen& s = keyboard.shots.front();
+    EXPECT_EQ(s.rowText(1), "╔═════════════════════════════════ VELTRAMOND ═════════════════════════════════╗");
+    // The date stands at the left of row 2, the clock at its right.
+    EXPECT_EQ(screenText(s, 2, 1, 1), "║");
+    EXPECT_EQ(screenText(s, 2, 29, 21), "    DATA PREPARATION ");
+    EXPECT_EQ(screenText(s, 2, 80, 1), "║");
+    EXPECT_EQ(screenText(s, 3, 1, 2), "╠═");
+    EXPECT_EQ(screenText(s, 3, 79, 2), "═╣");
+    EXPECT_EQ(screenText(s, 13, 1, 28), "║  Name of file to prepare: ");
+    EXPECT_EQ(screenText(s, 23, 1, 1), "╠");
+    EXPECT_EQ(screenText(s, 25, 1, 2), "╚═");
+    EXPECT_EQ(screenText(s, 25, 80, 1), "╝");
+}
+
+TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndLeavesTheTargetEmpty) {
+    tp.writeFile("REPORT.TXT", invoices);
+    press(openReport('1'));
+    press(markRecord());
+    press({Key::Enter});
+    press(markField(1, 1, 10));
+    press({Key::Esc, '0'});
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_EQ(tp.readFile("REPORT.DES"), desHeader('A', 1, 2, 1, 24) + des("F1        ", 'N', 0, 0, 0, 0, 0, 9));
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
+    EXPECT_FALSE(tp.exists("REPORT.DEF"));
+}
+
+TEST_F(QvcarveScenario, EscWhileMarkingTheRecordAsksBeforeGivingUp) {
+    tp.writeFile("REPORT.TXT", invoices);
+    press(openReport('1'));
+    press({Key::Esc, 'N', Key::Esc, 'Y'});
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(shown(22, " Abandon preparation of REPORT.TXT (Y/N) ? "));
+    EXPECT_TRUE(shown(24, "Move cursor to beginning of record, then press [INS]"));
+    EXPECT_EQ(keyboard.remaining(), 0u);
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
+    EXPECT_EQ(tp.readFile("REPORT.DES"), "");
+}
+
+TEST_F(QvcarveScenario, StopDuringTheRunThenKeepOrDiscardTheRecords) {
+    struct Case {
+        char keep;
+        bool recordFileKept;
+    } cases[] = {{'N', false}, {'Y', true}};
+    for (const Case& c : cases) {
+        TestPlatform fresh;
+        WatchedKeyboard k{&fresh.clock, fresh.screen};
+        Platform p{fresh.screen, k, fresh.clock, fresh.files, fresh.console};
+        fresh.writeFile("REPORT.TXT", invoices);
+        k.add(openReport('1'));
+        k.add(markRecord());
+        k.add({Key::Enter});
+        k.add(markField(1, 1, 8));
+        k.add({Key::Esc, '2', Key::Esc, 'Y', static_cast<KeyCode>(c.keep)});
+        Runtime rt(p, {});
+        EXPECT_EQ(runQvcarve(rt), 0);
+
+        bool stopAsked = false, saveAsked = false;
+        for (const MemoryScreen& s : k.shots) {
+            stopAsked |= s.rowText(22).find("Stop processing REPORT.TXT (Y/N) ? ") != std::string::npos;
+            saveAsked |= s.rowText(22).find("Save records already processed (Y/N) ? ") != std::string::npos;
+        }
+        EXPECT_TRUE(stopAsked && saveAsked) << c.keep;
+        if (c.recordFileKept) {
+            EXPECT_EQ(fresh.readFile("REPORT.QVR"), qvr({{"F1", 'C', 8, 0, 0}}, 1, "ACME LTD"));
+            EXPECT_TRUE(fresh.exists("REPORT.DEF"));
+        } else {
+            EXPECT_FALSE(fresh.exists("REPORT.QVR"));
+            EXPECT_FALSE(fresh.exists("REPORT.DEF"));
+        }
+        // The description is saved either way.
+        EXPECT_EQ(fresh.readFile("REPORT.DES").substr(0, 32), desHeader('A', 1, 2, 1, 24)) << c.keep;
+    }
+}
+
+// A report with a heading on every page of two records.
+const std::string pagedReport =
+    "HEADING\r\n"
+    "A1\r\n"
+    "A2\r\n"
+    "HEADING\r\n"
+    "B1\r\n"
+    "B2\r\n";
+
+TEST_F(QvcarveScenario, EditExistingWithSavedLineRemovalGoesStraightToTheRemovalDialog) {
+    tp.writeFile("REPORT.TXT", pagedReport);
+    const std::string blocks = word(1) + word(1) + word(4) + word(4);
+    tp.writeFile("REPORT.DES", desHeader('T', 2, 3, 1, 2) + des("CODE", 'N', 0, 0, 0, 1, 0, 1));
+    tp.writeFile("REPORT.DEX", blocks);
+    press(openReport('3'));
+    press({Key::Esc});
+
+    EXPECT_EQ(run(), 0);
+
+    const MemoryScreen* dialog =
+        shotShowing(24, "[INS] = Select line, [DEL] = Cancel selection, [ESC] = End");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->cell(7, 7).attr, 0x49) << "line 1 is shown removed";
+    EXPECT_EQ(dialog->cell(7, 10).attr, 0x49) << "line 4 is shown removed";
+    EXPECT_NE(dialog->cell(7, 8).attr, 0x49);
+    EXPECT_FALSE(shown(24, "beginning of record"));
+
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), qvr({{"CODE", 'C', 4, 0, 0}}, 2, "A1A2B1B2"));
+    EXPECT_EQ(tp.readFile("REPORT.DES"), desHeader('T', 2, 3, 1, 2) + des("CODE", 'C', 0, 0, 0, 1, 0, 1));
+    EXPECT_EQ(tp.readFile("REPORT.DEX"), blocks);
+}
+
+TEST_F(QvcarveScenario, EditExistingWithoutSelectionShowsTheMenuAndRedefineStartsAfresh) {
+    tp.writeFile("REPORT.TXT", invoices);
+    const std::string saved = desHeader('A', 1, 2, 1, 24) + des("NAME", 'C', 0, 0, 0, 0, 0, 7);
+    tp.writeFile("REPORT.DES", saved);
+    press(openReport('3'));
+    press({'1', Key::Esc, 'Y'});
+
+    EXPECT_EQ(run(), 0);
+
+    const MemoryScreen* menu = shotShowing(4, "Description file: REPORT.DES");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->rowText(10).find("1. Redefine records and fields"), std::string::npos);
+    EXPECT_TRUE(shown(24, "Move cursor to beginning of record, then press [INS]"));
+    EXPECT_EQ(tp.readFile("REPORT.DES"), saved);
+}
+
+TEST_F(QvcarveScenario, BatchRunWithTheReportOnly) {
+    tp.writeFile("REPORT.TXT", invoices);
+    // A description as another run left it: types and links are not read.
+    const std::string description = desHeader('A', 1, 2, 1, 24) + des("NAME", 'N', 3, 3, 0, 0, 0, 7) +
+                                    des("AMOUNT", 'C', 0, 0, 0, 0, 16, 23);
+    tp.writeFile("REPORT.DES", description);
+
+    EXPECT_EQ(run({"REPORT.TXT"}), 0);
+
+    EXPECT_EQ(log(), "\r\n********* QVCARVE REPORT.TXT *********\r\n");
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), qvr({{"NAME", 'C', 8, 0, 0}, {"AMOUNT", 'N', 8, 2, 5}}, 2,
+                                             "ACME LTD1,234.50BOLT CO   750.00"));
+    EXPECT_EQ(tp.readFile("REPORT.DES"), description);
+}
+
+TEST_F(QvcarveScenario, BatchRunWithReportAndDescription) {
+    tp.writeFile("JUNE.TXT", invoices);
+    tp.writeFile("SALES.DES", desHeader('A', 1, 2, 1, 24) + des("REGION", 'N', 0, 0, 1, 1, 2, 6));
+    tp.writeFile("SALES.QVR", "old contents");
+
+    EXPECT_EQ(run({"JUNE.TXT", "SALES.XYZ"}), 0);
+
+    EXPECT_EQ(log(),
+              "\r\n********* QVCARVE JUNE.TXT SALES.XYZ *********\r\n"
+              "Overwrite existing file (Y/N) ? Y\r\n");
+    EXPECT_EQ(tp.readFile("SALES.QVR"), qvr({{"REGION", 'C', 5, 0, 0}}, 2, "NORTHSOUTH"));
+    EXPECT_FALSE(tp.exists("JUNE.QVR"));
+}
+
+TEST_F(QvcarveScenario, BatchRunWithMissingReportEndsWithItsMessage) {
+    EXPECT_EQ(run({"NONE.TXT"}), 0);
+    EXPECT_EQ(log(),
+              "\r\n********* QVCARVE NONE.TXT *********\r\n"
+              "File NONE.TXT not found, press any key\r\n");
+    EXPECT_EQ(filesInDirectory(), std::vector<std::string>{"QVRBATCH.MSG"});
+}
+
+TEST_F(QvcarveScenario, BatchFailuresAreLoggedWithTheirMessages) {
+    const std::string goodHeader = desHeader('A', 1, 2, 1, 24);
+    const std::string oneField = des("NAME", 'N', 0, 0, 0, 0, 0, 7);
+    struct Case {
+        const char* what;
+        std::string description;
+        std::string selection;  // REPORT.DEX, when not empty
+        bool targetIsDirectory;
+        const char* message;  // the last line of the log
+    } cases[] = {
+        {"wrong tag", des("Q&VESCRIP.", 'A', 0, 0, 1, 2, 1, 24) + oneField, "", false,
+         "Error : wrong description file format, press any key"},
+        {"wrong letter", des("Q&Vescrip.", 'B', 0, 0, 1, 2, 1, 24) + oneField, "", false,
+         "Error : wrong description file format, press any key"},
+        {"unreadable selection", desHeader('T', 1, 2, 1, 24) + oneField, std::string("\x01\x00", 2), false,
+         "Disk read error, press any key"},
+        {"target cannot be created", goodHeader + oneField, "", true, "Cannot create file REPORT.QVR, press any key"},
+    };
+    for (const Case& c : cases) {
+        TestPlatform fresh;
+        Platform p{fresh.screen, fresh.keys, fresh.clock, fresh.files, fresh.console};
+        fresh.writeFile("REPORT.TXT", invoices);
+        fresh.writeFile("REPORT.DES", c.description);
+        if (!c.selection.empty()) fresh.writeFile("REPORT.DEX", c.selection);
+        if (c.targetIsDirectory) std::filesystem::create_directory(fresh.dir() / "REPORT.QVR");
+        Runtime rt(p, {"REPORT.TXT"});
+        EXPECT_EQ(runQvcarve(rt), 0) << c.what;
+        const std::string text = fresh.readFile("QVRBATCH.MSG");
+        const std::string lastLine = std::string(c.message) + "\r\n";
+        ASSERT_GE(text.size(), lastLine.size()) << c.what;
+        EXPECT_EQ(text.substr(text.size() - lastLine.size()), lastLine) << c.what << "\n" << text;
+        EXPECT_FALSE(fresh.exists("REPORT.DEF")) << c.what;
+    }
+}
+
+TEST_F(QvcarveScenario, DescriptionWithoutFieldsWritesNoRecords) {
+    tp.writeFile("REPORT.TXT", invoices);
+    tp.writeFile("REPORT.DES", desHeader('A', 1, 2, 1, 24));
+    EXPECT_EQ(run({"REPORT.TXT"}), 0);
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
+    EXPECT_FALSE(tp.exists("REPORT.DEF"));
+}
+
+TEST_F(QvcarveScenario, FullDiskEndsWithTheWriteMessage) {
+    tp.writeFile("REPORT.TXT", invoices);
+    tp.writeFile("REPORT.DES", desHeader('A', 1, 2, 1, 24) + des("NAME", 'N', 0, 0, 0, 0, 0, 7));
+    tp.files.fullDiskAfterBytes(40);
+    press(openReport('2'));
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(shown(22, "Error writing file: REPORT.QVR, press any key"));
+}
+
+TEST_F(QvcarveScenario, MissingReportIsAskedAgainInteractively) {
+    press(keys({"NONE.TXT", Key::Enter, ' ', Key::Esc}));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(tp.screen.beeps, 1);
+    EXPECT_TRUE(shown(22, "File NONE.TXT not found, press any key"));
+    EXPECT_EQ(keyboard.remaining(), 0u);
+}
+
+TEST_F(QvcarveScenario, HelpForTheReportName) {
+    press({Key::F1, ' ', Key::Esc});
+    EXPECT_EQ(run(), 0);
+    const MemoryScreen* help = shotShowing(6, "[QVCARVE.HLP]");
+    ASSERT_NE(help, nullptr) << tp.screenDump();
+    EXPECT_NE(help->rowText(7).find("Name of file to prepare"), std::string::npos);
+}
+
+TEST_F(QvcarveScenario, ConsoleHelpPrintsTheCommandLineForms) {
+    EXPECT_EQ(run({"/H"}), 0);
+    EXPECT_EQ(tp.console.text.rfind("\n<b>QVCARVE - data preparation</b>\n", 0), 0u) << tp.console.text;
+    EXPECT_NE(tp.console.text.find("  QVCARVE report [description]\n"), std::string::npos);
+    EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
+}
+
+}  // namespace
