@@ -1,0 +1,381 @@
+#include "prepare/extraction_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "platform/platform.h"
+#include "prepare/description_file.h"
+#include "prepare/report_window.h"
+#include "prepare/selection.h"
+#include "tests/support/test_platform.h"
+
+namespace {
+
+struct Ended {};
+
+std::string word(int v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string zeros(int n) { return std::string(static_cast<std::size_t>(n), '\0'); }
+
+// The record file written out by hand.
+std::string recordFileHeader(int recordLength, int recordCount, int fieldCount) {
+    return "QVR\x01" + zeros(6) + word(recordLength) + word(recordCount) + word(fieldCount) + "Q&V" + zeros(13);
+}
+std::string descriptor(const std::string& name, char type, int length, int decimals, int integerWidth, int start) {
+    return name + zeros(11 - static_cast<int>(name.size())) + type + word(length) + static_cast<char>(decimals) +
+           static_cast<char>(integerWidth) + word(start) + zeros(14);
+}
+
+DescriptionRecord field(const std::string& name, int firstLine, int lastLine, int firstColumn, int lastColumn) {
+    DescriptionRecord f;
+    f.name = name;
+    f.firstLine = static_cast<std::int16_t>(firstLine);
+    f.lastLine = static_cast<std::int16_t>(lastLine);
+    f.firstColumn = static_cast<std::int16_t>(firstColumn);
+    f.lastColumn = static_cast<std::int16_t>(lastColumn);
+    return f;
+}
+
+std::string numberedLines(int count, const std::string& lineEnd) {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += "r" + std::to_string(i) + lineEnd;
+    return s;
+}
+
+class ExtractionTest : public ::testing::Test {
+protected:
+    ExtractionTest() {
+        initScreen(rt);
+        window.endPreparation = [] { throw Ended{}; };
+        files = {"REPORT.TXT", "REPORT.DES", "REPORT.DEX", "REPORT.QVR"};
+    }
+
+    void report(const std::string& bytes) {
+        tp.writeFile("REPORT.TXT", bytes);
+        ASSERT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
+        ASSERT_TRUE(rt.bufferedOutput.openOutput("REPORT.QVR", true));
+    }
+    void logMessages() {
+        rt.batchMode = true;
+        rt.batchLog.open(tp.realFiles);
+    }
+    std::string log() {
+        rt.batchLog.close();
+        return tp.readFile("QVRBATCH.MSG");
+    }
+    // Records of `height` lines starting at `firstColumn`, fields given relative.
+    void layoutOf(PreparationMode mode, int height, int firstColumn, std::vector<DescriptionRecord> fields) {
+        layout.header = newDescriptionHeader(mode);
+        layout.header.firstLine = 7;  // where the record was marked: not where cutting starts
+        layout.header.lastLine = static_cast<std::int16_t>(7 + height - 1);
+        layout.header.firstColumn = static_cast<std::int16_t>(firstColumn);
+        layout.header.lastColumn = static_cast<std::int16_t>(firstColumn + 30);
+        layout.fields = std::move(fields);
+        layout.mode = mode;
+        layout.recount();
+    }
+    bool run(PreparationKind kind = PreparationKind::processExisting) {
+        return runPreparation(rt, window, layout, selection, kind, files);
+    }
+    // The data area of a record file with `fields` descriptors.
+    std::string data(int fields) { return tp.readFile("REPORT.QVR").substr(32 * (fields + 1)); }
+    int recordCount() {
+        const std::string f = tp.readFile("REPORT.QVR");
+        return static_cast<unsigned char>(f[12]) | (static_cast<unsigned char>(f[13]) << 8);
+    }
+
+    TestPlatform tp;
+    Runtime rt{tp.platform, {}};
+    ReportWindow window{rt};
+    RecordLayout layout;
+    SelectionList selection;
+    PreparationFiles files;
+};
+
+class LineEndsOfReport : public ExtractionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LineEndsOfReport, RecordFileAndInformationFileByteForByte) {
+    const std::string end = GetParam();
+    report("> Smith  1,234.50 12" + end + "> Jones    -17.2 N/A" + end + "> Brown" + end);
+    layoutOf(PreparationMode::automatic, 1, 3,
+             {field("NAME      ", 0, 0, 0, 5), field("  AMOUNT  ", 0, 0, 6, 14), field("CODE", 0, 0, 15, 17)});
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(tp.readFile("REPORT.QVR"),
+              recordFileHeader(18, 3, 3) + descriptor("NAME", 'C', 6, 0, 0, 1) + descriptor("AMOUNT", 'N', 9, 2, 9, 7) +
+                  descriptor("CODE", 'C', 3, 0, 3, 16) + "Smith  1,234.50 12" + "Jones    -17.2 N/A" + "Brown" +
+                  std::string(13, ' '));
+    EXPECT_EQ(tp.readFile("REPORT.DEF"),
+              " ***** Information on file: REPORT.QVR *****\r\n"
+              "Number of records: 3\r\n"
+              "Number of fields : 3\r\n"
+              "Field   Name         Type   Length       Decimals\r\n"
+              "   1     NAME           C       6             0\r\n"
+              "   2     AMOUNT         N       9             2\r\n"
+              "   3     CODE           C       3             0\r\n");
+    // What the description will be saved with.
+    EXPECT_EQ(layout.fields[1].name, "AMOUNT");
+    EXPECT_EQ(layout.fields[1].kind, 'N');
+    EXPECT_EQ(layout.fields[1].integerWidth, 9);
+    EXPECT_EQ(layout.fields[2].kind, 'C');
+    EXPECT_FALSE(rt.bufferedOutput.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(CrLfLfAndCr, LineEndsOfReport, ::testing::Values("\r\n", "\n", "\r"));
+
+struct LengthCase {
+    int reportLines;
+    int recordHeight;
+    int records;
+    std::string lastRecord;
+};
+
+class ReportLength : public ExtractionTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(ReportLength, RecordsAreCutFromLineOneInStepsOfTheRecordHeight) {
+    const LengthCase& c = GetParam();
+    report(numberedLines(c.reportLines, "\r\n"));
+    std::vector<DescriptionRecord> fields;
+    for (int l = 0; l < c.recordHeight; ++l) fields.push_back(field("L" + std::to_string(l), l, l, 0, 3));
+    layoutOf(PreparationMode::automatic, c.recordHeight, 1, fields);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(recordCount(), c.records);
+    const std::string d = data(c.recordHeight);
+    const std::size_t length = 4 * static_cast<std::size_t>(c.recordHeight);
+    ASSERT_EQ(d.size(), length * static_cast<std::size_t>(c.records));
+    EXPECT_EQ(d.substr(d.size() - length), c.lastRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportLength,
+                         ::testing::Values(LengthCase{14, 1, 14, "r14 "}, LengthCase{15, 1, 15, "r15 "},
+                                           LengthCase{16, 1, 16, "r16 "}, LengthCase{2, 3, 1, "r1  r2      "},
+                                           LengthCase{0, 2, 1, std::string(8, ' ')},
+                                           LengthCase{30, 2, 15, "r29 r30 "}, LengthCase{31, 2, 16, "r31     "},
+                                           LengthCase{45, 15, 3, "r31 r32 r33 r34 r35 r36 r37 r38 r39 r40 r41 r42 r43 r44 r45 "},
+                                           LengthCase{20, 17, 2, "r18 r19 r20 " + std::string(4 * 14, ' ')}));
+
+TEST_F(ExtractionTest, ReportOfMoreThan32767LinesCarvesEveryRecord) {
+    report(numberedLines(40000, "\n"));
+    layoutOf(PreparationMode::automatic, 2, 1, {field("A", 0, 0, 0, 5), field("B", 1, 1, 0, 5)});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(recordCount(), 20000);
+    const std::string d = data(2);
+    ASSERT_EQ(d.size(), 20000u * 12);
+    EXPECT_EQ(d.substr(16383 * 12, 12), "r32767r32768");
+    EXPECT_EQ(d.substr(d.size() - 12), "r39999r40000");
+}
+
+TEST_F(ExtractionTest, RemovedLinesAreSkippedInsideAndBetweenRecords) {
+    report(numberedLines(12, "\n"));
+    layoutOf(PreparationMode::removeAndSave, 2, 1, {field("A", 0, 0, 0, 2), field("B", 1, 1, 0, 2)});
+    const std::string saved = word(9) + word(10) + word(1) + word(2) + word(5) + word(5);
+    tp.writeFile("REPORT.DEX", saved);
+    ASSERT_TRUE(run(PreparationKind::processExisting));
+    EXPECT_EQ(data(2), "r3 r4 r6 r7 r8 r11r12   ");
+    EXPECT_EQ(tp.readFile("REPORT.DEX"), saved);  // a process run keeps the file as it is
+}
+
+TEST_F(ExtractionTest, SelectedRecordsComeOutInTheirOrderAndTwiceWhenSelectedTwice) {
+    report("aaaaaa\r\nbbbbbb\r\ncccccc\r\ndddddd\r\nefghij\r\n");
+    layoutOf(PreparationMode::selectAndSave, 1, 1, {field("A", 0, 0, 0, 2)});
+    tp.writeFile("REPORT.DEX", word(5) + word(2) + word(1) + word(1) + word(5) + word(2) + word(40) + word(1));
+    ASSERT_TRUE(run(PreparationKind::processExisting));
+    EXPECT_EQ(data(1), "fghaaafgh   ");
+}
+
+TEST_F(ExtractionTest, SelectionFromOutsideCannotCrashTheCutting) {
+    report("abc\r\n");
+    layoutOf(PreparationMode::selectAndSave, 1, 1, {field("A", 0, 0, 0, 2)});
+    tp.writeFile("REPORT.DEX", word(-3) + word(-32768) + word(32767) + word(32767) + word(1) + word(-1));
+    ASSERT_TRUE(run(PreparationKind::processExisting));
+    EXPECT_EQ(data(1), std::string(6, ' ') + "  a");
+}
+
+class EmptySelection : public ExtractionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EmptySelection, ProcessRunEndsWithoutWritingRecords) {
+    logMessages();
+    report("abc\r\n");
+    layoutOf(PreparationMode::selectAndSave, 1, 1, {field("A", 0, 0, 0, 2)});
+    if (GetParam()) tp.writeFile("REPORT.DEX", "");
+    EXPECT_THROW(run(PreparationKind::processExisting), Ended);
+    rt.bufferedOutput.closeOutput();
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
+    EXPECT_NE(log().find("No record selected in REPORT.DEX, press any key"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrEmptyFile, EmptySelection, ::testing::Bool());
+
+TEST_F(ExtractionTest, NewRemovalIsAskedForAndSaved) {
+    report(numberedLines(6, "\r\n"));
+    layoutOf(PreparationMode::removeAndSave, 1, 1, {field("A", 0, 0, 0, 1)});
+    tp.press({Key::Down, Key::Ins, Key::Down, Key::Enter, Key::Esc});
+    ASSERT_TRUE(run(PreparationKind::createNew));
+    EXPECT_EQ(tp.readFile("REPORT.DEX"), word(2) + word(3));
+    EXPECT_EQ(data(1), "r1r4r5r6");
+    EXPECT_FALSE(window.showing);
+}
+
+TEST_F(ExtractionTest, NewSelectionIsAskedForAndSaved) {
+    report(numberedLines(6, "\r\n"));
+    layoutOf(PreparationMode::selectAndSave, 1, 1, {field("A", 0, 0, 0, 1)});
+    tp.press({Key::Down, Key::Down, Key::Ins, Key::Up, Key::Ins, Key::Esc});
+    ASSERT_TRUE(run(PreparationKind::createNew));
+    EXPECT_EQ(tp.readFile("REPORT.DEX"), word(3) + word(1) + word(2) + word(1));
+    EXPECT_EQ(data(1), "r3r2");
+}
+
+TEST_F(ExtractionTest, ModeWithoutSaveLeavesTheSelectionFileAlone) {
+    report(numberedLines(6, "\r\n"));
+    tp.writeFile("REPORT.DEX", "");
+    layoutOf(PreparationMode::removeLines, 1, 1, {field("A", 0, 0, 0, 1)});
+    tp.press({Key::Ins, Key::Enter, Key::Esc});
+    ASSERT_TRUE(run(PreparationKind::createNew));
+    EXPECT_EQ(tp.readFile("REPORT.DEX"), "");
+    EXPECT_EQ(data(1), "r2r3r4r5r6");
+}
+
+TEST_F(ExtractionTest, FieldTurnsToTextForGoodButKeepsItsWidths) {
+    std::string lines;
+    for (int i = 0; i < 99; ++i) lines += i == 50 ? "  12.5\r\n" : "   1.25\r\n";
+    lines += "   N/A\r\n";
+    report(lines + "  999.1234\r\n");
+    layoutOf(PreparationMode::automatic, 1, 1, {field("X", 0, 0, 0, 9)});
+    ASSERT_TRUE(run());
+    const std::string f = tp.readFile("REPORT.QVR");
+    EXPECT_EQ(f.substr(32, 32), descriptor("X", 'C', 10, 5, 4, 1));
+}
+
+TEST_F(ExtractionTest, NumbersTooWideForADescriptorAreText) {
+    report(std::string(100, ' ') + "\r\n");
+    layoutOf(PreparationMode::automatic, 3, 1, {field("WIDE", 0, 2, 0, 99)});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(tp.readFile("REPORT.QVR").substr(32, 32), descriptor("WIDE", 'C', 300, 0, 0, 1));
+}
+
+struct StopCase {
+    std::vector<KeyCode> keys;
+    bool kept;
+    int records;
+};
+
+class StopQuestions : public ExtractionTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopQuestions, RecordFileHoldsExactlyTheRecordsCountedOrNothing) {
+    report(numberedLines(40, "\r\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 2)});
+    tp.keys.add(GetParam().keys);
+    const bool kept = run();
+    EXPECT_EQ(kept, GetParam().kept);
+    EXPECT_EQ(tp.exists("REPORT.QVR"), GetParam().kept);
+    EXPECT_EQ(tp.exists("REPORT.DEF"), GetParam().kept);
+    if (!kept) return;
+    EXPECT_EQ(recordCount(), GetParam().records);
+    EXPECT_EQ(data(1).size(), 3u * GetParam().records);
+    EXPECT_NE(tp.readFile("REPORT.DEF").find("Number of records: " + std::to_string(GetParam().records) + "\r\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopQuestions,
+                         ::testing::Values(StopCase{{Key::Esc, 'Y', 'Y'}, true, 1},
+                                           StopCase{{Key::Esc, 'n', Key::Esc, 'y', 'y'}, true, 2},
+                                           StopCase{{'x', Key::Esc, 'Y', 'Y'}, true, 2},
+                                           StopCase{{Key::Esc, 'Y', 'N'}, false, 0},
+                                           StopCase{{Key::Esc, 'Y', Key::Esc}, false, 0},
+                                           StopCase{{Key::Esc, Key::Esc}, true, 40}));
+
+TEST_F(ExtractionTest, StopQuestionNamesTheReport) {
+    logMessages();
+    report(numberedLines(5, "\r\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 2)});
+    tp.press({Key::Esc, 'Y', 'Y'});
+    ASSERT_TRUE(run());
+    const std::string text = log();
+    EXPECT_NE(text.find("Stop processing REPORT.TXT (Y/N) ? Y"), std::string::npos) << text;
+    EXPECT_NE(text.find("Save records already processed (Y/N) ? Y"), std::string::npos) << text;
+}
+
+TEST_F(ExtractionTest, MoreThan32767RecordsStopWithAMessageAndNoFalseHeader) {
+    logMessages();
+    report(numberedLines(32768, "\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 0)});
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(tp.exists("REPORT.QVR"));
+    const std::string text = log();
+    EXPECT_NE(text.find("A record file holds at most 32767 records, press any key"), std::string::npos);
+    EXPECT_NE(text.find("Save records already processed (Y/N) ? N"), std::string::npos);
+}
+
+TEST_F(ExtractionTest, Exactly32767RecordsAreWritten) {
+    report(numberedLines(32767, "\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 0)});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(recordCount(), 32767);
+}
+
+struct RefusedLayout {
+    std::vector<DescriptionRecord> fields;
+    int recordHeight;
+    std::string message;
+};
+
+class LayoutRefused : public ExtractionTest, public ::testing::WithParamInterface<RefusedLayout> {};
+
+TEST_P(LayoutRefused, NothingIsWritten) {
+    logMessages();
+    report("abc\r\n");
+    layoutOf(PreparationMode::automatic, GetParam().recordHeight, 1, GetParam().fields);
+    EXPECT_THROW(run(), Ended);
+    rt.bufferedOutput.closeOutput();
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
+    const std::string text = log();
+    if (!GetParam().message.empty()) {
+        EXPECT_NE(text.find(GetParam().message), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LayoutRefused,
+    ::testing::Values(RefusedLayout{{}, 1, ""},
+                      RefusedLayout{{field("A", 0, 1, 0, 19999)}, 2, "Records longer than 32767 characters cannot be written"},
+                      RefusedLayout{{field("A", 0, 0, 0, 16383), field("B", 0, 0, 0, 16383)}, 1,
+                                    "Records longer than 32767 characters cannot be written"},
+                      RefusedLayout{{field("A", 0, 0, 5, 4)}, 1, "Error : wrong description file format"},
+                      RefusedLayout{{field("A", 0, 0, 0, 4)}, 0, "Error : wrong description file format"}));
+
+TEST_F(ExtractionTest, DiskFullEndsTheProgramWithoutAValidHeader) {
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += "some report line with text\r\n";
+    report(lines);
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 19)});
+    tp.files.fullDiskAfterBytes(20000);
+    EXPECT_THROW(run(), ProgramExit);
+    rt.bufferedOutput.closeQuietly();
+    EXPECT_FALSE(tp.exists("REPORT.DEF"));
+    EXPECT_NE(tp.readFile("REPORT.QVR").substr(0, 3), "QVR");
+}
+
+TEST_F(ExtractionTest, InformationFileThatCannotBeCreatedIsADiskWriteError) {
+    logMessages();
+    report(numberedLines(3, "\r\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 1)});
+    tp.files.failNth(FailingFileSystem::Op::Create, 1);
+    EXPECT_THROW(run(), Ended);
+    EXPECT_FALSE(tp.exists("REPORT.DEF"));
+    EXPECT_NE(log().find("Disk write error, press any key"), std::string::npos);
+}
+
+TEST_F(ExtractionTest, CounterShowsTheRecordsWritten) {
+    report(numberedLines(12, "\r\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 1)});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(tp.row(22).substr(27, 25), "   12 records in QVR file");
+    EXPECT_EQ(tp.row(24).substr(2, 41), "Press [ESC] at anytime to stop processing");
+}
+
+}  // namespace
