@@ -1,5 +1,6 @@
 #include "convert/qvconv.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string_view>
@@ -275,6 +276,13 @@ private:
 
     int fieldWidth() { return areaWidth(rt_) - fieldColumn + 1; }
 
+    // A name field as the line editor leaves it, with the name as completed.
+    void showFinishedField(int row, const ShortString& name) {
+        const int width = std::min(fieldWidth(), fileNameLength);
+        fillArea(rt_, '_', workAreaColour, fieldColumn, row, fieldColumn + width - 1, row, true);
+        writeAt(rt_, fieldColumn, row, cutTo(name, static_cast<std::size_t>(width)), fieldFinalColour, true);
+    }
+
     // True once a record file is open.
     bool inputFileField() {
         ShortString name = settings_.inputFileName;
@@ -290,7 +298,10 @@ private:
                 if (key == Key::F2) {
                     chooseFile(rt_, name, name, "QVR");
                 } else if (accepting && !name.empty()) {
-                    if (extensionDotPos(name) == 0) name += ".QVR";
+                    if (extensionDotPos(name) == 0) {
+                        name += ".QVR";
+                        showFinishedField(inputRow, name);
+                    }
                     settings_.inputFileName = name;
                     if (fileExists(rt_, name)) {
                         if (openRecordFile(rt_, name, recordFile_)) return true;
