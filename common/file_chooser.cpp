@@ -1,5 +1,6 @@
 #include "common/file_chooser.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/help_viewer.h"
@@ -59,7 +60,7 @@ bool isListedFile(const DirEntry& e) {
 
 ShortString FileEntry::itemText() const {
     ShortString text = " " + shownName(name);
-    padRight(text, 13);
+    text.resize(std::max<std::size_t>(text.size(), 13), ' ');
     return text + columnBar + fileDateText(dateTime) + columnBar + fileTimeText(dateTime) + columnBar +
            rightAligned(intText(size), 7);
 }

@@ -144,7 +144,7 @@ TEST_F(FileChooserTest, APatternOpensTheChooser) {
     tp.writeFile("A1.DAT", "1");
     tp.writeFile("A2.DAT", "1");
     tp.writeFile("B.DAT", "1");
-    tp.type("a*.dat");
+    keys.addText("a*.dat");
     keys.add({Key::Enter, Key::Down, Key::Enter, Key::Enter});
     ShortString name;
     EXPECT_EQ(ask(name, FileMode::Read), 0);
@@ -201,7 +201,7 @@ TEST_F(FileChooserTest, CompletesTheExtensionAndUpperCases) {
         const char* name;
     } cases[] = {{"report", "REPORT.QVR"}, {" report.txt ", "REPORT.TXT"}, {"..\\data\\x", "..\\DATA\\X.QVR"}};
     for (const auto& c : cases) {
-        tp.type(c.typed);
+        keys.addText(c.typed);
         keys.add(Key::Enter);
         ShortString name;
         EXPECT_EQ(ask(name, FileMode::NoCheck), 0) << c.typed;
@@ -211,9 +211,9 @@ TEST_F(FileChooserTest, CompletesTheExtensionAndUpperCases) {
 
 TEST_F(FileChooserTest, ARefusedNameIsAskedAgain) {
     tp.writeFile("THERE.QVR", "1");
-    tp.type("missing");
+    keys.addText("missing");
     keys.add({Key::Enter, 'k', Key::CtrlEnd});
-    tp.type("there");
+    keys.addText("there");
     keys.add(Key::Enter);
     ShortString name;
     EXPECT_EQ(ask(name, FileMode::Read), 0);

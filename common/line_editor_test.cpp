@@ -63,6 +63,8 @@ struct EditCase {
     int beeps = 0;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
+
 class EditKeysTest : public LineEditorTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditKeysTest, GivesTheEditedText) {
