@@ -116,7 +116,10 @@ protected:
     // is runConversion's.
     int convert(OutputFormat format, const std::string& recordFile) {
         settings.outputFormat = format;
-        tp.writeFile(settings.inputFileName, recordFile);
+        std::string hostName = settings.inputFileName;
+        for (char& c : hostName)
+            if (c == '\\') c = '/';
+        tp.writeFile(hostName, recordFile);
         if (!openRecordFile(rt, settings.inputFileName, info)) throw std::logic_error("record file refused");
         int next = runConversion(rt, settings, info);
         rt.bufferedInput.closeInput();
@@ -153,3 +156,18 @@ inline std::string testNameOf(const char* what) {
     for (const char* p = what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 }
+
+// Lines joined, each ended by CR LF.
+inline std::string crlfLines(std::initializer_list<std::string> lines) {
+    std::string s;
+    for (const std::string& line : lines) s += line + "\r\n";
+    return s;
+}
+
+// One record file and the output a format makes of it.
+struct OutputCase {
+    const char* what;
+    std::vector<FieldSpec> fields;
+    std::vector<std::vector<std::string>> records;
+    std::string expected;
+};

@@ -1,0 +1,29 @@
+#include "convert/conversion_test_support.h"
+
+namespace {
+
+class SylkWriterTest : public ConversionTest, public ::testing::WithParamInterface<OutputCase> {};
+
+// Blanks are always stripped, whatever the settings say.
+TEST_P(SylkWriterTest, WritesOneCellPerField) {
+    settings.keepBlanks = true;
+    const OutputCase& c = GetParam();
+    EXPECT_EQ(convert(OutputFormat::SYLK, c.fields, c.records), stateOptions);
+    EXPECT_EQ(output(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SylkWriterTest,
+    ::testing::Values(
+        OutputCase{"two records",
+                   nameAndAmount,
+                   {{"SMITH ", "1,234.50"}, {" JONES", "7       "}},
+                   crlfLines({"ID;A", "C;Y1;X1;K\"SMITH\"", "C;X2;K1234.5", "C;Y2;X1;K\"JONES\"", "C;X2;K7", "E"})},
+        OutputCase{"no records", nameAndAmount, {}, crlfLines({"ID;A", "E"})},
+        OutputCase{"blank values", nameAndAmount, {{"      ", "        "}},
+                   crlfLines({"ID;A", "C;Y1;X1;K\"\"", "C;X2;K0", "E"})},
+        OutputCase{"text is not escaped", {{"T", 'C', 4}, {"N", 'N', 3, 1, 1}}, {{"a\";b", "-.5"}},
+                   crlfLines({"ID;A", "C;Y1;X1;K\"a\";b\"", "C;X2;K-.5", "E"})}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return testNameOf(info.param.what); });
+
+}  // namespace
