@@ -482,6 +482,19 @@ TEST(QvconvInteractive, TheDelimiterBoxTakesOneCharacter) {
     }
 }
 
+TEST(QvconvInteractive, ALineEndDelimiterShowsAsAnArrowAndStaysWhenAccepted) {
+    Scenario s;
+    s.keys.press({'1', 'Y', Key::CtrlEnter, Key::Enter});
+    s.keys.type("SALES");
+    s.keys.press({Key::Enter, Key::Enter, '1'});
+    s.keys.press({'1', 'Y', Key::Enter, Key::Enter, Key::Enter, 'Y', '0'});
+    EXPECT_EQ(s.run(), 0);
+    const std::size_t box = s.firstShowing(22, 3, "Field delimiter: [\x19]");
+    EXPECT_LT(box, s.keys.shots.size()) << "the second conversion proposes the line end";
+    EXPECT_EQ(s.tp.readFile("SALES.TXT"), "SMITH\r\n1234.5\r\nJONES\r\n7\r\n");
+    EXPECT_EQ(s.keys.remaining(), 0u);
+}
+
 TEST(QvconvInteractive, UpInTheOutputFieldGoesBackAndTheOutputNameIsMadeAgain) {
     Scenario s;
     s.keys.press({'3'});
