@@ -35,7 +35,10 @@ public:
 
     bool keyWaiting() override { return !keys_.empty() && keys_.front().duringWork; }
     bool waitForKey(int timeoutHundredths) override {
-        if (keys_.empty()) clock_.advance(std::max(timeoutHundredths, 1));
+        if (keys_.empty()) {
+            if (++waitsAfterEnd_ > 100000) throw std::runtime_error("the program keeps waiting for keys");
+            clock_.advance(std::max(timeoutHundredths, 1));
+        }
         return true;
     }
     KeyCode nextKey() override {
@@ -61,6 +64,7 @@ private:
     const MemoryScreen& screen_;
     std::deque<Press> keys_;
     int readsAfterEnd_ = 0;
+    int waitsAfterEnd_ = 0;
 };
 
 std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
@@ -339,6 +343,20 @@ TEST(QvconvBatch, AnOutputThatCannotBeCreatedEndsTheRun) {
     EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y",
                                                          "Cannot create file SALES.CSV, press any key"}));
     EXPECT_TRUE(std::filesystem::is_directory(s.tp.dir() / "SALES.CSV"));
+}
+
+TEST(QvconvBatch, AFileTheFormatCannotHoldEndsTheRunOnce) {
+    Scenario s;
+    std::vector<Field> fields;
+    for (int i = 1; i <= 33; ++i) fields.push_back({"F" + std::to_string(i), 'C', 1});
+    s.tp.writeFile("WIDE.QVR", recordFile(fields, 1, std::string(33, 'x')));
+    EXPECT_EQ(s.run({"DB2", "WIDE"}), 0);
+    const std::string log = s.log();
+    const std::string header = Scenario::logOf("DB2 WIDE", {});
+    ASSERT_EQ(log.substr(0, header.size()), header);
+    EXPECT_EQ(std::count(log.begin() + static_cast<long>(header.size()), log.end(), '\n'), 1)
+        << "the run's one message, and no second attempt:\n" << log;
+    EXPECT_FALSE(s.tp.exists("WIDE.DBF"));
 }
 
 TEST(QvconvBatch, AFullDiskStopsTheRunWithAMessageThatWaitsForAKey) {
