@@ -10,4 +10,5 @@ public:
     bool waitForKey(int timeoutHundredths) override;
     KeyCode nextKey() override { return Key::Esc; }
     void flush() override {}
+    bool noKeyWillCome() const override { return true; }
 };

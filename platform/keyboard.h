@@ -14,6 +14,9 @@ public:
     // The next key; blocks until one arrives. At the end of input, Esc.
     virtual KeyCode nextKey() = 0;
     virtual void flush() = 0;
+    // True once no key can come any more (no terminal, input closed, a
+    // used-up script): a reader that would block takes nextKey's Esc at once.
+    virtual bool noKeyWillCome() const { return false; }
 };
 
 #include <deque>
@@ -37,6 +40,7 @@ public:
     bool waitForKey(int timeoutHundredths) override;
     KeyCode nextKey() override;
     void flush() override {}  // scripted keys are typed on purpose; keep them
+    bool noKeyWillCome() const override { return keys_.empty(); }
 
 private:
     VirtualClock* clock_;

@@ -19,6 +19,7 @@ public:
     bool waitForKey(int timeoutHundredths) override;
     KeyCode nextKey() override;
     void flush() override;
+    bool noKeyWillCome() const override { return endOfInput_ && keys_.empty(); }
 
 private:
     // Waits up to timeoutMs (-1: no limit) for a key; returns at once at

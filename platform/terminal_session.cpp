@@ -229,7 +229,9 @@ void drainWakeups() {
 bool canSuspend() { return state.handlersInstalled && state.jobControl; }
 
 void suspend() {
-    if (canSuspend()) std::raise(SIGTSTP);
+    // To the whole process group, as the terminal sends it, so that a shell
+    // script that started the program stops with it.
+    if (canSuspend()) ::kill(0, SIGTSTP);
 }
 
 }  // namespace terminal_session

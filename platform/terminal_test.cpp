@@ -113,7 +113,9 @@ TEST_F(TerminalTest, EndOfInputGivesEscAndNoWaitingKey) {
     TerminalKeyboard keys(terminal, screen);
     close(emulator);
     emulator = -1;
+    EXPECT_FALSE(keys.noKeyWillCome());
     EXPECT_EQ(keys.nextKey(), Key::Esc);
+    EXPECT_TRUE(keys.noKeyWillCome());
     EXPECT_FALSE(keys.keyWaiting());
     EXPECT_EQ(keys.nextKey(), Key::Esc);
 }

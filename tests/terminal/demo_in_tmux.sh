@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Runs the terminal demo in a detached 80x25 tmux pane, types real keys and
+# checks what a person sees, and that the terminal is given back as it was:
+# after a normal end, after SIGTERM, around Ctrl+Z / fg, and while the pane
+# is too small.
+# Usage: demo_in_tmux.sh path/to/terminal_demo
+set -uo pipefail
+
+demo=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
+[ -x "$demo" ] || { echo "no demo at $demo"; exit 1; }
+
+sock="vmterm-$$"
+work=$(mktemp -d)
+tm() { tmux -L "$sock" "$@"; }
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+trap 'fail "script error at line $LINENO"' ERR
+fail() { echo "FAIL: $*"; echo "--- pane:"; tm capture-pane -p -t t 2>/dev/null; failures=$((failures + 1)); }
+
+screen() { tm capture-pane -p -t t; }
+# Waits until the pane shows the text (fixed string), at most 10 seconds.
+wait_for() {
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "never saw: $1"
+  return 1
+}
+wait_for_file() {
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    [ -s "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "never written: $1"
+  return 1
+}
+# The processes whose parent is $1.
+children_of() {
+  local parent=$1 stat line pid
+  local -a fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line < "$stat" 2>/dev/null || continue
+    read -r -a fields <<< "${line##*) }"   # state, parent, ...
+    if [ "${fields[1]}" = "$parent" ]; then
+      pid=${stat#/proc/}
+      echo "${pid%/stat}"
+    fi
+  done
+  return 0
+}
+alternate() { tm display -p -t t '#{alternate_on}'; }
+expect_alternate() { [ "$(alternate)" = "$1" ] || fail "alternate screen should be $1 ($2)"; }
+
+# Runs the demo as one job of the pane's shell, noting the terminal settings
+# before and after it and its exit code.
+start_demo() {
+  rm -f "$work"/before "$work"/after "$work"/exit
+  tm send-keys -t t "clear; bash -c 'stty -g > $work/before; $demo; echo \$? > $work/exit; stty -g > $work/after'" Enter
+  wait_for "[Terminal demo]" || return 1
+}
+expect_restored() {
+  wait_for_file "$work/after" || return
+  [ "$(cat "$work/exit")" = "$1" ] || fail "exit code $(cat "$work/exit"), expected $1"
+  cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
+  expect_alternate 0 "after the end"
+  [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+}
+
+export TERM=${TERM:-xterm-256color}
+tm new-session -d -x 80 -y 25 -s t "env -i PATH=/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
+tm set-option -t t -g window-size manual >/dev/null
+wait_for '$' || exit 1
+
+echo "-- a session with menu and question"
+start_demo && {
+  wait_for "╔═[Terminal demo]═" && wait_for "╚═════" && wait_for "1. Say hello"
+  wait_for "VELTRAMOND 3.01  -  from printed reports to your data"
+  screen | sed -n 1p | grep -q '^╔═*╗$' || fail "outer frame top row"
+  expect_alternate 1 "while running"
+  tm send-keys -t t Down Enter
+  wait_for "Goodbye from the demo."
+  tm send-keys -t t Up Enter
+  wait_for "Hello from the demo."
+  tm send-keys -t t 0
+  wait_for "End the demo (Y/N) ?"
+  tm send-keys -t t n
+  wait_for "1. Say hello"
+  tm send-keys -t t Escape
+  wait_for "End the demo (Y/N) ?"
+  tm send-keys -t t y
+  expect_restored 0
+}
+
+echo "-- SIGTERM"
+start_demo && {
+  job=$(children_of "$(tm display -p -t t '#{pane_pid}')")
+  pid=$(children_of "$job")
+  if [ -n "$pid" ]; then
+    kill -TERM "$pid"
+    expect_restored 143
+  else
+    fail "no demo process found"
+  fi
+}
+
+echo "-- Ctrl+Z and fg"
+start_demo && {
+  tm send-keys -t t C-z
+  wait_for "Stopped"
+  expect_alternate 0 "while stopped"
+  tm send-keys -t t "fg" Enter
+  wait_for "[Terminal demo]"
+  expect_alternate 1 "after fg"
+  wait_for "2. Say goodbye"
+  tm send-keys -t t Escape
+  wait_for "End the demo (Y/N) ?"
+  tm send-keys -t t y
+  expect_restored 0
+}
+
+echo "-- a pane smaller than 80x25"
+start_demo && {
+  tm resize-window -t t -x 60 -y 20
+  wait_for "needs 80x25, have 60x20"
+  tm resize-window -t t -x 80 -y 25
+  wait_for "[Terminal demo]"
+  wait_for "1. Say hello"
+  tm send-keys -t t Escape
+  wait_for "End the demo (Y/N) ?"
+  tm send-keys -t t y
+  expect_restored 0
+}
+
+if ((failures)); then
+  echo "$failures failed"
+  exit 1
+fi
+echo "terminal tests passed"
