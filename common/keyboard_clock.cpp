@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/runtime.h"
-#include "platform/end_of_input_keyboard.h"
 
 const KeyCode editKeys[23] = {
     Key::Enter, Key::Esc,  Key::F1,      Key::F2, Key::Up,       Key::Down, Key::Left, Key::Right,
@@ -25,14 +24,6 @@ int secondOfDay(const DateTime& t) { return (t.hour * 60 + t.minute) * 60 + t.se
 
 int hundredthsToNextSecond(Runtime& rt) { return std::clamp(100 - rt.platform.clock.now().hundredths, 1, 100); }
 
-// Keyboard cannot tell that no key will ever come; these two can. Without
-// asking, a read at the end of input would wait for ever instead of taking
-// the Esc that nextKey gives there.
-bool noKeyWillCome(Keyboard& keyboard) {
-    if (auto* script = dynamic_cast<ScriptKeyboard*>(&keyboard)) return script->remaining() == 0;
-    return dynamic_cast<EndOfInputKeyboard*>(&keyboard) != nullptr;
-}
-
 void drawClock(Runtime& rt, const DateTime& t) {
     LiveClockState& c = rt.liveClock;
     twoDigits(t.hour, c.text, 1);
@@ -52,7 +43,7 @@ KeyCode readKey(Runtime& rt) {
     }
     Keyboard& keyboard = rt.platform.keyboard;
     for (;;) {
-        if (keyboard.keyWaiting() || noKeyWillCome(keyboard)) return keyboard.nextKey();
+        if (keyboard.keyWaiting() || keyboard.noKeyWillCome()) return keyboard.nextKey();
         tickClock(rt);
         if (keyboard.waitForKey(hundredthsToNextSecond(rt))) return keyboard.nextKey();
     }
