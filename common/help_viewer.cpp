@@ -79,10 +79,40 @@ private:
     bool ended_ = false;
 };
 
+// The encoded line cut to width display columns, so that a line too wide
+// for the window cannot draw over its frame or beside it.
+ShortString clippedEncoded(const ShortString& encoded, int width) {
+    ShortString out;
+    int shown = 0;
+    const std::size_t n = encoded.size();
+    for (std::size_t i = 0; i < n && shown < width;) {
+        const char b = encoded[i];
+        if (b == encSetColour) {
+            if (i + 1 >= n) break;
+            out.append(encoded, i, 2);
+            i += 2;
+        } else if (b == encRepeat) {
+            if (i + 2 >= n) break;
+            int count = std::min(static_cast<int>(static_cast<unsigned char>(encoded[i + 1])), width - shown);
+            out += encRepeat;
+            out += static_cast<char>(count);
+            out += encoded[i + 2];
+            shown += count;
+            i += 3;
+        } else {
+            out += b;
+            ++shown;
+            ++i;
+        }
+    }
+    return out;
+}
+
 void drawPage(Runtime& rt, const std::vector<ShortString>& lines, int first, int last) {
+    const int width = areaWidth(rt);
     for (int r = 1; r <= last - first + 1; ++r) {
-        fillArea(rt, ' ', textColour, 1, r, areaWidth(rt), r, true);
-        writeEncoded(rt, 1, r, lines[static_cast<std::size_t>(first + r - 2)], true);
+        fillArea(rt, ' ', textColour, 1, r, width, r, true);
+        writeEncoded(rt, 1, r, clippedEncoded(lines[static_cast<std::size_t>(first + r - 2)], width), true);
     }
 }
 

@@ -170,6 +170,19 @@ TEST_F(HelpViewerTest, LinesAreEncodedTexts) {
     EXPECT_EQ(textRow(shown, 2), "*****!");
 }
 
+TEST_F(HelpViewerTest, LinesWiderThanTheWindowAreCutAtItsEdge) {
+    tp.writeFile("QVCONV.HLP", "#7\r\n" + std::string(53, 'w') + "\r\n\x01\x0C\x02\xC8=!\r\nend\r\n#8\r\n");
+    const std::string before = tp.screenDump();
+    keys.add('x');
+    showHelp(rt, 7);
+    const MemoryScreen& shown = keys.shots[0];
+    EXPECT_EQ(windowRow(shown, 7), "║" + std::string(43, 'w') + "║");
+    EXPECT_EQ(windowRow(shown, 8), "║" + std::string(43, '=') + "║");
+    EXPECT_EQ(shown.cell(61, 8).attr, colourOf(rt, 12));
+    EXPECT_EQ(shown.rowBytes(7).substr(62), std::string(18, ' '));
+    EXPECT_EQ(tp.screenDump(), before);
+}
+
 TEST_F(HelpViewerTest, NotFoundPanel) {
     tp.writeFile("QVCONV.HLP", "#11\r\nA\r\nB\r\n#13\r\n");
     keys.add('x');
