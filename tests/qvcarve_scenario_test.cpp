@@ -410,6 +410,33 @@ TEST_F(QvcarveScenario, HelpForTheReportName) {
     EXPECT_NE(help->rowText(7).find("Name of file to prepare"), std::string::npos);
 }
 
+TEST_F(QvcarveScenario, SampleReportCarvesWithBothDescriptions) {
+    for (const char* name : {"ORDERS.TXT", "ORDERS.DES", "ORDERS.DEX", "PAGES.DES"})
+        tp.writeFile(name, readSourceFile(std::string("samples/") + name));
+
+    EXPECT_EQ(run({"ORDERS.TXT"}), 0);
+    EXPECT_EQ(run({"ORDERS.TXT", "PAGES"}), 0);
+
+    const std::string orders = tp.readFile("ORDERS.QVR");
+    const int orderLength = 6 + 25 + 8 + 5 + 14 + 25 + 5;
+    ASSERT_EQ(orders.size(), 8u * 32 + 16u * orderLength);
+    EXPECT_EQ(orders.substr(10, 6), word(orderLength) + word(16) + word(7));
+    const std::string firstOrder = orders.substr(8 * 32, orderLength);
+    EXPECT_EQ(firstOrder,
+              "100231Baxter, Lamb and Co      03/02/89  120     12,480.00"
+              "14 Mill Lane, Bristol    WEST ");
+    const std::string lastOrder = orders.substr(orders.size() - orderLength);
+    EXPECT_EQ(lastOrder.substr(0, 6), "100246");
+    // Type letters of ORDER, CUSTOMER, QTY, AMOUNT.
+    EXPECT_EQ(std::string() + orders[32 + 11] + orders[64 + 11] + orders[128 + 11] + orders[160 + 11], "NCNN");
+
+    const std::string pages = tp.readFile("PAGES.QVR");
+    ASSERT_EQ(pages.size(), 4u * 32 + 3u * (5 + 8 + 14));
+    EXPECT_EQ(pages.substr(4 * 32), "    103/31/89    120,622.40    203/31/89     41,194.05    303/31/89      7,502.20");
+    // Batch runs leave the descriptions as they were.
+    EXPECT_EQ(tp.readFile("ORDERS.DES"), readSourceFile("samples/ORDERS.DES"));
+}
+
 TEST_F(QvcarveScenario, ConsoleHelpPrintsTheCommandLineForms) {
     EXPECT_EQ(run({"/H"}), 0);
     EXPECT_EQ(tp.console.text.rfind("\n<b>QVCARVE - data preparation</b>\n", 0), 0u) << tp.console.text;
