@@ -8,7 +8,8 @@
 struct Runtime;
 
 // A file read or written byte by byte through one 16384-byte block.
-// Read and write failures end the program with their message.
+// Read and write failures end the program with their message; reading or
+// writing a file that is not open is a program error.
 class BufferedFile {
 public:
     static constexpr int blockSize = 16384;

@@ -35,10 +35,12 @@ struct RecordFileInfo {
     FieldList fields;
 };
 
-// Conversion rules, through rt.bufferedInput; shows its own messages.
+// Conversion rules, through rt.bufferedInput; shows its own messages. A
+// numeric field whose output width would not fit 16 bits is rejected like
+// any other field with wrong characteristics.
 bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info);
 std::int16_t outputWidth(const FieldDescriptor& d);
-// The next d.length bytes of rt.bufferedInput.
+// The next d.length bytes of rt.bufferedInput, zero bytes past its end.
 void readFieldText(Runtime& rt, const FieldDescriptor& d, std::string& out);
 
 // Transfer rules, on a file positioned at byte 0; no messages.
