@@ -57,11 +57,29 @@ children_of() {
 alternate() { tm display -p -t t '#{alternate_on}'; }
 expect_alternate() { [ "$(alternate)" = "$1" ] || fail "alternate screen should be $1 ($2)"; }
 
+# Waits until the shell reads commands: a cleared pane with the prompt on
+# top. The shell may drop what is typed while it takes the terminal back from
+# a job, so "clear" is typed again now and then.
+shell_ready() {
+  local deadline=$((SECONDS + 10)) next=0
+  while ((SECONDS < deadline)); do
+    if ((SECONDS >= next)); then
+      tm send-keys -t t "clear" Enter
+      next=$((SECONDS + 2))
+    fi
+    [ "$(screen | sed -n 1p)" = '$' ] && [ -z "$(screen | sed -n '2,$p' | tr -d ' \n')" ] && return 0
+    sleep 0.05
+  done
+  fail "the shell does not answer"
+  return 1
+}
+
 # Runs the demo as one job of the pane's shell, noting the terminal settings
 # before and after it and its exit code.
 start_demo() {
   rm -f "$work"/before "$work"/after "$work"/exit
-  tm send-keys -t t "clear; bash -c 'stty -g > $work/before; $demo; echo \$? > $work/exit; stty -g > $work/after'" Enter
+  shell_ready || return 1
+  tm send-keys -t t "bash -c 'stty -g > $work/before; $demo; echo \$? > $work/exit; stty -g > $work/after'" Enter
   wait_for "[Terminal demo]" || return 1
 }
 expect_restored() {
@@ -72,16 +90,15 @@ expect_restored() {
   [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
 
-export TERM=${TERM:-xterm-256color}
+export TERM=${TERM:-xterm-256color} LC_ALL=C.UTF-8
 tm new-session -d -x 80 -y 25 -s t "env -i PATH=/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
 tm set-option -t t -g window-size manual >/dev/null
-wait_for '$' || exit 1
 
 echo "-- a session with menu and question"
 start_demo && {
   wait_for "╔═[Terminal demo]═" && wait_for "╚═════" && wait_for "1. Say hello"
   wait_for "VELTRAMOND 3.01  -  from printed reports to your data"
-  screen | sed -n 1p | grep -q '^╔═*╗$' || fail "outer frame top row"
+  [ "$(screen | sed -n 1p)" = "╔$(printf '═%.0s' {1..78})╗" ] || fail "outer frame top row"
   expect_alternate 1 "while running"
   tm send-keys -t t Down Enter
   wait_for "Goodbye from the demo."
