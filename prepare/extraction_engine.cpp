@@ -104,7 +104,7 @@ void Extraction::checkLayout() {
     std::int64_t length = 0;
     for (const auto& f : layout_.fields) {
         if (f.height() < 1 || f.width() < 1) refuse("Error : wrong description file format");
-        length += f.length();
+        length += static_cast<std::int64_t>(f.height()) * f.width();
     }
     if (length > longestRecord) refuse("Records longer than 32767 characters cannot be written");
 }

@@ -346,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedLayout{{field("A", 0, 0, 0, 16383), field("B", 0, 0, 0, 16383)}, 1,
                                     "Records longer than 32767 characters cannot be written"},
                       RefusedLayout{{field("A", 0, 0, 5, 4)}, 1, "Error : wrong description file format"},
+                      RefusedLayout{{field("A", -32768, 32767, -32768, 32767)}, 1,
+                                    "Records longer than 32767 characters cannot be written"},
                       RefusedLayout{{field("A", 0, 0, 0, 4)}, 0, "Error : wrong description file format"}));
 
 TEST_F(ExtractionTest, DiskFullEndsTheProgramWithoutAValidHeader) {

@@ -1,0 +1,63 @@
+// qvcarve-bench REPORT DES OUT.QVR
+// One extraction run as a whole process on the real file system, with a
+// memory screen, no keyboard and a virtual clock, so that only the engine's
+// work is timed. The description's own mode decides the run, as in a batch
+// run: 'S' and 'T' use the selection file beside the description.
+#include <cstdio>
+#include <string>
+
+#include "common/buffered_file.h"
+#include "common/runtime.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "platform/end_of_input_keyboard.h"
+#include "platform/platform.h"
+#include "prepare/description_file.h"
+#include "prepare/extraction_engine.h"
+#include "prepare/report_window.h"
+#include "prepare/selection.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: qvcarve-bench REPORT DES OUT.QVR\n");
+        return 2;
+    }
+    const PreparationFiles files{argv[1], argv[2], selectionFileName(argv[2]), argv[3]};
+
+    MemoryScreen screen;
+    EndOfInputKeyboard keyboard;
+    VirtualClock clock;
+    PosixFileSystem fileSystem;
+    CapturedConsole console;
+    Platform platform{screen, keyboard, clock, fileSystem, console};
+    Runtime rt(platform, {});
+
+    bool completed = false;
+    const char* failure = nullptr;
+    const int code = runProgram(rt, [&] {
+        initScreen(rt);
+        registerBufferedFileHook(rt);
+        RecordLayout layout;
+        if (!loadDescription(rt, files.description, layout)) {
+            failure = "wrong description file";
+            return;
+        }
+        if (!rt.bufferedInput.openInput(files.report, false)) {
+            failure = "report not found";
+            return;
+        }
+        if (!rt.bufferedOutput.openOutput(files.target, true)) {
+            failure = "cannot create the record file";
+            return;
+        }
+        ReportWindow window(rt);
+        SelectionList selection;
+        completed = runPreparation(rt, window, layout, selection, PreparationKind::processExisting, files);
+        rt.bufferedInput.closeInput();
+    });
+    if (!completed) {
+        std::fprintf(stderr, "qvcarve-bench: %s\n", failure ? failure : "no record file written");
+        return code != 0 ? code : 1;
+    }
+    return code;
+}
