@@ -47,10 +47,10 @@ public:
         setCursorShape(rt_, 1);
         fillField(col_, finishedFieldColour);
         writeAt(rt_, col_, row_, cutTo(work_, width_), finalColour_, relative_);
-        ShortString result = work_;
-        if (lineFeedTaken_ && work_ == ShortString(1, static_cast<char>(lineFeedGlyph))) result = "\n";
+        const bool lineFeed =
+            lineFeedTaken_ && work_.size() == 1 && static_cast<unsigned char>(work_[0]) == lineFeedGlyph;
         setCursorShape(rt_, entryShape_);
-        return result;
+        return lineFeed ? ShortString(1, '\n') : work_;
     }
 
 private:
