@@ -165,15 +165,23 @@ void ReportWindow::scrollBack(std::int32_t n) {
     if (b <= 0) return;
     cursorLine_ -= b;
     top_ -= b;
-    // The lines that leave at the bottom lie just before the read position.
-    for (std::int32_t i = 0; i < b; ++i) readPreviousLineInto(discard_);
     BufferedFile& in = rt_.bufferedInput;
-    const std::int32_t position = in.isOpen() ? in.position : 0;
-    const std::int32_t pastEnd = pastEndLines_;
     ring_ = 0;
-    for (int k = height - 1; k >= 0; --k) readPreviousLineInto(lines_[k]);
-    if (in.isOpen()) in.seekInput(position);
-    pastEndLines_ = pastEnd;
+    if (top_ - 1 < b && in.isOpen()) {
+        // Nearer the start than the window was: reading forward from there is cheaper.
+        in.seekInput(0);
+        pastEndLines_ = 0;
+        for (std::int32_t i = 1; i < top_; ++i) readLineInto(discard_);
+        for (auto& line : lines_) readLineInto(line);
+    } else {
+        // The lines that leave at the bottom lie just before the read position.
+        for (std::int32_t i = 0; i < b; ++i) readPreviousLineInto(discard_);
+        const std::int32_t position = in.isOpen() ? in.position : 0;
+        const std::int32_t pastEnd = pastEndLines_;
+        for (int k = height - 1; k >= 0; --k) readPreviousLineInto(lines_[k]);
+        if (in.isOpen()) in.seekInput(position);
+        pastEndLines_ = pastEnd;
+    }
     if (showing) {
         redrawText();
         drawLineRuler();

@@ -92,7 +92,8 @@ TEST_F(ReportWindowTest, LfAndCrLfReportsShowTheSameLinesInAnyOrder) {
         for (const auto& l : lines) bytes += l + end;
         open(bytes);
         window.reset();
-        const int order[] = {1, 15, 16, 80, 79, 40, 1, 200, 401, 420, 400, 150, 399, 2, 387, 386, 385, 30};
+        const int order[] = {1, 15, 16, 80, 79, 40, 1, 200, 401, 420, 400, 380, 360, 340, 320, 300,
+                             280, 260, 150, 399, 2, 387, 386, 385, 30};
         for (int line : order) {
             const std::string expected = line <= 400 ? lines[line - 1] : "";
             EXPECT_EQ(window.lineAt(line), expected) << "line " << line << " with line end " << int(end[0]) << end[1];
