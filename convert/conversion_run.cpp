@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
@@ -23,16 +24,44 @@ constexpr int counterOffset = 29;  // the first "_"
 constexpr std::size_t maxText = 255;
 constexpr int chunkSize = 256;
 
-using CleanTable = std::array<std::uint8_t, 256>;
-
-CleanTable cleanTableOf(const FormatWriter& writer, const ConversionSettings& settings) {
-    CleanTable table;
-    for (int c = 0; c < 256; ++c) {
-        auto b = static_cast<std::uint8_t>(c);
-        table[c] = writer.cleanCharacter ? writer.cleanCharacter(settings, b) : b;
+// A format's character clean-up as a table, with the common cases (nothing
+// changes, or one byte value does) kept apart because they are cheaper.
+class CharacterCleaner {
+public:
+    CharacterCleaner(const FormatWriter& writer, const ConversionSettings& settings) {
+        int changed = 0;
+        for (int c = 0; c < 256; ++c) {
+            auto b = static_cast<std::uint8_t>(c);
+            table_[c] = writer.cleanCharacter ? writer.cleanCharacter(settings, b) : b;
+            if (table_[c] != b) {
+                ++changed;
+                from_ = b;
+                to_ = table_[c];
+            }
+        }
+        kind_ = changed == 0 ? Kind::None : changed == 1 ? Kind::OneByte : Kind::Table;
     }
-    return table;
-}
+
+    void clean(std::uint8_t* p, int n) const {
+        switch (kind_) {
+            case Kind::None: break;
+            case Kind::OneByte:
+                for (std::uint8_t* end = p + n; (p = static_cast<std::uint8_t*>(std::memchr(p, from_, end - p)));)
+                    *p++ = to_;
+                break;
+            case Kind::Table:
+                for (int i = 0; i < n; ++i) p[i] = table_[p[i]];
+                break;
+        }
+    }
+
+private:
+    enum class Kind { None, OneByte, Table };
+    Kind kind_ = Kind::None;
+    std::uint8_t from_ = 0;
+    std::uint8_t to_ = 0;
+    std::array<std::uint8_t, 256> table_{};
+};
 
 bool keepsBlanks(const FormatWriter& writer, const ConversionSettings& settings) {
     switch (writer.blanks) {
@@ -52,28 +81,19 @@ void skipBytes(BufferedFile& in, int n) {
     }
 }
 
-// The first 255 bytes of the next n; the rest is read and dropped.
-void readText(BufferedFile& in, int n, ShortString& text) {
-    int kept = std::min(n, static_cast<int>(maxText));
-    text.resize(static_cast<std::size_t>(kept));
-    in.readBytes(text.data(), kept);
-    skipBytes(in, n - kept);
-}
-
-void doubleApostrophes(ShortString& text) {
-    if (text.find('\'') == ShortString::npos) return;
-    ShortString doubled;
-    for (char c : text) {
-        doubled += c;
-        if (c == '\'') doubled += c;
-    }
-    text = cutTo(doubled, maxText);
+// Reads the next n bytes and keeps the first 255 of them; returns how many
+// were kept.
+int readKept(BufferedFile& in, int n, std::uint8_t (&kept)[maxText]) {
+    const int k = std::min(n, static_cast<int>(maxText));
+    in.readBytes(kept, k);
+    skipBytes(in, n - k);
+    return k;
 }
 
 class RunLoop {
 public:
     RunLoop(ConversionRun& run, const FormatWriter& writer)
-        : run_(run), writer_(writer), clean_(cleanTableOf(writer, run.settings)) {}
+        : run_(run), writer_(writer), cleaner_(writer, run.settings) {}
 
     void step(FormatWriter::Step s) {
         if (s) s(run_);
@@ -85,7 +105,8 @@ public:
         BufferedFile& in = run_.rt.bufferedInput;
         const int length = std::max<int>(f.length, 0);
         if (f.type == 'N') {
-            readText(in, length, text_);
+            std::uint8_t kept[maxText];
+            text_.assign(reinterpret_cast<const char*>(kept), static_cast<std::size_t>(readKept(in, length, kept)));
             if (run_.keepBlanks)
                 formatNumberText(text_, f.width, f.decimals);
             else
@@ -94,11 +115,7 @@ public:
         } else if (run_.keepBlanks) {
             copyCleaned(in, length);
         } else {
-            readText(in, length, text_);
-            trim(text_);
-            for (char& c : text_) c = static_cast<char>(clean_[static_cast<std::uint8_t>(c)]);
-            if (writer_.doublesApostrophes) doubleApostrophes(text_);
-            run_.out.writeText(text_);
+            writeStripped(in, length);
         }
     }
 
@@ -121,16 +138,62 @@ private:
         while (n > 0) {
             int k = std::min(n, chunkSize);
             in.readBytes(chunk, k);
-            for (int i = 0; i < k; ++i) chunk[i] = clean_[chunk[i]];
+            cleaner_.clean(chunk, k);
             run_.out.writeBytes(chunk, k);
             n -= k;
         }
     }
 
+    // The text without its leading and trailing blanks, cleaned.
+    void writeStripped(BufferedFile& in, int length) {
+        std::uint8_t kept[maxText];
+        int first = 0;
+        int last = readKept(in, length, kept);
+        while (first < last && kept[first] == ' ') ++first;
+        while (last > first && kept[last - 1] == ' ') --last;
+        cleaner_.clean(kept + first, last - first);
+        if (!writer_.doublesApostrophes) {
+            run_.out.writeBytes(kept + first, last - first);
+            return;
+        }
+        text_.clear();
+        for (int i = first; i < last && text_.size() < maxText; ++i) {
+            text_ += static_cast<char>(kept[i]);
+            if (kept[i] == '\'' && text_.size() < maxText) text_ += '\'';
+        }
+        run_.out.writeText(text_);
+    }
+
     ConversionRun& run_;
     const FormatWriter& writer_;
-    const CleanTable clean_;
+    const CharacterCleaner cleaner_;
     ShortString text_;
+};
+
+// The number of records done, shown in decimal; each step redraws only the
+// digits that changed.
+class RecordCounter {
+public:
+    RecordCounter(Runtime& rt, int col) : rt_(rt), col_(col) {}
+
+    void increment() {
+        int changed = digits_;
+        while (changed > 0 && text_[changed - 1] == '9') text_[--changed] = '0';
+        if (changed == 0) {
+            std::memmove(text_ + 1, text_, static_cast<std::size_t>(digits_));
+            text_[0] = '1';
+            ++digits_;
+        } else {
+            ++text_[--changed];
+        }
+        writeAt(rt_, col_ + changed, counterRow, ShortString(text_ + changed, text_ + digits_), counterColour, true);
+    }
+
+private:
+    Runtime& rt_;
+    int col_;
+    char text_[8] = {};
+    int digits_ = 0;
 };
 
 const CharSet yesNoAnswers = charSetOf("\x1bNYny");
@@ -154,13 +217,14 @@ void checkForAbandon(ConversionRun& run) {
 void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol) {
     Runtime& rt = run.rt;
     RunLoop loop(run, writer);
+    RecordCounter counter(rt, counterCol);
     try {
         loop.step(writer.writeHeader);
         const std::int16_t recordCount = run.recordFile.header.recordCount;
         while (run.recordsConverted < recordCount && !run.abandoned) {
             loop.convertRecord();
             ++run.recordsConverted;
-            writeAt(rt, counterCol, counterRow, intText(run.recordsConverted), counterColour, true);
+            counter.increment();
             checkForAbandon(run);
         }
         loop.step(writer.writeTrailer);

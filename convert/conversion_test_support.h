@@ -93,6 +93,7 @@ public:
         return k;
     }
     void flush() override {}
+    bool noKeyWillCome() const override { return keys_.empty(); }
 
     std::vector<std::vector<std::string>> screensAtRead;  // rows 1-25 at indexes 0-24
 
