@@ -47,6 +47,7 @@ public:
         setCursorShape(rt_, 1);
         fillField(col_, finishedFieldColour);
         writeAt(rt_, col_, row_, cutTo(work_, width_), finalColour_, relative_);
+        // A character typed over the down arrow is what the user meant.
         const bool lineFeed =
             lineFeedTaken_ && work_.size() == 1 && static_cast<unsigned char>(work_[0]) == lineFeedGlyph;
         setCursorShape(rt_, entryShape_);
