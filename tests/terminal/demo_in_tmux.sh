@@ -13,7 +13,11 @@ command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
 sock="vmterm-$$"
 work=$(mktemp -d)
 tm() { tmux -L "$sock" "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+cleanup() {
+  trap - ERR
+  tm kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 failures=0
