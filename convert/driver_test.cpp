@@ -158,7 +158,7 @@ TEST(HelpFile, ConsoleSectionNamesEveryKeywordAndOption) {
     const std::string section = bytes.substr(start, end - start);
     for (const char* word : {"TXT", "ASCII", "ASCI", "ASC", "CSV", "CVS", "DB2", "DB3", "DBF", "SYLK", "SLK",
                              "DIF1", "DIF2", "SIF", "SUP", "RC", "CR", "BLANK", "SPACE", "NONE", "/H",
-                             "QVCONV DB3 SALES", "QVRBATCH.MSG"})
+                             "qvconv DB3 SALES", "QVRBATCH.MSG"})
         EXPECT_NE(section.find(word), std::string::npos) << word;
 }
 

@@ -376,7 +376,7 @@ TEST(QvconvBatch, SlashHPrintsTheConsoleHelpAndNothingElse) {
         EXPECT_EQ(s.run({h}), 0);
         const std::string& out = s.tp.console.text;
         EXPECT_EQ(out.substr(0, 6), "\n<b>QV") << out;
-        EXPECT_NE(out.find("QVCONV DB3 SALES"), std::string::npos);
+        EXPECT_NE(out.find("qvconv DB3 SALES"), std::string::npos);
         EXPECT_NE(out.find("DIF2"), std::string::npos);
         EXPECT_EQ(s.files(), std::set<std::string>{"SALES.QVR"}) << "no batch log";
     }
