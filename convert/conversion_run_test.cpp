@@ -45,6 +45,18 @@ TEST_F(RunTest, NoRecordsLeaveTheCounterAtUnderscores) {
     EXPECT_EQ(tp.row(counterRow).substr(counterCol - 1, 34), "Number of records processed: _____");
 }
 
+// The counter redraws only the digits that change; the carries must not
+// leave a digit behind.
+TEST_F(RunTest, TheCounterCarries) {
+    for (int count : {9, 10, 99, 100, 1000}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(convert(OutputFormat::CSV, recordFileBytes({}, {}, count)), stateOptions);
+        std::string expected = std::to_string(count);
+        expected.resize(5, '_');
+        EXPECT_EQ(tp.row(counterRow).substr(counterCol + 28, 5), expected);
+    }
+}
+
 struct AbandonCase {
     const char* what;
     bool batch;
