@@ -165,7 +165,8 @@ private:
             if (!batchParametersRead_) {
                 batchParametersRead_ = true;
                 batchItem_ = readBatchParameters(rt_.args, settings_);
-                if (batchItem_ == formatMenuMainMenu) ask(rt_, promptRow, "Output format missing", CharSet(), 2, noAnswerKey);
+                if (batchItem_ == formatMenuMainMenu)
+                    ask(rt_, promptRow, "Output format missing", CharSet(), 2, noAnswerKey);
             }
             highlighted = batchItem_;
         }
