@@ -21,7 +21,7 @@ std::int16_t getWord(const DescriptionBytes& b, int offset) {
     return static_cast<std::int16_t>(b[offset] | (b[offset + 1] << 8));
 }
 
-// A field as Part of a valid layout: a rectangle inside the record.
+// A field of a valid layout is a rectangle inside the record.
 bool fieldFits(const DescriptionRecord& f, const DescriptionRecord& header) {
     return f.firstLine >= 0 && f.firstLine <= f.lastLine && f.lastLine <= header.height() - 1 &&
            f.firstColumn >= 0 && f.firstColumn <= f.lastColumn && f.lastColumn <= header.width() - 1;

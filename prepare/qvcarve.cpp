@@ -1,5 +1,6 @@
 #include "prepare/qvcarve.h"
 
+#include <initializer_list>
 #include <memory>
 
 #include "common/file_chooser.h"
@@ -283,7 +284,8 @@ private:
         const ShortString& name = files_.description;
         if (name.empty()) return false;
         if (kind_ == PreparationKind::createNew)
-            return createEmptyFile(name, false) && createEmptyFile(files_.selection, true);
+            return createEmptyFile(name, false, {files_.report}) &&
+                   createEmptyFile(files_.selection, true, {files_.report, name});
         if (!fileExists(rt_, name)) {
             pressAnyKey(rt_, "File " + fileBaseName(name) + " not found", ",");
             return false;
@@ -300,7 +302,7 @@ private:
         if (editName(6, 17, "Name  of file to create : ", name, kindHelp(), "QVR") == Key::Esc)
             return DialogStep::sourceMenu;
         files_.target = name;
-        if (!name.empty() && createEmptyFile(name, false)) {
+        if (!name.empty() && createEmptyFile(name, false, {files_.report, files_.description, files_.selection})) {
             if (rt_.bufferedOutput.openOutput(name, true)) return DialogStep::done;
             pressAnyKey(rt_, "Cannot create file " + name, ",");
         }
@@ -308,13 +310,21 @@ private:
     }
 
     // The create-file rule: an existing file is replaced only when the user
-    // allows it (or forced); the file is left empty.
-    bool createEmptyFile(const ShortString& name, bool forced) {
+    // allows it (or forced); the file is left empty. Files the run reads
+    // (the report, the description) are never the one emptied.
+    bool createEmptyFile(const ShortString& name, bool forced, std::initializer_list<ShortString> inUse) {
+        DosFileSystem& fs = rt_.platform.files;
+        for (const ShortString& used : inUse) {
+            if (!used.empty() && fs.hostPath(used) == fs.hostPath(name)) {
+                pressAnyKey(rt_, "Cannot create file " + name, ",");
+                return false;
+            }
+        }
         if (!forced && fileExists(rt_, name)) {
             KeyCode answer = ask(rt_, 22, "Overwrite existing file (Y/N) ? ", charSetOf("\x1bNYny"), 1, 'Y');
             if (answer != 'Y' && answer != 'y') return false;
         }
-        std::unique_ptr<DosFile> file = rt_.platform.files.open(name, OpenMode::Create);
+        std::unique_ptr<DosFile> file = fs.open(name, OpenMode::Create);
         if (file && file->close()) return true;
         pressAnyKey(rt_, "Cannot create file " + name, ",");
         return false;

@@ -375,6 +375,16 @@ TEST_F(QvcarveScenario, BatchFailuresAreLoggedWithTheirMessages) {
     }
 }
 
+TEST_F(QvcarveScenario, TheReportIsNeverEmptiedAsTheTarget) {
+    tp.writeFile("report.qvr", invoices);
+    tp.writeFile("REPORT.DES", desHeader('A', 1, 2, 1, 24) + des("NAME", 'N', 0, 0, 0, 0, 0, 7));
+    EXPECT_EQ(run({"REPORT.QVR"}), 0);
+    EXPECT_EQ(log(),
+              "\r\n********* QVCARVE REPORT.QVR *********\r\n"
+              "Cannot create file REPORT.QVR, press any key\r\n");
+    EXPECT_EQ(tp.readFile("report.qvr"), invoices);
+}
+
 TEST_F(QvcarveScenario, DescriptionWithoutFieldsWritesNoRecords) {
     tp.writeFile("REPORT.TXT", invoices);
     tp.writeFile("REPORT.DES", desHeader('A', 1, 2, 1, 24));
