@@ -37,7 +37,7 @@ std::uint16_t hash16(const std::string& text) {
 }
 
 ProgramError unexpectedError(int number, const std::string& what) {
-    ProgramError e = programErrorAt(number, std::source_location::current());
+    ProgramError e = programErrorAt(number, SourcePlace::here());
     if (!what.empty()) e.where = what;
     return e;
 }
@@ -160,17 +160,17 @@ bool isHelpMarker(ShortString line) {
 
 }  // namespace
 
-ProgramError programErrorAt(int number, std::source_location loc) {
+ProgramError programErrorAt(int number, SourcePlace place) {
     ProgramError e;
-    const std::string file = sourceName(loc.file_name());
+    const std::string file = sourceName(place.file);
     e.number = number;
     e.segment = hash16(file);
-    e.offset = static_cast<std::uint16_t>(loc.line());
-    e.where = file + ":" + std::to_string(loc.line());
+    e.offset = static_cast<std::uint16_t>(place.line);
+    e.where = file + ":" + std::to_string(place.line);
     return e;
 }
 
-void programError(int number, std::source_location loc) { throw programErrorAt(number, loc); }
+void programError(int number, SourcePlace place) { throw programErrorAt(number, place); }
 
 void BatchLog::open(DosFileSystem& fs) {
     close();

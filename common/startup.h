@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,16 @@ struct ProgramError {
     std::uint16_t offset = 0;   // the source line
     std::string where;          // file:line, for a developer
 };
-[[noreturn]] void programError(int number, std::source_location loc = std::source_location::current());
-ProgramError programErrorAt(int number, std::source_location loc);
+// Where in the source a program error arose; filled in at the call site.
+struct SourcePlace {
+    const char* file = "";
+    unsigned line = 0;
+    static constexpr SourcePlace here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return SourcePlace{file, line};
+    }
+};
+[[noreturn]] void programError(int number, SourcePlace place = SourcePlace::here());
+ProgramError programErrorAt(int number, SourcePlace place);
 
 // Error numbers used for errors that do not carry their own.
 constexpr int errorHeapShortage = 203;

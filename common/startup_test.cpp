@@ -156,18 +156,18 @@ TEST_F(StartupTest, HeaderStopsAtTheFirstFailedParameter) {
 TEST_F(StartupTest, ProgramErrorInBatchModeIsLoggedAndWaitsForAKey) {
     rt.args = {"DB3", "REPORT"};
     tp.press({'k'});
-    std::source_location where;
+    SourcePlace where;
     int code = runProgram(rt, [&] {
         ASSERT_TRUE(startProgram(rt, optionsFor("QVCONV")));
-        where = std::source_location::current();
+        where = SourcePlace::here();
         throw programErrorAt(errorRange, where);
     });
     EXPECT_EQ(code, 1);
     ASSERT_TRUE(rt.pendingError);
     const ProgramError& e = *rt.pendingError;
     EXPECT_EQ(e.number, errorRange);
-    EXPECT_EQ(e.offset, where.line());
-    EXPECT_EQ(e.where, "common/startup_test.cpp:" + std::to_string(where.line()));
+    EXPECT_EQ(e.offset, where.line);
+    EXPECT_EQ(e.where, "common/startup_test.cpp:" + std::to_string(where.line));
 
     EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
               "\r\n*********  QVCONV DB3 REPORT  *********\r\n" + reportLinesFor("QVCONV", e, "\r\n"));
