@@ -412,6 +412,19 @@ TEST_F(QvcarveScenario, MissingReportIsAskedAgainInteractively) {
     EXPECT_EQ(keyboard.remaining(), 0u);
 }
 
+TEST_F(QvcarveScenario, F2ChoosesTheReportFromTheDirectory) {
+    tp.writeFile("REPORT.TXT", invoices);
+    // F2, Enter on the only file, Enter to take the name; Esc on the menu
+    // closes the report again.
+    press({Key::F2, Key::Enter, Key::Enter, Key::Esc, Key::Esc});
+    EXPECT_EQ(run(), 0);
+    const MemoryScreen* menu = shotShowing(4, "Source file: ");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->rowText(4).find("\\REPORT.TXT "), std::string::npos) << menu->rowText(4);
+    EXPECT_NE(menu->rowText(11).find("1. Create new description file"), std::string::npos);
+    EXPECT_EQ(keyboard.remaining(), 0u);
+}
+
 TEST_F(QvcarveScenario, HelpForTheReportName) {
     press({Key::F1, ' ', Key::Esc});
     EXPECT_EQ(run(), 0);
