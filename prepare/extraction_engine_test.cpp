@@ -77,7 +77,7 @@ protected:
         layout.header.lastColumn = static_cast<std::int16_t>(firstColumn + 30);
         layout.fields = std::move(fields);
         layout.mode = mode;
-        layout.recount();
+        layout.fieldCount = static_cast<std::int32_t>(layout.fields.size());
     }
     bool run(PreparationKind kind = PreparationKind::processExisting) {
         return runPreparation(rt, window, layout, selection, kind, files);
