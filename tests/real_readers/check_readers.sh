@@ -1,0 +1,75 @@
+#!/bin/sh
+# Converts a record file with qvconv and reads the results back with other
+# programs: Gnumeric's ssconvert (dBASE III, DIF with and without field
+# names, SYLK), python3's dbfread (dBASE III) and python3's csv (CSV). Every
+# cell must hold the value stored in the record file.
+#   check_readers.sh QVCONV
+# Exit 77 (skipped) when none of the readers is installed.
+set -eu
+
+qvconv=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+python=
+for candidate in python3 /usr/bin/python3; do
+    if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c 'import json' 2>/dev/null; then
+        python=$candidate
+        break
+    fi
+done
+[ -n "$python" ] || { echo "skipped: no python3"; exit 77; }
+dbfpython=
+for candidate in python3 /usr/bin/python3; do
+    if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c 'import dbfread' 2>/dev/null; then
+        dbfpython=$candidate
+        break
+    fi
+done
+have_ssconvert=no
+command -v ssconvert >/dev/null 2>&1 && have_ssconvert=yes
+if [ "$have_ssconvert" = no ] && [ -z "$dbfpython" ]; then
+    echo "skipped: neither ssconvert nor python3's dbfread is installed"
+    exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$python" "$here/make_fixture.py" .
+
+# Each conversion is a batch run in a folder of its own; they run side by side.
+convert() {  # folder, parameters...
+    folder=$1
+    shift
+    mkdir "$folder"
+    cp READERS.QVR "$folder/"
+    (cd "$folder" && "$qvconv" "$@" </dev/null >/dev/null 2>&1)
+}
+convert db3 DB3 READERS &
+convert dif DIF1 READERS &
+convert dif2 DIF2 READERS &
+convert slk SYLK READERS &
+convert csv CSV READERS SUP &
+wait
+for f in db3/READERS.DBF dif/READERS.DIF dif2/READERS.DIF slk/READERS.SLK csv/READERS.CSV; do
+    [ -s "$f" ] || { echo "qvconv wrote no $f"; exit 1; }
+done
+
+compare() { "$python" "$here/compare.py" READERS.JSON "$@"; }
+if [ "$have_ssconvert" = yes ]; then
+    for f in db3/READERS.DBF dif/READERS.DIF dif2/READERS.DIF slk/READERS.SLK; do
+        ssconvert -T Gnumeric_stf:stf_csv "$f" "$f.csv" >/dev/null 2>&1 || { echo "ssconvert cannot read $f"; exit 1; }
+    done
+    compare sheet-dbase db3/READERS.DBF.csv
+    compare sheet dif/READERS.DIF.csv
+    compare sheet dif2/READERS.DIF.csv
+    compare sheet slk/READERS.SLK.csv
+else
+    echo "ssconvert not installed: its checks are left out"
+fi
+if [ -n "$dbfpython" ]; then
+    "$dbfpython" "$here/compare.py" READERS.JSON dbfread db3/READERS.DBF
+else
+    echo "python3's dbfread not installed: its check is left out"
+fi
+compare csv csv/READERS.CSV

@@ -1,0 +1,84 @@
+"""Checks what a reader made of a converted file against READERS.JSON.
+
+    compare.py READERS.JSON KIND FILE
+
+KIND says what FILE is and how the conversion treated blanks:
+  sheet-dbase   ssconvert's CSV of a dBASE III file: a row of field names,
+                then the records; text keeps its leading blanks
+  sheet         ssconvert's CSV of a DIF or SYLK file: the records alone,
+                text without leading and trailing blanks
+  csv           the converted CSV file itself, blanks deleted
+  dbfread       the dBASE III file, read with dbfread
+"""
+import csv
+import datetime
+import json
+import sys
+
+
+def fail(message):
+    print(message)
+    sys.exit(1)
+
+
+def same_number(got, want):
+    try:
+        return abs(float(got) - want) < 1e-9
+    except (TypeError, ValueError):
+        return False
+
+
+def check_rows(rows, expected, keeps_leading_blanks):
+    fields = expected["fields"]
+    records = expected["records"]
+    if len(rows) != len(records):
+        fail(f"{len(rows)} rows read, {len(records)} records converted")
+    for r, (row, record) in enumerate(zip(rows, records), start=1):
+        row = list(row) + [""] * (len(fields) - len(row))
+        if len(row) != len(fields):
+            fail(f"record {r}: {len(row)} cells, {len(fields)} fields")
+        for field, got, want in zip(fields, row, record):
+            if field["type"] == "N":
+                ok = same_number(got, want)
+            else:
+                want = want.rstrip() if keeps_leading_blanks else want.strip()
+                ok = got == want
+            if not ok:
+                fail(f"record {r}, field {field['name']}: read {got!r}, stored {want!r}")
+
+
+def read_csv(path):
+    with open(path, newline="", encoding="ascii") as f:
+        return [row for row in csv.reader(f)]
+
+
+def main(expected_path, kind, path):
+    with open(expected_path) as f:
+        expected = json.load(f)
+    names = [f["name"] for f in expected["fields"]]
+    if kind == "sheet-dbase":
+        rows = read_csv(path)
+        if not rows or rows[0] != names:
+            fail(f"field names read {rows[:1]}, stored {names}")
+        check_rows(rows[1:], expected, keeps_leading_blanks=True)
+    elif kind in ("sheet", "csv"):
+        check_rows(read_csv(path), expected, keeps_leading_blanks=False)
+    elif kind == "dbfread":
+        import dbfread
+
+        table = dbfread.DBF(path, encoding="ascii")
+        if abs((table.date - datetime.date.today()).days) > 1:
+            fail(f"dated {table.date}, converted today")
+        described = [(f.name, f.type, f.decimal_count) for f in table.fields]
+        stored = [(f["name"], f["type"], f["decimals"]) for f in expected["fields"]]
+        if described != stored:
+            fail(f"fields read {described}, stored {stored}")
+        rows = [[record[n] for n in names] for record in table]
+        check_rows([["" if v is None else v for v in row] for row in rows], expected, keeps_leading_blanks=True)
+    else:
+        fail(f"unknown kind {kind}")
+    print(f"{kind} {path}: every value as stored")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
