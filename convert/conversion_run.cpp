@@ -152,14 +152,16 @@ private:
         while (first < last && kept[first] == ' ') ++first;
         while (last > first && kept[last - 1] == ' ') --last;
         cleaner_.clean(kept + first, last - first);
-        if (!writer_.doublesApostrophes) {
+        const std::uint8_t doubled = writer_.doubledCharacter;
+        if (doubled == 0) {
             run_.out.writeBytes(kept + first, last - first);
             return;
         }
+        const std::size_t limit = writer_.doubledTextLimit;
         text_.clear();
-        for (int i = first; i < last && text_.size() < maxText; ++i) {
+        for (int i = first; i < last && text_.size() < limit; ++i) {
             text_ += static_cast<char>(kept[i]);
-            if (kept[i] == '\'' && text_.size() < maxText) text_ += '\'';
+            if (kept[i] == doubled && text_.size() < limit) text_ += static_cast<char>(doubled);
         }
         run_.out.writeText(text_);
     }

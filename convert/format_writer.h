@@ -47,7 +47,10 @@ struct FormatWriter {
     Step endRecord = nullptr;
     Step writeTrailer = nullptr;
     std::uint8_t (*cleanCharacter)(const ConversionSettings&, std::uint8_t) = nullptr;
-    bool doublesApostrophes = false;  // in stripped character text
+    // A character written twice wherever it occurs in stripped character
+    // text (0: none), and how long the text may then be.
+    std::uint8_t doubledCharacter = 0;
+    std::size_t doubledTextLimit = 255;
     // False, after telling the user why, for a file the format cannot hold;
     // asked before the output is created.
     bool (*canHold)(ConversionRun&) = nullptr;

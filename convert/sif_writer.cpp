@@ -36,6 +36,7 @@ const FormatWriter sifWriter{
     .writeFieldSuffix = quoteCharacterValue,
     .writeFieldSeparator = writeValueSeparator,
     .endRecord = writeRowEnd,
-    .doublesApostrophes = true,
+    .doubledCharacter = '\'',
+    .doubledTextLimit = 255,
     .recountRecords = recountRows,
 };

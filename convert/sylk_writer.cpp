@@ -36,4 +36,7 @@ const FormatWriter sylkWriter{
     .writeFieldPrefix = writeCellStart,
     .writeFieldSuffix = writeCellEnd,
     .writeTrailer = writeSylkTrailer,
+    // A lone ";" would end the cell's text in a reader; nothing is cut.
+    .doubledCharacter = ';',
+    .doubledTextLimit = 2 * 255,
 };

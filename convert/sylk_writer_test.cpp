@@ -22,8 +22,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"no records", nameAndAmount, {}, crlfLines({"ID;A", "E"})},
         OutputCase{"blank values", nameAndAmount, {{"      ", "        "}},
                    crlfLines({"ID;A", "C;Y1;X1;K\"\"", "C;X2;K0", "E"})},
-        OutputCase{"text is not escaped", {{"T", 'C', 4}, {"N", 'N', 3, 1, 1}}, {{"a\";b", "-.5"}},
-                   crlfLines({"ID;A", "C;Y1;X1;K\"a\";b\"", "C;X2;K-.5", "E"})}),
+        OutputCase{"quotes stay, semicolons are doubled", {{"T", 'C', 4}, {"N", 'N', 3, 1, 1}}, {{"a\";b", "-.5"}},
+                   crlfLines({"ID;A", "C;Y1;X1;K\"a\";;b\"", "C;X2;K-.5", "E"})},
+        OutputCase{"a long text with semicolons is not cut", {{"T", 'C', 255}}, {{std::string(255, ';')}},
+                   crlfLines({"ID;A", "C;Y1;X1;K\"" + std::string(510, ';') + "\"", "E"})}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return testNameOf(info.param.what); });
 
 }  // namespace

@@ -7,7 +7,7 @@
 # Exit 77 (skipped) when none of the readers is installed.
 set -eu
 
-qvconv=$1
+qvconv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 
 python=
