@@ -45,6 +45,8 @@ struct State {
     volatile std::sig_atomic_t applied = 0;      // the terminal is in our modes right now
     volatile std::sig_atomic_t shapeChanged = 0;
     volatile std::sig_atomic_t repaint = 0;
+    volatile std::sig_atomic_t stopping = 0;        // inside the SIGTSTP handler
+    volatile std::sig_atomic_t continuedEarly = 0;  // SIGCONT came while stopping
     std::terminate_handler previousTerminate = nullptr;
 };
 State state;
@@ -108,27 +110,40 @@ void onFatalSignal(int sig) {
     errno = saved;
 }
 
+bool inForeground() { return ::tcgetpgrp(state.inFd) == ::getpgrp(); }
+
+// The shell may say "Stopped" as soon as another process of the job (a
+// script that started the program) stops, and a quick "fg" can then send
+// SIGCONT before this handler stops the process. A SIGCONT that comes
+// while the handler runs is noted, and the process then does not stop.
 void onStop(int) {
     const int saved = errno;
+    state.stopping = 1;
+    state.continuedEarly = 0;
     restore();
     std::signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(SIGTSTP);  // stops here; SIGCONT takes the terminal again
+    if (!state.continuedEarly) std::raise(SIGTSTP);  // stops here until SIGCONT
     struct sigaction sa {};
     sa.sa_handler = onStop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTSTP, &sa, nullptr);
+    state.stopping = 0;
+    // In the background the terminal is not ours to take; the next SIGCONT
+    // (from "fg") takes it.
+    if (state.fullScreen && inForeground()) apply();
     errno = saved;
 }
 
 void onContinue(int) {
     const int saved = errno;
-    // In the background the terminal is not ours to take; the next SIGCONT
-    // (from "fg") comes back here.
-    if (state.fullScreen && ::tcgetpgrp(state.inFd) == ::getpgrp()) apply();
+    if (state.stopping)
+        state.continuedEarly = 1;  // onStop takes the terminal again
+    else if (state.fullScreen && inForeground())
+        apply();
     errno = saved;
 }
 
@@ -229,9 +244,13 @@ void drainWakeups() {
 bool canSuspend() { return state.handlersInstalled && state.jobControl; }
 
 void suspend() {
+    if (!canSuspend()) return;
+    // The terminal first: the others of the process group stop at once, and
+    // the shell's "Stopped" must reach the normal screen.
+    restore();
     // To the whole process group, as the terminal sends it, so that a shell
     // script that started the program stops with it.
-    if (canSuspend()) ::kill(0, SIGTSTP);
+    ::kill(0, SIGTSTP);
 }
 
 }  // namespace terminal_session

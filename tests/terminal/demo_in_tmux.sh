@@ -16,7 +16,7 @@ tm() { tmux -L "$sock" "$@"; }
 cleanup() {
   trap - ERR
   tm kill-server 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -49,7 +49,7 @@ children_of() {
   local parent=$1 stat line pid
   local -a fields
   for stat in /proc/[0-9]*/stat; do
-    read -r line < "$stat" 2>/dev/null || continue
+    { read -r line < "$stat"; } 2>/dev/null || continue
     read -r -a fields <<< "${line##*) }"   # state, parent, ...
     if [ "${fields[1]}" = "$parent" ]; then
       pid=${stat#/proc/}
@@ -95,7 +95,7 @@ expect_restored() {
 }
 
 export TERM=${TERM:-xterm-256color} LC_ALL=C.UTF-8
-tm new-session -d -x 80 -y 25 -s t "env -i PATH=/usr/bin:/bin HOME=$work LANG=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
+tm new-session -d -x 80 -y 25 -s t "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE= LANG=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
 tm set-option -t t -g window-size manual >/dev/null
 
 echo "-- a session with menu and question"
