@@ -85,7 +85,6 @@ void ReportWindow::readLineInto(ShortString& line) {
         b = in.readByte();
         if (in.atEnd) return;
     }
-    currentChar_ = b;
     if (b == CR) {
         std::uint8_t next = in.readByte();
         if (!in.atEnd && next != LF) in.seekInput(in.position - 1);
@@ -128,7 +127,6 @@ void ReportWindow::readPreviousLineInto(ShortString& line) {
     in.seekInput(start);
     for (std::int32_t i = start; i < end; ++i) line.push_back(static_cast<char>(in.readByte()));
     in.seekInput(start);
-    currentChar_ = last;
 }
 
 ShortString ReportWindow::readNextLine() {

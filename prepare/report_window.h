@@ -132,7 +132,6 @@ private:
     std::int32_t cursorColumn_ = 1;
     std::int32_t pastEndLines_ = 0;
     std::int32_t initialPastEnd_ = 0;
-    std::uint8_t currentChar_ = 0;  // the last line end read
     // Cursor-tool state.
     bool anchorSet_ = false;
     bool painted_ = false;  // the marked area is on screen up to the painted corner

@@ -38,13 +38,14 @@ std::int16_t wordAt(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 
-MarkArea selectionArea(MarkMode mode, const ShortString& beyond) {
+// The selection file stores 16-bit line numbers.
+MarkArea selectionArea(MarkMode mode) {
     MarkArea a;
     a.mode = mode;
     a.boundFirstLine = 1;
     a.boundFirstColumn = 1;
     a.boundLastLine = SelectionList::lastStorableLine;
-    a.beyondLastLineMessage = beyond;
+    a.beyondLastLineMessage = "Lines beyond 32767 cannot be kept in a selection";
     return a;
 }
 }  // namespace
@@ -199,7 +200,7 @@ void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout
     clearWorkArea(rt);
     window.marksShown = true;
     window.repaintMarks = [&] { repaintSelection(rt, window, layout, list); };
-    MarkArea a = selectionArea(MarkMode::selectRecord, "Lines beyond 32767 cannot be kept in a selection");
+    MarkArea a = selectionArea(MarkMode::selectRecord);
     a.markAttribute = unmarkedAttribute;
     a.restoreAttribute = selectedRecordAttribute;
     a.boundLastColumn = 32767;
@@ -232,7 +233,7 @@ void removeLines(Runtime& rt, ReportWindow& window, const RecordLayout& layout, 
     clearWorkArea(rt);
     window.marksShown = true;
     window.repaintMarks = [&] { repaintSelection(rt, window, layout, list); };
-    MarkArea a = selectionArea(MarkMode::removeLines, "Lines beyond 32767 cannot be kept in a selection");
+    MarkArea a = selectionArea(MarkMode::removeLines);
     a.markAttribute = removedLineAttribute(rt);
     a.restoreAttribute = unmarkedAttribute;
     a.boundLastColumn = widestRemoval;
