@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the terminal demo in a detached 80x25 tmux pane, types real keys and
 # checks what a person sees, and that the terminal is given back as it was:
-# after a normal end, after SIGTERM, around Ctrl+Z / fg, and while the pane
-# is too small.
+# after a normal end, after SIGTERM, SIGHUP and SIGSEGV, around Ctrl+Z / fg,
+# and while the pane is too small.
 # Usage: demo_in_tmux.sh path/to/terminal_demo
 set -uo pipefail
 
@@ -83,7 +83,7 @@ shell_ready() {
 start_demo() {
   rm -f "$work"/before "$work"/after "$work"/exit
   shell_ready || return 1
-  tm send-keys -t t "bash -c 'stty -g > $work/before; $demo; echo \$? > $work/exit; stty -g > $work/after'" Enter
+  tm send-keys -t t "bash -c 'ulimit -c 0; stty -g > $work/before; $demo; echo \$? > $work/exit; stty -g > $work/after'" Enter
   wait_for "[Terminal demo]" || return 1
 }
 expect_restored() {
@@ -118,17 +118,19 @@ start_demo && {
   expect_restored 0
 }
 
-echo "-- SIGTERM"
-start_demo && {
-  job=$(children_of "$(tm display -p -t t '#{pane_pid}')")
-  pid=$(children_of "$job")
-  if [ -n "$pid" ]; then
-    kill -TERM "$pid"
-    expect_restored 143
-  else
-    fail "no demo process found"
-  fi
-}
+for sig in TERM HUP SEGV; do
+  echo "-- SIG$sig"
+  start_demo && {
+    job=$(children_of "$(tm display -p -t t '#{pane_pid}')")
+    pid=$(children_of "$job")
+    if [ -n "$pid" ]; then
+      kill -"$sig" "$pid"
+      expect_restored $((128 + $(kill -l "$sig")))
+    else
+      fail "no demo process found"
+    fi
+  }
+done
 
 echo "-- Ctrl+Z and fg"
 start_demo && {
