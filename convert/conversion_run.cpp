@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
@@ -90,6 +91,14 @@ int readKept(BufferedFile& in, int n, std::uint8_t (&kept)[maxText]) {
     return k;
 }
 
+// The range of text[0, n) left without its leading and trailing blanks.
+std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
+    int first = 0;
+    while (first < n && text[first] == ' ') ++first;
+    while (n > first && text[n - 1] == ' ') --n;
+    return {first, n};
+}
+
 class RunLoop {
 public:
     RunLoop(ConversionRun& run, const FormatWriter& writer)
@@ -106,7 +115,9 @@ public:
         const int length = std::max<int>(f.length, 0);
         if (f.type == 'N') {
             std::uint8_t kept[maxText];
-            text_.assign(reinterpret_cast<const char*>(kept), static_cast<std::size_t>(readKept(in, length, kept)));
+            auto [first, last] = withoutBlanksAround(kept, readKept(in, length, kept));
+            // The number clean-up drops every blank; the padding need not reach it.
+            text_.assign(reinterpret_cast<const char*>(kept + first), static_cast<std::size_t>(last - first));
             if (run_.keepBlanks)
                 formatNumberText(text_, f.width, f.decimals);
             else
@@ -147,10 +158,7 @@ private:
     // The text without its leading and trailing blanks, cleaned.
     void writeStripped(BufferedFile& in, int length) {
         std::uint8_t kept[maxText];
-        int first = 0;
-        int last = readKept(in, length, kept);
-        while (first < last && kept[first] == ' ') ++first;
-        while (last > first && kept[last - 1] == ' ') --last;
+        auto [first, last] = withoutBlanksAround(kept, readKept(in, length, kept));
         cleaner_.clean(kept + first, last - first);
         const std::uint8_t doubled = writer_.doubledCharacter;
         if (doubled == 0) {
@@ -239,6 +247,15 @@ void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol)
     }
 }
 
+// DOS names are looked up without regard to case.
+bool isSameFile(Runtime& rt, const ShortString& a, const ShortString& b) {
+    ShortString fullA = rt.platform.files.fullPath(a);
+    ShortString fullB = rt.platform.files.fullPath(b);
+    upperCase(fullA);
+    upperCase(fullB);
+    return fullA == fullB;
+}
+
 }  // namespace
 
 const char* defaultExtension(OutputFormat f) {
@@ -285,6 +302,11 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     ConversionRun run{rt, rt.bufferedOutput, settings, recordFile};
     run.keepBlanks = keepsBlanks(writer, settings);
     if (writer.canHold && !writer.canHold(run)) return stateFileNames;
+    // Creating the output would empty the record file while it is read.
+    if (isSameFile(rt, settings.outputFileName, settings.inputFileName)) {
+        pressAnyKey(rt, "Output file " + fileBaseName(settings.outputFileName) + " is the input file", ",");
+        return stateFileNames;
+    }
     if (!rt.bufferedOutput.openOutput(settings.outputFileName, true)) {
         pressAnyKey(rt, "Cannot create file " + fileBaseName(settings.outputFileName), ",");
         return stateFileNames;

@@ -101,6 +101,14 @@ TEST_F(RunTest, AnOutputThatCannotBeCreatedSendsBackToTheFileNames) {
     EXPECT_EQ(tp.screen.cell(3, 24).ch, ' ');  // no status line
 }
 
+TEST_F(RunTest, TheRecordFileIsNeverTheOutput) {
+    settings.outputFileName = "sales.qvr";
+    const std::string recordFile = recordFileBytes(oneName, threeNames);
+    EXPECT_EQ(convert(OutputFormat::CSV, recordFile), stateFileNames);
+    EXPECT_TRUE(shown("Output file sales.qvr is the input file, press any key"));
+    EXPECT_EQ(tp.readFile("SALES.QVR"), recordFile);
+}
+
 TEST_F(RunTest, AFullDiskEndsTheProgramAndLeavesNoOutput) {
     std::vector<std::vector<std::string>> records(100, {std::string(200, 'X')});
     const std::string recordFile = recordFileBytes({{"TEXT", 'C', 200}}, records);
