@@ -14,6 +14,10 @@ std::string sgrFor(std::uint8_t attribute);
 // to date. It remembers what the terminal shows and sends only the cells
 // that changed, the colour only when it changes, and the cursor last. Pure:
 // the caller writes the bytes.
+//
+// Every glyph is taken to be one column wide. The box and shade glyphs are
+// of East Asian "ambiguous" width, so a terminal set to draw those wide (a
+// common CJK setting) breaks the grid; nothing here can detect that.
 class ScreenRenderer {
 public:
     struct Options {
