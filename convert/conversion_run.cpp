@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "common/buffered_file.h"
@@ -20,7 +21,7 @@ constexpr int questionRow = 22;
 constexpr int textColour = 10;
 constexpr int counterColour = 25;
 constexpr const char* statusText = "Press [ESC] at anytime to stop conversion";
-constexpr const char* counterText = "Number of records processed: _____";
+constexpr std::string_view counterText = "Number of records processed: _____";
 constexpr int counterOffset = 29;  // the first "_"
 constexpr std::size_t maxText = 255;
 constexpr int chunkSize = 256;
@@ -316,8 +317,8 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     fillArea(rt, ' ', textColour, 2, statusRow, 79, statusRow, false);
     writeAt(rt, 3, statusRow, statusText, textColour, false);
     setCursorShape(rt, 0);
-    const int col = std::max((areaWidth(rt) - 34) / 2, 1);
-    writeAt(rt, col, counterRow, counterText, textColour, true);
+    const int col = std::max((areaWidth(rt) - static_cast<int>(counterText.size())) / 2, 1);
+    writeAt(rt, col, counterRow, ShortString(counterText), textColour, true);
 
     writeOutput(run, writer, col + counterOffset);
     closeWindow(rt, status);
