@@ -18,7 +18,10 @@ constexpr int pageLines = 10;
 ItemList::ItemList(int growBy) : delta(growBy) {}
 
 void ItemList::append(const ListItem& item) {
-    if (!items_.empty() && typeid(item) != typeid(*items_.front())) programError(errorItemTypeMismatch);
+    if (!items_.empty()) {
+        const ListItem& firstItem = *items_.front();
+        if (typeid(item) != typeid(firstItem)) programError(errorItemTypeMismatch);
+    }
     if (count() >= capacity) {
         capacity += std::max(1, delta);
         items_.reserve(static_cast<std::size_t>(capacity));
