@@ -27,6 +27,7 @@ constexpr int stateOptions = 40;
 // The conversion run: the record file is open in rt.bufferedInput at its
 // first record, the output name has been accepted. Returns stateOptions, or
 // stateFormatSelection after a deleted output, or stateFileNames when the
-// output could not be created or the format cannot hold the file (after
-// showing why).
+// output could not be created, would be the record file itself, or the
+// format cannot hold the file (after showing why). The caller closes the
+// record file.
 int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordFileInfo& recordFile);
