@@ -7,37 +7,52 @@ namespace {
 
 constexpr std::size_t maxLength = 255;
 
-// Characters after the ".", or 0 when there is none.
-std::size_t digitsAfterPoint(const ShortString& s) {
-    std::size_t dot = s.find('.');
-    return dot == ShortString::npos ? 0 : s.size() - dot - 1;
-}
+// A number's text after the clean-up, as the bytes [begin, end) of the
+// text it was made from, after a "0" when zeroFirst; point is its first
+// ".", or null.
+struct NormalisedNumber {
+    const char* begin;
+    const char* end;
+    const char* point;
+    bool zeroFirst;
 
-void formatNumberTextOnce(ShortString& s, int width, int decimals, bool retryWithHash) {
-    normaliseNumberText(s);
-    bool tooWide = false;
-    if (decimals > 0) {
-        std::size_t dot = s.find('.');
-        std::size_t intDigits = dot == ShortString::npos ? s.size() : dot;
-        tooWide = static_cast<int>(intDigits) + decimals >= width;
-        if (tooWide) s = "#";
+    std::size_t size() const { return static_cast<std::size_t>(end - begin) + (zeroFirst ? 1 : 0); }
+    std::size_t intDigits() const {
+        return point == nullptr ? size() : static_cast<std::size_t>(point - begin) + (zeroFirst ? 1 : 0);
     }
-    if (!tooWide) {
-        while (digitsAfterPoint(s) > static_cast<std::size_t>(decimals)) s.pop_back();
-        if (decimals > 0) {
-            if (s.find('.') == ShortString::npos) s += ".0";
-            while (digitsAfterPoint(s) < static_cast<std::size_t>(decimals)) s += '0';
+};
+
+constexpr char zeroText[] = "0";
+
+// Characters below "0" that the clean-up drops.
+constexpr bool isDropped(char c) { return c == ' ' || c == '+' || c == ','; }
+
+// The clean-up of normaliseNumberText in one pass over the text's own
+// bytes, which it overwrites.
+NormalisedNumber normaliseInPlace(char* text, std::size_t n) {
+    const char* in = text;
+    const char* const inEnd = text + n;
+    // The text's leading zeros go with the dropped characters among them.
+    while (in != inEnd && (*in == '0' || isDropped(*in))) ++in;
+    char* out = text;
+    char* point = nullptr;
+    for (; in != inEnd; ++in) {
+        const char c = *in;
+        if (static_cast<unsigned char>(c) < '0') {
+            if (isDropped(c)) continue;
+            if (c == '.' && point == nullptr) point = out;
         }
-        if (s.empty())
-            s = "0";
-        else if (s[0] == '.' && decimals + 1 < width)
-            s.insert(0, "0");
+        *out++ = c;
     }
-    if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
-    if (static_cast<int>(s.size()) > width && retryWithHash) {
-        s = "#";
-        formatNumberTextOnce(s, width, decimals, false);
+    if (point != nullptr) {
+        // Stops at the last "." at the latest.
+        while (out[-1] == '0') --out;
+        if (out[-1] == '.') --out;
+        if (out == point) point = nullptr;
     }
+    // Nothing left, zeros alone included, makes "0".
+    if (out == text) return {zeroText, zeroText + 1, nullptr, false};
+    return {text, out, point, text[0] == '.'};
 }
 
 }  // namespace
@@ -108,23 +123,75 @@ ShortString intTextPadded(long n, int width, char padChar) {
     return s;
 }
 
-void normaliseNumberText(ShortString& s) {
-    deleteAll(' ', s);
-    deleteAll('+', s);
-    deleteAll(',', s);
-    while (s.size() > 1 && s[0] == '0') s.erase(0, 1);
-    if (s.empty()) s = "0";
-    if (s.find('.') != ShortString::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
+std::size_t normaliseNumberChars(char* text, std::size_t n) {
+    const NormalisedNumber number = normaliseInPlace(text, n);
+    const std::size_t size = number.size();
+    if (number.begin != text)
+        text[0] = '0';
+    else if (number.zeroFirst) {
+        std::memmove(text + 1, text, size - 1);
+        text[0] = '0';
     }
-    if (s.empty()) s = "0";
-    if (s[0] == '.') s.insert(0, "0");
+    return size;
+}
+
+void normaliseNumberText(ShortString& s) {
+    const NormalisedNumber number = normaliseInPlace(s.data(), s.size());
+    if (number.begin != s.data()) {
+        s.assign(number.begin, number.end);
+        return;
+    }
+    s.resize(static_cast<std::size_t>(number.end - number.begin));
+    if (number.zeroFirst) s.insert(s.begin(), '0');
+}
+
+std::size_t formatNumberChars(char* text, std::size_t n, int width, int decimals, char* out) {
+    // A negative count of decimals would cut the text to nothing and beyond.
+    const int w = std::min(width, static_cast<int>(maxLength));
+    const auto d = static_cast<std::size_t>(std::max(decimals, 0));
+    if (w <= 0) {
+        out[0] = '#';
+        return 1;
+    }
+    const auto target = static_cast<std::size_t>(w);
+    const NormalisedNumber number = normaliseInPlace(text, n);
+    const std::size_t intDigits = number.intDigits();
+    // The normalised text never starts with ".", so no "0" is ever put in
+    // front of it here. With decimals it ends up as intDigits, "." and the
+    // decimals, cut or filled with "0"s; without, it is cut after the ".".
+    std::size_t kept;
+    std::size_t size;
+    if (d == 0) {
+        kept = number.point == nullptr ? number.size() : intDigits + 1;
+        size = kept;
+    } else {
+        kept = std::min(number.size(), intDigits + 1 + d);
+        size = intDigits + 1 + d;
+    }
+    char* const end = out + target;
+    if ((d > 0 && intDigits + d >= target) || size > target) {
+        std::memset(out, ' ', target - 1);
+        end[-1] = '#';
+        return target;
+    }
+    char* p = out + (target - size);
+    std::memset(out, ' ', target - size);
+    if (number.zeroFirst) {
+        *p++ = '0';
+        --kept;
+    }
+    std::memcpy(p, number.begin, kept);
+    p += kept;
+    if (p != end) {
+        if (number.point == nullptr) *p++ = '.';
+        std::memset(p, '0', static_cast<std::size_t>(end - p));
+    }
+    return target;
 }
 
 void formatNumberText(ShortString& s, int width, int decimals) {
-    // A negative count of decimals would cut the text to nothing and beyond.
-    formatNumberTextOnce(s, std::min(width, static_cast<int>(maxLength)), std::max(decimals, 0), true);
+    char out[maxLength];
+    s.assign(out, formatNumberChars(s.data(), s.size(), width, decimals, out));
 }
 
 std::int16_t numberWidth(int minWidth, int digits, int decimals) {

@@ -31,4 +31,9 @@ ShortString intText(long n);
 ShortString intTextPadded(long n, int width, char padChar);
 void normaliseNumberText(ShortString& s);
 void formatNumberText(ShortString& s, int width, int decimals);
+// The same over the bytes text[0, n), which they overwrite. The first
+// leaves its result there and returns its length (text has room for n + 1
+// bytes); the second writes its result, at most 255 bytes, to out.
+std::size_t normaliseNumberChars(char* text, std::size_t n);
+std::size_t formatNumberChars(char* text, std::size_t n, int width, int decimals, char* out);
 std::int16_t numberWidth(int minWidth, int digits, int decimals);

@@ -69,19 +69,33 @@ TEST(TextUtils, NumbersAsText) {
 }
 
 TEST(TextUtils, NormaliseNumberText) {
-    checkEdits(normaliseNumberText, {
-                                        {" 1,234.50", "1234.5"},
-                                        {"+007", "7"},
-                                        {"0.0", "0"},
-                                        {".5", "0.5"},
-                                        {"12.", "12"},
-                                        {"-0.50", "-0.5"},
-                                        {"", "0"},
-                                        {"000", "0"},
-                                        {"100", "100"},
-                                        {"0.05", "0.05"},
-                                        {"-.5", "-.5"},
-                                    });
+    const EditCase cases[] = {
+        {" 1,234.50", "1234.5"},
+        {"+007", "7"},
+        {"0.0", "0"},
+        {".5", "0.5"},
+        {"12.", "12"},
+        {"-0.50", "-0.5"},
+        {"", "0"},
+        {"000", "0"},
+        {"100", "100"},
+        {"0.05", "0.05"},
+        {"-.5", "-.5"},
+        {"   ", "0"},
+        {"0 0.5", "0.5"},
+        {".000", "0"},
+        {"-00", "-00"},
+        {"1.0.0", "1.0"},
+        {"#", "#"},
+    };
+    for (const EditCase& c : cases) {
+        ShortString s = c.input;
+        normaliseNumberText(s);
+        EXPECT_EQ(s, c.expected) << "input \"" << c.input << "\"";
+        ShortString room = ShortString(c.input) + "?";
+        room.resize(normaliseNumberChars(room.data(), room.size() - 1));
+        EXPECT_EQ(room, c.expected) << "bytes \"" << c.input << "\"";
+    }
 }
 
 TEST(TextUtils, FormatNumberText) {
@@ -102,12 +116,35 @@ TEST(TextUtils, FormatNumberText) {
         {"12345678", 8, 0, "12345678"},
         {"7", 3, -1, "  7"},
         {"7", 0, 0, "#"},
+        {"7", -2, 0, "#"},
+        {"7", 1, 0, "7"},
+        {"12", 1, 0, "#"},
+        {"7", 1, 1, "#"},
+        {"99.99", 2, 0, " #"},
+        {"0.5", 3, 0, " 0."},
+        {"12.", 5, 0, "   12"},
+        {"1.0.0", 5, 0, "   1."},
+        {".5", 4, 2, "0.50"},
+        {".5", 3, 2, "  #"},
+        {"-.5", 4, 2, "-.50"},
+        {"-0.50", 5, 2, "-0.50"},
+        {"0.001", 5, 2, " 0.00"},
+        {"1,234.50", 9, 2, "  1234.50"},
+        {"   ", 3, 1, "0.0"},
+        {"#", 4, 1, " #.0"},
     };
     for (const FormatCase& c : cases) {
         ShortString s = c.input;
         formatNumberText(s, c.width, c.decimals);
         EXPECT_EQ(s, c.expected) << c.input << " width " << c.width << " decimals " << c.decimals;
+        ShortString bytes = c.input;
+        char out[255];
+        EXPECT_EQ(ShortString(out, formatNumberChars(bytes.data(), bytes.size(), c.width, c.decimals, out)), c.expected)
+            << "bytes " << c.input << " width " << c.width << " decimals " << c.decimals;
     }
+    ShortString wide = "5";
+    formatNumberText(wide, 300, 0);
+    EXPECT_EQ(wide, ShortString(254, ' ') + "5");
 }
 
 TEST(TextUtils, NumberWidth) {

@@ -83,9 +83,9 @@ void skipBytes(BufferedFile& in, int n) {
     }
 }
 
-// Reads the next n bytes and keeps the first 255 of them; returns how many
-// were kept.
-int readKept(BufferedFile& in, int n, std::uint8_t (&kept)[maxText]) {
+// Reads the next n bytes and keeps the first 255 of them in kept; returns
+// how many were kept.
+int readKept(BufferedFile& in, int n, std::uint8_t* kept) {
     const int k = std::min(n, static_cast<int>(maxText));
     in.readBytes(kept, k);
     skipBytes(in, n - k);
@@ -115,15 +115,15 @@ public:
         BufferedFile& in = run_.rt.bufferedInput;
         const int length = std::max<int>(f.length, 0);
         if (f.type == 'N') {
-            std::uint8_t kept[maxText];
-            auto [first, last] = withoutBlanksAround(kept, readKept(in, length, kept));
-            // The number clean-up drops every blank; the padding need not reach it.
-            text_.assign(reinterpret_cast<const char*>(kept + first), static_cast<std::size_t>(last - first));
-            if (run_.keepBlanks)
-                formatNumberText(text_, f.width, f.decimals);
-            else
-                normaliseNumberText(text_);
-            run_.out.writeText(text_);
+            char kept[maxText + 1];  // and room for the "0" the clean-up may put in front
+            const auto n = static_cast<std::size_t>(readKept(in, length, reinterpret_cast<std::uint8_t*>(kept)));
+            if (run_.keepBlanks) {
+                char formatted[maxText];
+                const std::size_t size = formatNumberChars(kept, n, f.width, f.decimals, formatted);
+                run_.out.writeBytes(formatted, static_cast<int>(size));
+            } else {
+                run_.out.writeBytes(kept, static_cast<int>(normaliseNumberChars(kept, n)));
+            }
         } else if (run_.keepBlanks) {
             copyCleaned(in, length);
         } else {
