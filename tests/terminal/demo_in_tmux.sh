@@ -7,34 +7,13 @@
 set -uo pipefail
 
 demo=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-command -v tmux >/dev/null || { echo "tmux is missing: skipped"; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_lib.sh"
 [ -x "$demo" ] || { echo "no demo at $demo"; exit 1; }
-
-sock="vmterm-$$"
-work=$(mktemp -d)
-tm() { tmux -L "$sock" "$@"; }
-cleanup() {
-  trap - ERR
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work" 2>/dev/null || true
-}
-trap cleanup EXIT
 
 failures=0
 trap 'fail "script error at line $LINENO"' ERR
-fail() { echo "FAIL: $*"; echo "--- pane:"; tm capture-pane -p -t t 2>/dev/null; failures=$((failures + 1)); }
+fail() { echo "FAIL: $*"; echo "--- pane:"; pane 2>/dev/null; failures=$((failures + 1)); }
 
-screen() { tm capture-pane -p -t t; }
-# Waits until the pane shows the text (fixed string), at most 10 seconds.
-wait_for() {
-  local deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "never saw: $1"
-  return 1
-}
 wait_for_file() {
   local deadline=$((SECONDS + 10))
   while ((SECONDS < deadline)); do
@@ -58,8 +37,7 @@ children_of() {
   done
   return 0
 }
-alternate() { tm display -p -t t '#{alternate_on}'; }
-expect_alternate() { [ "$(alternate)" = "$1" ] || fail "alternate screen should be $1 ($2)"; }
+expect_alternate() { [ "$(alternate_screen)" = "$1" ] || fail "alternate screen should be $1 ($2)"; }
 
 # Waits until the shell reads commands: a cleared pane with the prompt on
 # top. The shell may drop what is typed while it takes the terminal back from
@@ -68,10 +46,10 @@ shell_ready() {
   local deadline=$((SECONDS + 10)) next=0
   while ((SECONDS < deadline)); do
     if ((SECONDS >= next)); then
-      tm send-keys -t t "clear" Enter
+      send "clear" Enter
       next=$((SECONDS + 2))
     fi
-    [ "$(screen | sed -n 1p)" = '$' ] && [ -z "$(screen | sed -n '2,$p' | tr -d ' \n')" ] && return 0
+    [ "$(pane | sed -n 1p)" = '$' ] && [ -z "$(pane | sed -n '2,$p' | tr -d ' \n')" ] && return 0
     sleep 0.05
   done
   fail "the shell does not answer"
@@ -83,7 +61,7 @@ shell_ready() {
 start_demo() {
   rm -f "$work"/before "$work"/after "$work"/exit
   shell_ready || return 1
-  tm send-keys -t t "bash -c 'ulimit -c 0; stty -g > $work/before; $demo; echo \$? > $work/exit; stty -g > $work/after'" Enter
+  send "bash -c 'ulimit -c 0; stty -g > $work/before; $demo; echo \$? > $work/exit; stty -g > $work/after'" Enter
   wait_for "[Terminal demo]" || return 1
 }
 expect_restored() {
@@ -91,37 +69,37 @@ expect_restored() {
   [ "$(cat "$work/exit")" = "$1" ] || fail "exit code $(cat "$work/exit"), expected $1"
   cmp -s "$work/before" "$work/after" || fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after")"
   expect_alternate 0 "after the end"
-  [ "$(tm display -p -t t '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+  [ "$(tm display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
 
 export TERM=${TERM:-xterm-256color} LC_ALL=C.UTF-8
-tm new-session -d -x 80 -y 25 -s t "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE= LANG=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
-tm set-option -t t -g window-size manual >/dev/null
+start_session "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE= LANG=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
+tm set-option -t "$session" -g window-size manual >/dev/null
 
 echo "-- a session with menu and question"
 start_demo && {
   wait_for "╔═[Terminal demo]═" && wait_for "╚═════" && wait_for "1. Say hello"
   wait_for "VELTRAMOND 3.01  -  from printed reports to your data"
-  [ "$(screen | sed -n 1p)" = "╔$(printf '═%.0s' {1..78})╗" ] || fail "outer frame top row"
+  [ "$(pane | sed -n 1p)" = "╔$(printf '═%.0s' {1..78})╗" ] || fail "outer frame top row"
   expect_alternate 1 "while running"
-  tm send-keys -t t Down Enter
+  send Down Enter
   wait_for "Goodbye from the demo."
-  tm send-keys -t t Up Enter
+  send Up Enter
   wait_for "Hello from the demo."
-  tm send-keys -t t 0
+  send 0
   wait_for "End the demo (Y/N) ?"
-  tm send-keys -t t n
+  send n
   wait_for "1. Say hello"
-  tm send-keys -t t Escape
+  send Escape
   wait_for "End the demo (Y/N) ?"
-  tm send-keys -t t y
+  send y
   expect_restored 0
 }
 
 for sig in TERM HUP SEGV; do
   echo "-- SIG$sig"
   start_demo && {
-    job=$(children_of "$(tm display -p -t t '#{pane_pid}')")
+    job=$(children_of "$(tm display -p -t "$session" '#{pane_pid}')")
     pid=$(children_of "$job")
     if [ -n "$pid" ]; then
       kill -"$sig" "$pid"
@@ -134,29 +112,29 @@ done
 
 echo "-- Ctrl+Z and fg"
 start_demo && {
-  tm send-keys -t t C-z
+  send C-z
   wait_for "Stopped"
   expect_alternate 0 "while stopped"
-  tm send-keys -t t "fg" Enter
+  send "fg" Enter
   wait_for "[Terminal demo]"
   expect_alternate 1 "after fg"
   wait_for "2. Say goodbye"
-  tm send-keys -t t Escape
+  send Escape
   wait_for "End the demo (Y/N) ?"
-  tm send-keys -t t y
+  send y
   expect_restored 0
 }
 
 echo "-- a pane smaller than 80x25"
 start_demo && {
-  tm resize-window -t t -x 60 -y 20
+  tm resize-window -t "$session" -x 60 -y 20
   wait_for "needs 80x25, have 60x20"
-  tm resize-window -t t -x 80 -y 25
+  tm resize-window -t "$session" -x 80 -y 25
   wait_for "[Terminal demo]"
   wait_for "1. Say hello"
-  tm send-keys -t t Escape
+  send Escape
   wait_for "End the demo (Y/N) ?"
-  tm send-keys -t t y
+  send y
   expect_restored 0
 }
 
