@@ -7,16 +7,8 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-tool="$build/bench/qvcarve-bench"
-[ -x "$tool" ] || { echo "no $tool: build the qvcarve-bench target first" >&2; exit 1; }
-for need in hyperfine python3; do
-    command -v "$need" >/dev/null || { echo "$need is missing" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$here/bench_lib.sh"
+bench_start qvcarve-bench "${1:-}"
 
 # A printed report of 80 columns: pages of 60 lines, a heading of 4 lines
 # and 28 records of two lines each; eight fields, amounts with commas.
@@ -83,23 +75,13 @@ hyperfine --style basic --warmup 3 --min-runs 10 --export-json times.json \
     -n mode-T "$tool LARGE.TXT LARGET.DES LARGET.QVR" \
     -n mode-A "$tool LARGE.TXT LARGEA.DES LARGEA.QVR"
 
-python3 - <<'PY'
-import json
-results = {r["command"]: r["mean"] for r in json.load(open("times.json"))["results"]}
-base = results["cat"]
-print(f"cat: {base * 1000:.1f} ms")
-for name in ("mode-T", "mode-A"):
-    print(f"{name}: {results[name] * 1000:.1f} ms, {results[name] / base:.1f} x cat")
-PY
+report_times mode-T mode-A
 for size in LARGE; do
     for mode in T A; do
         head -c 16 "$size$mode.QVR" | python3 -c "import sys, struct; h = sys.stdin.buffer.read(); print('$size mode $mode:', struct.unpack('<h', h[12:14])[0], 'records')"
     done
 done
 
-peak() {
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 " KB" }'
-}
 for size in SMALL LARGE; do
     echo "peak memory, $size: mode T $(peak "$tool" $size.TXT ${size}T.DES ${size}T.QVR)," \
         "mode A $(peak "$tool" $size.TXT ${size}A.DES ${size}A.QVR), cat $(peak cat $size.TXT)"

@@ -7,16 +7,8 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-tool="$build/bench/qvconv-bench"
-[ -x "$tool" ] || { echo "no $tool: build the qvconv-bench target first" >&2; exit 1; }
-for need in hyperfine python3; do
-    command -v "$need" >/dev/null || { echo "$need is missing" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$here/bench_lib.sh"
+bench_start qvconv-bench "${1:-}"
 
 # A record file of eight fields, character and numeric, 126 bytes a record:
 # 32767 records make about 4 MB, 400 records about 50 KB.
@@ -63,18 +55,8 @@ hyperfine --style basic --warmup 3 --min-runs 10 --export-json times.json \
     -n fixed-ascii "$tool TXT LARGE.QVR LARGE.TXT NONE" \
     -n dbase3 "$tool DB3 LARGE.QVR LARGE.DBF"
 
-python3 - <<'PY'
-import json
-results = {r["command"]: r["mean"] for r in json.load(open("times.json"))["results"]}
-base = results["cat"]
-print(f"cat: {base * 1000:.1f} ms")
-for name in ("csv", "fixed-ascii", "dbase3"):
-    print(f"{name}: {results[name] * 1000:.1f} ms, {results[name] / base:.1f} x cat")
-PY
+report_times csv fixed-ascii dbase3
 
-peak() {
-    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 " KB" }'
-}
 for size in SMALL LARGE; do
     echo "peak memory, $size: csv $(peak "$tool" CSV $size.QVR $size.CSV)," \
         "fixed-ascii $(peak "$tool" TXT $size.QVR $size.TXT NONE)," \
