@@ -5,17 +5,13 @@
 // describes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
+#include <string_view>
 
 #include "common/buffered_file.h"
 #include "common/record_file.h"
-#include "common/runtime.h"
-#include "common/screen.h"
 #include "convert/conversion.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/end_of_input_keyboard.h"
 
 namespace {
@@ -26,32 +22,11 @@ namespace fs = std::filesystem;
 // 32767 bytes costs no more than a small file.
 constexpr long outputBudget = 1 << 15;
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-// The folder of the input and output files, made once per process.
-const fs::path& folder() {
-    static const fs::path d = [] {
-        fs::path p = fs::temp_directory_path() / ("qvconv-fuzz-" + std::to_string(std::random_device{}()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return d;
-}
+// The folder of the input and output files.
+const fs::path& folder() { return scratchFolder("qvconv-fuzz-"); }
 
 // DOS names: drive C: is the host root.
 ShortString dosName(const char* file) { return "C:" + (folder() / file).string(); }
-
-struct FuzzRun {
-    MemoryScreen screen;
-    VirtualClock clock;
-    EndOfInputKeyboard keys;
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keys, clock, files, console};
-    Runtime rt{platform, {}};
-};
 
 bool isDbase(OutputFormat f) { return f == OutputFormat::DBASE2 || f == OutputFormat::DBASE3; }
 
@@ -71,9 +46,8 @@ void checkDbaseSize(OutputFormat f, const RecordFileInfo& info) {
 }
 
 void convertTo(OutputFormat format, const ConversionSettings& base) {
-    FuzzRun run;
+    BasicFuzzRun<EndOfInputKeyboard> run;
     Runtime& rt = run.rt;
-    initScreen(rt);
     activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, false));
     ConversionSettings settings = base;
     settings.outputFormat = format;
@@ -99,10 +73,7 @@ void convertTo(OutputFormat format, const ConversionSettings& base) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(folder() / "FUZZ.QVR", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    writeFile(folder() / "FUZZ.QVR", std::string_view(reinterpret_cast<const char*>(data), size));
     // The settings come from the last byte, which is data of the last record
     // and seldom decides whether the file is accepted.
     const std::uint8_t choice = size > 0 ? data[size - 1] : 0;

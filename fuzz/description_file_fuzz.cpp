@@ -3,43 +3,15 @@
 // save and a second load; the probe must agree with the first record.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
+#include <string_view>
 
-#include "common/runtime.h"
-#include "common/screen.h"
+#include "fuzz/fuzz_support.h"
 #include "prepare/description_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-void enterWorkDirectory() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qvdes-fuzz-" + std::to_string(std::random_device{}()));
-        fs::create_directories(d);
-        return d;
-    }();
-    fs::current_path(dir);
-}
-
-struct FuzzRun {
-    MemoryScreen screen;
-    VirtualClock clock;
-    ScriptKeyboard keys{&clock};
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keys, clock, files, console};
-    Runtime rt{platform, {}};
-    FuzzRun() { initScreen(rt); }
-};
 
 bool sameRecord(const DescriptionRecord& a, const DescriptionRecord& b) {
     return a.name == b.name && a.kind == b.kind && a.firstLine == b.firstLine && a.lastLine == b.lastLine &&
@@ -65,11 +37,8 @@ void requireTrustworthy(const RecordLayout& layout) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    enterWorkDirectory();
-    {
-        std::ofstream out("F.DES", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    fs::current_path(scratchFolder("qvdes-fuzz-"));
+    writeFile("F.DES", std::string_view(reinterpret_cast<const char*>(data), size));
     FuzzRun run;
     RecordLayout layout;
     const bool loaded = loadDescription(run.rt, "F.DES", layout);

@@ -3,16 +3,13 @@
 // read. A reader that accepts a file must leave a field list that fits it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
+#include <string_view>
 
 #include "common/buffered_file.h"
 #include "common/record_file.h"
-#include "common/runtime.h"
-#include "common/screen.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
@@ -22,32 +19,11 @@ namespace fs = std::filesystem;
 // 32767 bytes costs no more than a small file.
 constexpr long readBudget = 1 << 16;
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-// The input's file, made once per process.
-const fs::path& hostFile() {
-    static const fs::path file = [] {
-        fs::path d = fs::temp_directory_path() / ("qvr-fuzz-" + std::to_string(std::random_device{}()));
-        fs::create_directories(d);
-        return d / "FUZZ.QVR";
-    }();
-    return file;
-}
+// The input's file.
+fs::path hostFile() { return scratchFolder("qvr-fuzz-") / "FUZZ.QVR"; }
 
 // The same file under its DOS name: drive C: is the host root.
 ShortString dosName() { return "C:" + hostFile().string(); }
-
-struct FuzzRun {
-    MemoryScreen screen;
-    VirtualClock clock;
-    ScriptKeyboard keys{&clock};
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keys, clock, files, console};
-    Runtime rt{platform, {}};
-};
 
 void convert(Runtime& rt, const ShortString& fileName) {
     RecordFileInfo info;
@@ -104,12 +80,8 @@ void transfer(Runtime& rt, const ShortString& fileName) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(hostFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    writeFile(hostFile(), std::string_view(reinterpret_cast<const char*>(data), size));
     FuzzRun run;
-    initScreen(run.rt);
     // Messages then continue by themselves after their second.
     run.rt.batchMode = true;
     const ShortString name = dosName();

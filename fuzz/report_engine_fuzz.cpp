@@ -4,15 +4,11 @@
 // header matches its data.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "common/runtime.h"
-#include "common/screen.h"
+#include "fuzz/fuzz_support.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
 #include "prepare/report_window.h"
@@ -24,42 +20,10 @@ namespace fs = std::filesystem;
 
 struct Stopped {};
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-void enterWorkDirectory() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qvcarve-fuzz-" + std::to_string(std::random_device{}()));
-        fs::create_directories(d);
-        return d;
-    }();
-    fs::current_path(dir);
-}
-
-void writeFile(const char* name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string readFile(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct FuzzRun {
-    MemoryScreen screen;
-    VirtualClock clock;
-    ScriptKeyboard keys{&clock};
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keys, clock, files, console};
-    Runtime rt{platform, {}};
+// The window stops a run where the program would end.
+struct WindowRun : FuzzRun {
     ReportWindow window{rt};
-    FuzzRun() {
-        initScreen(rt);
-        window.endPreparation = [] { throw Stopped{}; };
-    }
+    WindowRun() { window.endPreparation = [] { throw Stopped{}; }; }
 };
 
 // The lines of a report as plainly as they can be told: CR LF, CR and LF
@@ -105,7 +69,7 @@ private:
 void checkWindow(const std::string& report, const std::string& visits) {
     bool tooLong = false;
     const std::vector<std::string> lines = linesOf(report, tooLong);
-    FuzzRun run;
+    WindowRun run;
     require(run.rt.bufferedInput.openInput("R.TXT", false));
     try {
         run.window.reset();
@@ -149,7 +113,7 @@ void checkEngine(Input& in, const std::string& selectionBytes) {
     fs::remove("R.QVR");
     fs::remove("R.DEF");
 
-    FuzzRun run;
+    WindowRun run;
     require(run.rt.bufferedInput.openInput("R.TXT", false));
     require(run.rt.bufferedOutput.openOutput("R.QVR", true));
     SelectionList selection;
@@ -177,7 +141,7 @@ void checkEngine(Input& in, const std::string& selectionBytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    enterWorkDirectory();
+    fs::current_path(scratchFolder("qvcarve-fuzz-"));
     Input in(data, size);
     const std::string layoutBytes = in.take(4 + 4 * 8);
     const std::string visits = in.take(in.byte() % 32);

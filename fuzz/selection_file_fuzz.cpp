@@ -3,48 +3,15 @@
 // must agree with the blocks it read.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
-#include "common/runtime.h"
-#include "common/screen.h"
+#include "fuzz/fuzz_support.h"
 #include "prepare/selection.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-void enterWorkDirectory() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qvsel-fuzz-" + std::to_string(std::random_device{}()));
-        fs::create_directories(d);
-        return d;
-    }();
-    fs::current_path(dir);
-}
-
-std::string readFile(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct FuzzRun {
-    MemoryScreen screen;
-    VirtualClock clock;
-    ScriptKeyboard keys{&clock};
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keys, clock, files, console};
-    Runtime rt{platform, {}};
-    FuzzRun() { initScreen(rt); }
-};
 
 std::int16_t wordAt(const std::string& s, std::size_t at) {
     return static_cast<std::int16_t>(static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint8_t>(s[at + 1]) << 8));
@@ -53,14 +20,11 @@ std::int16_t wordAt(const std::string& s, std::size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    enterWorkDirectory();
+    fs::current_path(scratchFolder("qvsel-fuzz-"));
     if (size == 0) return 0;
     const bool sorted = data[0] & 1;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    {
-        std::ofstream out("S.DEX", std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    writeFile("S.DEX", bytes);
     FuzzRun run;
     SelectionList list;
     const bool loaded = loadSelection(run.rt, "S.DEX", sorted, list);
