@@ -27,7 +27,7 @@ bool BufferedFile::openInput(const ShortString& fileName, bool keepCtrlZ) {
     writing_ = false;
     failed = false;
     atStart = false;
-    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize);
+    buffer = std::make_unique_for_overwrite<char8_t[]>(blockSize);
     position = 0;
     filePosition_ = 0;
     dataEnd_ = largestPosition;
@@ -35,26 +35,29 @@ bool BufferedFile::openInput(const ShortString& fileName, bool keepCtrlZ) {
     return true;
 }
 
+// Reads the block at the operating-system position. A block that holds
+// data starts at the read position, or the caller then sets the position
+// inside it.
 void BufferedFile::fill() {
     if (!buffer || writing_) programError(errorFileNotOpen);
-    bufferStart_ = filePosition_;
+    startBlockAt(filePosition_);
     long bytesRead = 0;
     if (bufferStart_ < dataEnd_) {
         bytesRead = file->read(buffer.get(), blockSize);
         if (bytesRead < 0) readFailure();
         filePosition_ += bytesRead;
     }
-    count = static_cast<int>(std::clamp<std::int64_t>(dataEnd_ - bufferStart_, 0, bytesRead));
+    count_ = static_cast<int>(std::clamp<std::int64_t>(dataEnd_ - bufferStart_, 0, bytesRead));
     if (!keepCtrlZ) dropTrailingCtrlZ(bytesRead);
-    atEnd = count == 0;
-    index = 0;
+    atEnd = count_ == 0;
+    readable_ = static_cast<std::uint64_t>(count_);
 }
 
 // Ctrl-Z bytes count as data unless nothing but Ctrl-Z bytes follow them up
 // to the end of the file, even when that run starts in an earlier block.
 void BufferedFile::dropTrailingCtrlZ(long bytesRead) {
-    if (count == 0 || buffer[count - 1] != ctrlZ) return;
-    if (bytesRead == blockSize && count == bytesRead) {
+    if (count_ == 0 || buffer[count_ - 1] != ctrlZ) return;
+    if (bytesRead == blockSize && count_ == bytesRead) {
         std::uint8_t ahead[512];
         bool onlyCtrlZ = true;
         while (onlyCtrlZ) {
@@ -66,21 +69,51 @@ void BufferedFile::dropTrailingCtrlZ(long bytesRead) {
         if (!file->seek(filePosition_)) readFailure();
         if (!onlyCtrlZ) return;
     }
-    while (count > 0 && buffer[count - 1] == ctrlZ) --count;
-    dataEnd_ = bufferStart_ + count;
+    while (count_ > 0 && buffer[count_ - 1] == ctrlZ) --count_;
+    dataEnd_ = bufferStart_ + count_;
+}
+
+std::uint8_t BufferedFile::readFromNextBlock() {
+    fill();
+    if (atEnd) return 0;
+    return readByte();
+}
+
+void BufferedFile::readUntilLineEnd(ShortString& s, int most) {
+    while (most > 0) {
+        const std::uint64_t index = indexInBlock();
+        if (index >= readable_) {
+            fill();
+            if (atEnd) return;
+            continue;
+        }
+        const auto* from = reinterpret_cast<const std::uint8_t*>(buffer.get() + index);
+        const int available = static_cast<int>(std::min<std::uint64_t>(readable_ - index, most));
+        const void* lf = std::memchr(from, '\n', available);
+        const int beforeLf = lf ? static_cast<int>(static_cast<const std::uint8_t*>(lf) - from) : available;
+        const void* cr = std::memchr(from, '\r', beforeLf);
+        const int k = cr ? static_cast<int>(static_cast<const std::uint8_t*>(cr) - from) : beforeLf;
+        s.append(reinterpret_cast<const char*>(from), k);
+        position += k;
+        if (k < available) return;
+        most -= k;
+    }
 }
 
 void BufferedFile::readBytes(void* destination, int n) {
     auto* out = static_cast<std::uint8_t*>(destination);
     while (n > 0) {
-        if (index >= count) fill();
-        if (atEnd) {
-            std::memset(out, 0, n);
-            return;
+        std::uint64_t index = indexInBlock();
+        if (index >= readable_) {
+            fill();
+            if (atEnd) {
+                std::memset(out, 0, n);
+                return;
+            }
+            continue;
         }
-        int k = std::min(n, count - index);
+        const int k = static_cast<int>(std::min<std::uint64_t>(readable_ - index, n));
         std::memcpy(out, buffer.get() + index, k);
-        index += k;
         position += k;
         out += k;
         n -= k;
@@ -96,9 +129,8 @@ void BufferedFile::seekInput(std::int32_t p) {
         filePosition_ = blockStart;
         fill();
     }
-    index = p % blockSize;
-    atEnd = index >= count;
     position = p;
+    atEnd = indexInBlock() >= readable_;
 }
 
 std::uint8_t BufferedFile::readPreviousByte() {
@@ -106,13 +138,13 @@ std::uint8_t BufferedFile::readPreviousByte() {
     atStart = position <= 0;
     if (!atStart) {
         --position;
-        --index;
-        if (index < 0)
+        if (position < bufferStart_)
             seekInput(position);
         else
-            atEnd = index >= count;
+            atEnd = indexInBlock() >= readable_;
     }
-    return index < count ? buffer[index] : 0;
+    const std::uint64_t index = indexInBlock();
+    return index < readable_ ? static_cast<std::uint8_t>(buffer[index]) : 0;
 }
 
 void BufferedFile::closeInput() {
@@ -134,9 +166,11 @@ bool BufferedFile::openOutput(const ShortString& fileName, bool create) {
     writing_ = true;
     failed = false;
     atEnd = false;
-    count = 0;
-    index = 0;
-    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize);
+    count_ = 0;
+    readable_ = 0;
+    startBlockAt(0);
+    buffer = std::make_unique_for_overwrite<char8_t[]>(blockSize);
+    writable_ = blockSize;
     return true;
 }
 
@@ -146,17 +180,21 @@ void BufferedFile::flushBlock() {
 }
 
 void BufferedFile::writeWaiting() {
-    if (index > 0 && !file->write(buffer.get(), index)) writeFailure();
-    index = 0;
+    const std::int64_t waiting = position - bufferStart_;
+    if (waiting > 0 && !file->write(buffer.get(), static_cast<long>(waiting))) writeFailure();
+    startBlockAt(position);
 }
 
 void BufferedFile::writeBytes(const void* source, int n) {
     const auto* in = static_cast<const std::uint8_t*>(source);
     while (n > 0) {
-        if (index > blockSize - 1) flushBlock();
-        int k = std::min(n, blockSize - index);
+        std::uint64_t index = indexInBlock();
+        if (index >= writable_) {
+            flushBlock();
+            index = 0;
+        }
+        const int k = static_cast<int>(std::min<std::uint64_t>(writable_ - index, n));
         std::memcpy(buffer.get() + index, in, k);
-        index += k;
         position += k;
         in += k;
         n -= k;
@@ -171,10 +209,13 @@ void BufferedFile::writeLine(const ShortString& s) {
 
 void BufferedFile::writeRepeated(int n, std::uint8_t v) {
     while (n > 0) {
-        if (index > blockSize - 1) flushBlock();
-        int k = std::min(n, blockSize - index);
+        std::uint64_t index = indexInBlock();
+        if (index >= writable_) {
+            flushBlock();
+            index = 0;
+        }
+        const int k = static_cast<int>(std::min<std::uint64_t>(writable_ - index, n));
         std::memset(buffer.get() + index, v, k);
-        index += k;
         position += k;
         n -= k;
     }
@@ -185,6 +226,7 @@ void BufferedFile::seekOutput(std::int32_t p) {
     writeWaiting();
     if (!file->seek(p)) writeFailure();
     position = p;
+    startBlockAt(p);
 }
 
 void BufferedFile::closeOutput() {
@@ -201,7 +243,8 @@ void BufferedFile::closeOutput() {
 void BufferedFile::closeQuietly() {
     if (!buffer) return;
     if (!failed) {
-        if (writing_ && index > 0) file->write(buffer.get(), index);
+        const std::int64_t waiting = position - bufferStart_;
+        if (writing_ && waiting > 0) file->write(buffer.get(), static_cast<long>(waiting));
         file->close();
     }
     release();
@@ -210,8 +253,9 @@ void BufferedFile::closeQuietly() {
 void BufferedFile::release() {
     file.reset();
     buffer.reset();
-    index = blockSize;
-    count = 0;
+    count_ = 0;
+    readable_ = 0;
+    writable_ = 0;
 }
 
 void BufferedFile::readFailure() {

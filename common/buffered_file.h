@@ -23,11 +23,9 @@ public:
     bool atEnd = false;
     bool atStart = false;
     bool failed = false;
-    // While closed, index is a full block, so that a stray write lands in
-    // the block flush, which reports it instead of touching a null buffer.
-    int index = blockSize;
-    int count = 0;
-    std::unique_ptr<std::uint8_t[]> buffer;  // null while closed
+    // char8_t rather than a byte type: stores into the block then cannot
+    // alias the fields, which keeps writeByte from reloading them.
+    std::unique_ptr<char8_t[]> buffer;  // null while closed
     bool keepCtrlZ = false;
     std::unique_ptr<DosFile> file;
 
@@ -35,11 +33,15 @@ public:
 
     bool openInput(const ShortString& fileName, bool keepCtrlZ);
     std::uint8_t readByte() {
-        if (index >= count) [[unlikely]] fill();
-        if (atEnd) [[unlikely]] return 0;
+        const std::uint32_t index = indexInBlock();
+        if (index >= readable_) [[unlikely]] return readFromNextBlock();
         ++position;
-        return buffer[index++];
+        return static_cast<std::uint8_t>(buffer[index]);
     }
+    // Appends the bytes from the read position up to the next CR or LF, at
+    // most `most` of them, and moves past them; the line end stays unread.
+    // Stops early at the end of the file.
+    void readUntilLineEnd(ShortString& s, int most);
     void readBytes(void* destination, int n);
     std::uint8_t readPreviousByte();
     void seekInput(std::int32_t p);
@@ -48,9 +50,13 @@ public:
 
     bool openOutput(const ShortString& fileName, bool create);
     void writeByte(std::uint8_t v) {
-        if (index > blockSize - 1) [[unlikely]] flushBlock();
-        buffer[index++] = v;
+        std::uint32_t index = indexInBlock();
+        if (index >= writable_) [[unlikely]] {
+            flushBlock();
+            index = 0;
+        }
         ++position;
+        buffer[index] = static_cast<char8_t>(v);
     }
     void writeWord(std::uint16_t w) {
         writeByte(static_cast<std::uint8_t>(w & 0xFF));
@@ -67,6 +73,15 @@ public:
     void closeQuietly();
 
 private:
+    // Where the position lies in the block; huge when it lies before it.
+    // 32-bit on purpose: position is then loaded just as it was stored,
+    // which lets the processor forward the store at once, byte after byte.
+    std::uint32_t indexInBlock() const { return static_cast<std::uint32_t>(position) - blockBase_; }
+    void startBlockAt(std::int64_t offset) {
+        bufferStart_ = offset;
+        blockBase_ = static_cast<std::uint32_t>(offset);
+    }
+    std::uint8_t readFromNextBlock();
     void fill();
     void dropTrailingCtrlZ(long bytesRead);
     void flushBlock();
@@ -79,10 +94,20 @@ private:
     bool writing_ = false;
     // Reading: file offset of buffer[0], the operating-system position, and
     // the end of the data (trailing Ctrl-Z bytes of a text file excluded,
-    // positions kept within 32 bits).
+    // positions kept within 32 bits). Writing: the file offset that
+    // buffer[0] goes to.
     std::int64_t bufferStart_ = 0;
     std::int64_t filePosition_ = 0;
     std::int64_t dataEnd_ = 0;
+    std::uint32_t blockBase_ = 0;  // bufferStart_, in the arithmetic of indexInBlock
+    // Reading: the data bytes in the block.
+    int count_ = 0;
+    // The indexes below these are served from the block without a call:
+    // readable_ is count_ while reading, writable_ the block size while
+    // writing, and both are 0 otherwise, so that a stray read or write
+    // reaches fill() or flushBlock(), which report it.
+    std::uint32_t readable_ = 0;
+    std::uint32_t writable_ = 0;
 };
 
 // Registers the hook that closes rt.bufferedInput and rt.bufferedOutput at

@@ -74,18 +74,13 @@ void ReportWindow::readLineInto(ShortString& line) {
         pastEndLines_ = 1;
         return;
     }
-    std::uint8_t b = in.readByte();
+    in.readUntilLineEnd(line, longestLine + 1);
+    if (line.size() > static_cast<std::size_t>(longestLine)) wrongFileFormat();
     if (in.atEnd) {
-        pastEndLines_ = 1;
+        if (line.empty()) pastEndLines_ = 1;
         return;
     }
-    while (b != CR && b != LF) {
-        line.push_back(static_cast<char>(b));
-        if (line.size() > static_cast<std::size_t>(longestLine)) wrongFileFormat();
-        b = in.readByte();
-        if (in.atEnd) return;
-    }
-    if (b == CR) {
+    if (in.readByte() == CR) {
         std::uint8_t next = in.readByte();
         if (!in.atEnd && next != LF) in.seekInput(in.position - 1);
     }
@@ -125,7 +120,7 @@ void ReportWindow::readPreviousLineInto(ShortString& line) {
         if (end - start > longestLine) wrongFileFormat();
     }
     in.seekInput(start);
-    for (std::int32_t i = start; i < end; ++i) line.push_back(static_cast<char>(in.readByte()));
+    in.readUntilLineEnd(line, end - start);
     in.seekInput(start);
 }
 
