@@ -24,7 +24,6 @@ constexpr const char* statusText = "Press [ESC] at anytime to stop conversion";
 constexpr std::string_view counterText = "Number of records processed: _____";
 constexpr int counterOffset = 29;  // the first "_"
 constexpr std::size_t maxText = 255;
-constexpr int chunkSize = 256;
 
 // A format's character clean-up as a table, with the common cases (nothing
 // changes, or one byte value does) kept apart because they are cheaper.
@@ -74,23 +73,55 @@ bool keepsBlanks(const FormatWriter& writer, const ConversionSettings& settings)
     return settings.keepBlanks;
 }
 
-void skipBytes(BufferedFile& in, int n) {
-    std::uint8_t scratch[chunkSize];
-    while (n > 0) {
-        int k = std::min(n, chunkSize);
-        in.readBytes(scratch, k);
-        n -= k;
-    }
-}
+// The bytes of one record after the other, field by field, read in as few
+// calls as a window of windowSize bytes allows. Taken bytes stay valid, and
+// may be changed, until the next take or skip.
+class RecordWindow {
+public:
+    static constexpr int windowSize = 4096;
 
-// Reads the next n bytes and keeps the first 255 of them in kept; returns
-// how many were kept.
-int readKept(BufferedFile& in, int n, std::uint8_t* kept) {
-    const int k = std::min(n, static_cast<int>(maxText));
-    in.readBytes(kept, k);
-    skipBytes(in, n - k);
-    return k;
-}
+    RecordWindow(BufferedFile& in, const FieldList& fields) : in_(in) {
+        for (const FieldDescriptor& f : fields) recordSize_ += std::max<int>(f.length, 0);
+    }
+
+    void startRecord() { left_ = recordSize_; }
+
+    // The record's next n bytes, n at most windowSize.
+    std::uint8_t* take(int n) {
+        if (end_ - begin_ < n) refill();
+        std::uint8_t* p = bytes_.data() + begin_;
+        begin_ += n;
+        return p;
+    }
+
+    void skip(int n) {
+        while (n > 0) {
+            const int k = std::min(n, windowSize);
+            take(k);
+            n -= k;
+        }
+    }
+
+private:
+    // Keeps the bytes not yet taken and reads as much more of the record as
+    // fits; the fields never reach past the record, so that is enough.
+    void refill() {
+        const int have = end_ - begin_;
+        std::memmove(bytes_.data(), bytes_.data() + begin_, static_cast<std::size_t>(have));
+        const int more = static_cast<int>(std::min<std::int64_t>(windowSize - have, left_));
+        in_.readBytes(bytes_.data() + have, more);
+        begin_ = 0;
+        end_ = have + more;
+        left_ -= more;
+    }
+
+    BufferedFile& in_;
+    std::int64_t recordSize_ = 0;
+    std::int64_t left_ = 0;  // not yet read
+    int begin_ = 0;
+    int end_ = 0;
+    std::array<std::uint8_t, windowSize> bytes_;
+};
 
 // The range of text[0, n) left without its leading and trailing blanks.
 std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
@@ -103,35 +134,44 @@ std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
 class RunLoop {
 public:
     RunLoop(ConversionRun& run, const FormatWriter& writer)
-        : run_(run), writer_(writer), cleaner_(writer, run.settings) {}
+        : run_(run),
+          writer_(writer),
+          cleaner_(writer, run.settings),
+          record_(run.rt.bufferedInput, run.recordFile.fields) {}
 
     void step(FormatWriter::Step s) {
         if (s) s(run_);
     }
 
-    // Reads the current field's stored bytes and writes its output text.
+    // Takes the current field's stored bytes and writes its output text.
     void convertFieldText() {
         const FieldDescriptor& f = run_.field();
-        BufferedFile& in = run_.rt.bufferedInput;
         const int length = std::max<int>(f.length, 0);
-        if (f.type == 'N') {
-            char kept[maxText + 1];  // and room for the "0" the clean-up may put in front
-            const auto n = static_cast<std::size_t>(readKept(in, length, reinterpret_cast<std::uint8_t*>(kept)));
-            if (run_.keepBlanks) {
-                char formatted[maxText];
-                const std::size_t size = formatNumberChars(kept, n, f.width, f.decimals, formatted);
-                run_.out.writeBytes(formatted, static_cast<int>(size));
-            } else {
-                run_.out.writeBytes(kept, static_cast<int>(normaliseNumberChars(kept, n)));
-            }
-        } else if (run_.keepBlanks) {
-            copyCleaned(in, length);
-        } else {
-            writeStripped(in, length);
+        if (run_.keepBlanks && f.type != 'N') {
+            copyCleaned(length);
+            return;
         }
+        // Only the first 255 bytes count.
+        const int n = std::min(length, static_cast<int>(maxText));
+        std::uint8_t* text = record_.take(n);
+        if (f.type != 'N') {
+            writeStripped(text, n);
+        } else if (run_.keepBlanks) {
+            char formatted[maxText];
+            const std::size_t size = formatNumberChars(reinterpret_cast<char*>(text), static_cast<std::size_t>(n),
+                                                       f.width, f.decimals, formatted);
+            run_.out.writeBytes(formatted, static_cast<int>(size));
+        } else {
+            char kept[maxText + 1];  // and room for the "0" the clean-up may put in front
+            std::memcpy(kept, text, static_cast<std::size_t>(n));
+            const std::size_t size = normaliseNumberChars(kept, static_cast<std::size_t>(n));
+            run_.out.writeBytes(kept, static_cast<int>(size));
+        }
+        record_.skip(length - n);
     }
 
     void convertRecord() {
+        record_.startRecord();
         step(writer_.beginRecord);
         const int fieldCount = static_cast<int>(run_.recordFile.fields.size());
         for (int i = 0; i < fieldCount; ++i) {
@@ -145,11 +185,10 @@ public:
     }
 
 private:
-    void copyCleaned(BufferedFile& in, int n) {
-        std::uint8_t chunk[chunkSize];
+    void copyCleaned(int n) {
         while (n > 0) {
-            int k = std::min(n, chunkSize);
-            in.readBytes(chunk, k);
+            const int k = std::min(n, RecordWindow::windowSize);
+            std::uint8_t* chunk = record_.take(k);
             cleaner_.clean(chunk, k);
             run_.out.writeBytes(chunk, k);
             n -= k;
@@ -157,20 +196,19 @@ private:
     }
 
     // The text without its leading and trailing blanks, cleaned.
-    void writeStripped(BufferedFile& in, int length) {
-        std::uint8_t kept[maxText];
-        auto [first, last] = withoutBlanksAround(kept, readKept(in, length, kept));
-        cleaner_.clean(kept + first, last - first);
+    void writeStripped(std::uint8_t* text, int n) {
+        auto [first, last] = withoutBlanksAround(text, n);
+        cleaner_.clean(text + first, last - first);
         const std::uint8_t doubled = writer_.doubledCharacter;
         if (doubled == 0) {
-            run_.out.writeBytes(kept + first, last - first);
+            run_.out.writeBytes(text + first, last - first);
             return;
         }
         const std::size_t limit = writer_.doubledTextLimit;
         text_.clear();
         for (int i = first; i < last && text_.size() < limit; ++i) {
-            text_ += static_cast<char>(kept[i]);
-            if (kept[i] == doubled && text_.size() < limit) text_ += static_cast<char>(doubled);
+            text_ += static_cast<char>(text[i]);
+            if (text[i] == doubled && text_.size() < limit) text_ += static_cast<char>(doubled);
         }
         run_.out.writeText(text_);
     }
@@ -178,6 +216,7 @@ private:
     ConversionRun& run_;
     const FormatWriter& writer_;
     const CharacterCleaner cleaner_;
+    RecordWindow record_;
     ShortString text_;
 };
 

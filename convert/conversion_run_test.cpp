@@ -149,6 +149,25 @@ TEST_F(RunTest, ALongFieldIsCutOnlyWhenBlanksAreDeleted) {
     EXPECT_EQ(output(), "\"" + longValue + "\",\"OK\"\r\n");
 }
 
+// Records of several thousand bytes are not read in one go; every field
+// still starts where it should, in the next record too.
+TEST_F(RunTest, LongRecordsKeepTheirFieldsInPlace) {
+    const std::vector<FieldSpec> fields = {{"LONG", 'C', 5000}, {"N", 'N', 6, 2, 3}, {"TAIL", 'C', 3000}};
+    const std::string long1 = std::string(4999, 'a') + "b";
+    const std::string tail1 = "c" + std::string(2998, ' ') + "d";
+    const std::string long2 = "e" + std::string(4999, 'f');
+    const std::string tail2(3000, 'g');
+    const std::vector<std::vector<std::string>> records = {{long1, "  12.5", tail1}, {long2, "-0.500", tail2}};
+    settings.keepBlanks = true;
+    EXPECT_EQ(convert(OutputFormat::CSV, fields, records), stateOptions);
+    EXPECT_EQ(output(), "\"" + long1 + "\", 12.50,\"" + tail1 + "\"\r\n\"" + long2 + "\", -0.50,\"" + tail2 + "\"\r\n");
+
+    settings.keepBlanks = false;
+    EXPECT_EQ(convert(OutputFormat::CSV, fields, records), stateOptions);
+    EXPECT_EQ(output(), "\"" + std::string(255, 'a') + "\",12.5,\"c\"\r\n\"e" + std::string(254, 'f') + "\",-0.5,\"" +
+                            std::string(255, 'g') + "\"\r\n");
+}
+
 TEST(DefaultExtension, FollowsTheFormat) {
     EXPECT_STREQ(defaultExtension(OutputFormat::ASCII), "TXT");
     EXPECT_STREQ(defaultExtension(OutputFormat::DBASE2), "DBF");
