@@ -7,28 +7,14 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "platform/cp437.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
-
-// Keeps a copy of the screen at every key request.
-class SnapshotKeyboard : public ScriptKeyboard {
-public:
-    SnapshotKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
 
 const IndexSet enterOnly = indexSetOf({0});
 const IndexSet escOnly = indexSetOf({1});
 
-class FileChooserTest : public ::testing::Test {
+class FileChooserTest : public SnapshotRuntimeTest {
 protected:
     FileChooserTest() {
         initScreen(rt);
@@ -49,10 +35,6 @@ protected:
         return askFileName(rt, 1, 10, "File name: ", name, enterOnly, cancel, 40, "QVR", mode, false);
     }
 
-    TestPlatform tp;
-    SnapshotKeyboard keys{&tp.clock, tp.screen};
-    Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
-    Runtime rt{platform, {}};
 };
 
 TEST(FileEntryTest, ItemText) {

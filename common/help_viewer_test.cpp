@@ -5,23 +5,9 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "platform/cp437.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
-
-// Keeps a copy of the screen at every key request.
-class SnapshotKeyboard : public ScriptKeyboard {
-public:
-    SnapshotKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
 
 std::string numberedLines(int from, int to) {
     std::string s;
@@ -29,7 +15,7 @@ std::string numberedLines(int from, int to) {
     return s;
 }
 
-class HelpViewerTest : public ::testing::Test {
+class HelpViewerTest : public SnapshotRuntimeTest {
 protected:
     HelpViewerTest() {
         initScreen(rt);
@@ -50,10 +36,6 @@ protected:
         return t.substr(0, t.find_last_not_of(' ') + 1);
     }
 
-    TestPlatform tp;
-    SnapshotKeyboard keys{&tp.clock, tp.screen};
-    Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
-    Runtime rt{platform, {}};
 };
 
 struct LoadCase {

@@ -4,23 +4,9 @@
 
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
-
-// Keeps a copy of the screen at every key request.
-class SnapshotKeyboard : public ScriptKeyboard {
-public:
-    SnapshotKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
 
 MenuForm fourItems(int initial, const std::vector<int>& enabled) {
     MenuForm m;
@@ -34,14 +20,10 @@ MenuForm fourItems(int initial, const std::vector<int>& enabled) {
     return m;
 }
 
-class MenuFormTest : public ::testing::Test {
+class MenuFormTest : public SnapshotRuntimeTest {
 protected:
     MenuFormTest() { initScreen(rt); }
 
-    TestPlatform tp;
-    SnapshotKeyboard keys{&tp.clock, tp.screen};
-    Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
-    Runtime rt{platform, {}};
 };
 
 TEST_F(MenuFormTest, KeysChooseItems) {

@@ -25,20 +25,6 @@ private:
     const MemoryScreen& screen_;
 };
 
-// Keeps a copy of the screen at every key request.
-class SnapshotKeyboard : public ScriptKeyboard {
-public:
-    SnapshotKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
-
 const ShortString question = "Overwrite existing file X.QVR (Y/N) ? ";
 
 class PromptsTest : public ::testing::Test {

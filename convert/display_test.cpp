@@ -4,29 +4,15 @@
 
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
-
-// Keeps a copy of the screen whenever the program asks for a key.
-class SnapshotKeyboard : public ScriptKeyboard {
-public:
-    SnapshotKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
 
 const std::string pagePrompt = "   Press any key to continue or [ESC] to stop";
 
 // The display as QVCONV's options menu calls it: in the work area of
 // columns 2-79, rows 4-22.
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public SnapshotRuntimeTest {
 protected:
     DisplayTest() {
         rt.programName = "QVCONV";
@@ -45,10 +31,6 @@ protected:
         return area(n, 9).substr(4, 30) == "Name of file to be displayed: ";
     }
 
-    TestPlatform tp;
-    SnapshotKeyboard keys{&tp.clock, tp.screen};
-    Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
-    Runtime rt{platform, {}};
     Window* work = nullptr;
 };
 

@@ -11,20 +11,6 @@
 
 namespace {
 
-// Keeps a copy of the screen at every key the code asks for.
-class WatchedKeyboard : public ScriptKeyboard {
-public:
-    WatchedKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
-
 std::vector<KeyCode> repeat(KeyCode k, int n) { return std::vector<KeyCode>(static_cast<std::size_t>(n), k); }
 
 // Marks columns first..last of line 1 (Home puts the cursor on line 1, column 1).
@@ -60,7 +46,7 @@ protected:
     }
 
     TestPlatform tp;
-    WatchedKeyboard keyboard{&tp.clock, tp.screen};
+    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
     Runtime rt{platform, {}};
     ReportWindow window{rt};

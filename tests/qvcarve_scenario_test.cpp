@@ -10,21 +10,6 @@
 
 namespace {
 
-// Keeps a copy of the screen at every key the program asks for, so a test
-// can see what was shown while the program waited.
-class WatchedKeyboard : public ScriptKeyboard {
-public:
-    WatchedKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
-
 std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
 // A description record as stored.
@@ -134,7 +119,7 @@ protected:
     }
 
     TestPlatform tp;
-    WatchedKeyboard keyboard{&tp.clock, tp.screen};
+    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
 };
 
@@ -226,7 +211,7 @@ TEST_F(QvcarveScenario, StopDuringTheRunThenKeepOrDiscardTheRecords) {
     } cases[] = {{'N', false}, {'Y', true}};
     for (const Case& c : cases) {
         TestPlatform fresh;
-        WatchedKeyboard k{&fresh.clock, fresh.screen};
+        SnapshotKeyboard k{&fresh.clock, fresh.screen};
         Platform p{fresh.screen, k, fresh.clock, fresh.files, fresh.console};
         fresh.writeFile("REPORT.TXT", invoices);
         k.add(openReport('1'));

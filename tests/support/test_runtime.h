@@ -38,3 +38,12 @@ protected:
         return screenAttributes(tp.screen, row, col, length);
     }
 };
+
+// A RuntimeTest whose keys keep a copy of the screen at every key request.
+class SnapshotRuntimeTest : public ::testing::Test {
+protected:
+    TestPlatform tp;
+    SnapshotKeyboard keys{&tp.clock, tp.screen};
+    Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
+    Runtime rt{platform, {}};
+};
