@@ -6,7 +6,7 @@
 
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(FileNames, IsPattern) {
     for (const Case& c : cases) EXPECT_EQ(isPattern(c.path), c.pattern) << c.path;
 }
 
-class FileNamesTest : public ::testing::Test {
+class FileNamesTest : public RuntimeTest {
 protected:
     FileNamesTest() { initScreen(rt); }
     void startBatch() {
@@ -87,9 +87,6 @@ protected:
         upperCase(d);
         return d;
     }
-
-    TestPlatform tp;
-    Runtime rt{tp.platform, {}};
 };
 
 TEST_F(FileNamesTest, DriveLetter) {

@@ -4,7 +4,7 @@
 
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(ItemListTest, AnItemOfAnotherTypeIsAProgramError) {
     EXPECT_EQ(list.count(), 1);
 }
 
-class ListBoxTest : public ::testing::Test {
+class ListBoxTest : public RuntimeTest {
 protected:
     ListBoxTest() { initScreen(rt); }
 
@@ -85,9 +85,6 @@ protected:
         return tp.screen.cell(5, 2 + windowRow).attr == colourOf(rt, 22) &&
                tp.screen.cell(24, 2 + windowRow).attr == colourOf(rt, 22);
     }
-
-    TestPlatform tp;
-    Runtime rt{tp.platform, {}};
 };
 
 TEST_F(ListBoxTest, ShortListEndAndPaging) {

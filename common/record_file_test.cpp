@@ -5,7 +5,7 @@
 #include "common/buffered_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string recordFile(const Head& h, const std::vector<Desc>& ds, const std::st
 
 // Messages are watched in batch mode, where each goes to the log with its
 // (empty) answer.
-class RecordFileTest : public ::testing::Test {
+class RecordFileTest : public RuntimeTest {
 protected:
     RecordFileTest() {
         initScreen(rt);
@@ -64,9 +64,6 @@ protected:
         if (!file.openInput(name, true)) return false;
         return checkRecordFileLayout(file, info);
     }
-
-    TestPlatform tp;
-    Runtime rt{tp.platform, {}};
 };
 
 TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {

@@ -4,7 +4,7 @@
 
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ DescriptionRecord field(const std::string& name, int firstLine, int lastLine, in
     return f;
 }
 
-class DescriptionFileTest : public ::testing::Test {
+class DescriptionFileTest : public RuntimeTest {
 protected:
     DescriptionFileTest() { initScreen(rt); }
 
@@ -67,9 +67,6 @@ protected:
         layout.recount();
         return layout;
     }
-
-    TestPlatform tp;
-    Runtime rt{tp.platform, {}};
 };
 
 TEST_F(DescriptionFileTest, SavedFileHoldsHeaderAndFieldsByteForByte) {

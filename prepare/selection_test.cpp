@@ -10,7 +10,7 @@
 #include "common/screen.h"
 #include "prepare/description_file.h"
 #include "prepare/report_window.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(SelectionList, SelectionFileNameEndsInX) {
     EXPECT_EQ(selectionFileName("C:\\WORK\\SALES.D"), "C:\\WORK\\SALES.X");
 }
 
-class SelectionTest : public ::testing::Test {
+class SelectionTest : public RuntimeTest {
 protected:
     SelectionTest() {
         initScreen(rt);
@@ -114,8 +114,6 @@ protected:
         return tp.screen.cell(7 + column - window.left(), 7 + line - window.top()).attr;
     }
 
-    TestPlatform tp;
-    Runtime rt{tp.platform, {}};
     ReportWindow window{rt};
 };
 
