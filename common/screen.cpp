@@ -358,6 +358,20 @@ void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool r
     }
 }
 
+ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
+ShortString repeated(int n, char c) { return ShortString{encRepeat, static_cast<char>(n), c}; }
+
+ScreenTemplate titleFrame(int frameColour, const ShortString& topBorder, const ShortString& titleRow) {
+    const ShortString frame = colourCode(frameColour);
+    const ShortString separator = frame + '\xCC' + repeated(78, '\xCD') + '\xB9';
+    const ShortString empty = frame + '\xBA' + repeated(78, ' ') + '\xBA';
+    const ShortString bottom = frame + '\xC8' + repeated(78, '\xCD') + '\xBC';
+    auto text = [](const ShortString& s) { return TemplateEntry{TemplateEntry::Kind::Text, s, 0}; };
+    return {text(topBorder), text(titleRow),  text(separator), TemplateEntry{TemplateEntry::Kind::Repeat, "", 19},
+            text(empty),     text(separator), text(empty),     text(bottom),
+            TemplateEntry{}};
+}
+
 void fillArea(Runtime& rt, std::uint8_t ch, int colour, int x1, int y1, int x2, int y2, bool relative) {
     if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
     int attr = attributeFor(rt, colour);

@@ -56,6 +56,14 @@ struct TemplateEntry {
 };
 using ScreenTemplate = std::vector<TemplateEntry>;
 
+// Pieces of an encoded text: a change of colour, a character n times.
+ShortString colourCode(int index);
+ShortString repeated(int n, char c);
+// A program's screen: a double frame over the whole screen in the frame
+// colour, its top border and row 2 as given (encoded, both sides included),
+// and separating lines on rows 3 and 23.
+ScreenTemplate titleFrame(int frameColour, const ShortString& topBorder, const ShortString& titleRow);
+
 // extendedPalette: QVSHEET's 40 entries.
 void initScreen(Runtime& rt, bool extendedPalette = false);
 void openFullScreenWindow(Runtime& rt);

@@ -70,37 +70,14 @@ constexpr std::array<Keyword, 15> keywords{{
     {"CVS", 4}, {"SYLK", 5}, {"SLK", 5}, {"DIF", 6}, {"DIF1", 6}, {"DIF2", 6}, {"SIF", 7},
 }};
 
-ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
-ShortString repeated(int n, char c) { return ShortString{encRepeat, static_cast<char>(n), c}; }
-
-TemplateEntry templateText(const ShortString& text) {
-    TemplateEntry e;
-    e.kind = TemplateEntry::Kind::Text;
-    e.text = text;
-    return e;
-}
-TemplateEntry templateRepeat(int count) {
-    TemplateEntry e;
-    e.kind = TemplateEntry::Kind::Repeat;
-    e.count = count;
-    return e;
-}
-
-// A double frame over the whole screen with the suite's name in the top
-// border, the program's title on row 2 and separating lines on rows 3 and 23.
+// The suite's name in the top border, the program's title on row 2.
 ScreenTemplate titleTemplate() {
-    const char across = '\xCD';
-    const char down = '\xBA';
-    const ShortString top = colourCode(frameColour) + '\xC9' + repeated(33, across) + colourCode(suiteNameColour) +
-                            " VELTRAMOND " + colourCode(frameColour) + repeated(33, across) + '\xBB';
-    const ShortString title = colourCode(frameColour) + down + repeated(31, ' ') + colourCode(programTitleColour) +
-                              "FORMAT CONVERSION" + repeated(30, ' ') + colourCode(frameColour) + down;
-    const ShortString separator = colourCode(frameColour) + '\xCC' + repeated(78, across) + '\xB9';
-    const ShortString empty = colourCode(frameColour) + down + repeated(78, ' ') + down;
-    const ShortString bottom = colourCode(frameColour) + '\xC8' + repeated(78, across) + '\xBC';
-    return {templateText(top),   templateText(title),     templateText(separator), templateRepeat(19),
-            templateText(empty), templateText(separator), templateText(empty),     templateText(bottom),
-            TemplateEntry{}};
+    const ShortString frame = colourCode(frameColour);
+    return titleFrame(frameColour,
+                      frame + '\xC9' + repeated(33, '\xCD') + colourCode(suiteNameColour) + " VELTRAMOND " + frame +
+                          repeated(33, '\xCD') + '\xBB',
+                      frame + '\xBA' + repeated(31, ' ') + colourCode(programTitleColour) + "FORMAT CONVERSION" +
+                          repeated(30, ' ') + frame + '\xBA');
 }
 
 StartupOptions startupOptions() {

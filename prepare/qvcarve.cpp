@@ -41,30 +41,13 @@ constexpr int stepRun = 50;
 // Steps of the file dialog sequence.
 enum class DialogStep { reportName, sourceMenu, descriptionName, targetName, done, giveUp };
 
-ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
-ShortString repeated(int n, unsigned char c) {
-    return ShortString{encRepeat, static_cast<char>(n), static_cast<char>(c)};
-}
-
 ScreenTemplate screenFrame() {
     const ShortString frame = colourCode(frameColour);
-    const ShortString side = frame + "\xBA" + repeated(78, ' ') + "\xBA";
-    const ShortString rule = frame + "\xCC" + repeated(78, 0xCD) + "\xB9";
-    auto text = [](const ShortString& s) { return TemplateEntry{TemplateEntry::Kind::Text, s, 0}; };
-    auto times = [](int n) { return TemplateEntry{TemplateEntry::Kind::Repeat, "", n}; };
-    return {
-        text(frame + "\xC9" + repeated(33, 0xCD) + " " + colourCode(productColour) + "VELTRAMOND" + frame + " " +
-             repeated(33, 0xCD) + "\xBB"),
-        text(frame + "\xBA" + colourCode(titleColour) + repeated(31, ' ') + "DATA PREPARATION " + repeated(30, ' ') +
-             frame + "\xBA"),
-        text(rule),
-        times(19),
-        text(side),
-        text(rule),
-        text(side),
-        text(frame + "\xC8" + repeated(78, 0xCD) + "\xBC"),
-        TemplateEntry{},
-    };
+    return titleFrame(frameColour,
+                      frame + "\xC9" + repeated(33, '\xCD') + " " + colourCode(productColour) + "VELTRAMOND" + frame +
+                          " " + repeated(33, '\xCD') + "\xBB",
+                      frame + "\xBA" + colourCode(titleColour) + repeated(31, ' ') + "DATA PREPARATION " +
+                          repeated(30, ' ') + frame + "\xBA");
 }
 
 ShortString menuItem(const char* number, const char* text) {

@@ -22,9 +22,6 @@ constexpr int textColour = 10;
 constexpr int menuNumberColour = 1;
 constexpr int promptRow = 22;
 
-ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
-ShortString repeated(int n, char c) { return ShortString{encRepeat, static_cast<char>(n), c}; }
-
 TemplateEntry text(const ShortString& t) {
     TemplateEntry e;
     e.kind = TemplateEntry::Kind::Text;
