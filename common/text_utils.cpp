@@ -29,7 +29,7 @@ constexpr bool isDropped(char c) { return c == ' ' || c == '+' || c == ','; }
 
 // The clean-up of normaliseNumberText in one pass over the text's own
 // bytes, which it overwrites.
-NormalisedNumber normaliseInPlace(char* text, std::size_t n) {
+inline NormalisedNumber normaliseInPlace(char* text, std::size_t n) {
     const char* in = text;
     const char* const inEnd = text + n;
     // The text's leading zeros go with the dropped characters among them.
