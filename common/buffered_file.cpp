@@ -81,7 +81,7 @@ std::uint8_t BufferedFile::readFromNextBlock() {
 
 void BufferedFile::readUntilLineEnd(ShortString& s, int most) {
     while (most > 0) {
-        const std::uint64_t index = indexInBlock();
+        const std::uint32_t index = indexInBlock();
         if (index >= readable_) {
             fill();
             if (atEnd) return;
@@ -103,7 +103,7 @@ void BufferedFile::readUntilLineEnd(ShortString& s, int most) {
 void BufferedFile::readBytes(void* destination, int n) {
     auto* out = static_cast<std::uint8_t*>(destination);
     while (n > 0) {
-        std::uint64_t index = indexInBlock();
+        std::uint32_t index = indexInBlock();
         if (index >= readable_) {
             fill();
             if (atEnd) {
@@ -143,7 +143,7 @@ std::uint8_t BufferedFile::readPreviousByte() {
         else
             atEnd = indexInBlock() >= readable_;
     }
-    const std::uint64_t index = indexInBlock();
+    const std::uint32_t index = indexInBlock();
     return index < readable_ ? static_cast<std::uint8_t>(buffer[index]) : 0;
 }
 
@@ -185,10 +185,10 @@ void BufferedFile::writeWaiting() {
     startBlockAt(position);
 }
 
-void BufferedFile::writeBytes(const void* source, int n) {
+void BufferedFile::writeBytesAcrossBlocks(const void* source, int n) {
     const auto* in = static_cast<const std::uint8_t*>(source);
     while (n > 0) {
-        std::uint64_t index = indexInBlock();
+        std::uint32_t index = indexInBlock();
         if (index >= writable_) {
             flushBlock();
             index = 0;
@@ -207,9 +207,9 @@ void BufferedFile::writeLine(const ShortString& s) {
     writeByte(10);
 }
 
-void BufferedFile::writeRepeated(int n, std::uint8_t v) {
+void BufferedFile::writeRepeatedAcrossBlocks(int n, std::uint8_t v) {
     while (n > 0) {
-        std::uint64_t index = indexInBlock();
+        std::uint32_t index = indexInBlock();
         if (index >= writable_) {
             flushBlock();
             index = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "common/text_utils.h"
@@ -62,10 +63,27 @@ public:
         writeByte(static_cast<std::uint8_t>(w & 0xFF));
         writeByte(static_cast<std::uint8_t>(w >> 8));
     }
-    void writeBytes(const void* source, int n);
+    void writeBytes(const void* source, int n) {
+        const std::uint32_t index = indexInBlock();
+        if (fitsInBlock(index, n)) [[likely]] {
+            std::memcpy(buffer.get() + index, source, static_cast<std::size_t>(n));
+            position += n;
+        } else {
+            writeBytesAcrossBlocks(source, n);
+        }
+    }
     void writeText(const ShortString& s) { writeBytes(s.data(), static_cast<int>(s.size())); }
     void writeLine(const ShortString& s);
-    void writeRepeated(int n, std::uint8_t v);
+    void writeRepeated(int n, std::uint8_t v) {
+        if (n <= 0) return;
+        const std::uint32_t index = indexInBlock();
+        if (fitsInBlock(index, n)) [[likely]] {
+            std::memset(buffer.get() + index, v, static_cast<std::size_t>(n));
+            position += n;
+        } else {
+            writeRepeatedAcrossBlocks(n, v);
+        }
+    }
     void seekOutput(std::int32_t p);
     void closeOutput();
 
@@ -81,7 +99,13 @@ private:
         bufferStart_ = offset;
         blockBase_ = static_cast<std::uint32_t>(offset);
     }
+    // n bytes (n >= 0) go into the block as it is, without a flush first.
+    bool fitsInBlock(std::uint32_t index, int n) const {
+        return index < writable_ && n >= 0 && static_cast<std::uint32_t>(n) <= writable_ - index;
+    }
     std::uint8_t readFromNextBlock();
+    void writeBytesAcrossBlocks(const void* source, int n);
+    void writeRepeatedAcrossBlocks(int n, std::uint8_t v);
     void fill();
     void dropTrailingCtrlZ(long bytesRead);
     void flushBlock();

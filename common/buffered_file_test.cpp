@@ -222,6 +222,59 @@ TEST_F(BufferedFileTest, ReadingPastASeekBeyondTheEndStaysInTheBuffer) {
     EXPECT_EQ(f.readByte(), 'C');
 }
 
+TEST_F(BufferedFileTest, ReadingUpToTheLineEndLeavesTheLineEndUnread) {
+    tp.writeFile("TEXT.TXT", "ab\r\ncd\nef\rgh");
+    ASSERT_TRUE(f.openInput("TEXT.TXT", false));
+    std::string s = "x";
+    f.readUntilLineEnd(s, 100);
+    EXPECT_EQ(s, "xab");
+    EXPECT_EQ(f.position, 2);
+    EXPECT_EQ(f.readByte(), '\r');
+    s.clear();
+    f.readUntilLineEnd(s, 100);  // already at the line end
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(f.readByte(), '\n');
+    f.readUntilLineEnd(s, 100);
+    EXPECT_EQ(s, "cd");
+    f.readByte();
+    s.clear();
+    f.readUntilLineEnd(s, 1);
+    EXPECT_EQ(s, "e");
+    f.readUntilLineEnd(s, 0);
+    EXPECT_EQ(s, "e");
+    f.readUntilLineEnd(s, 100);
+    EXPECT_EQ(s, "ef");
+    EXPECT_EQ(f.readByte(), '\r');
+    s.clear();
+    f.readUntilLineEnd(s, 100);
+    EXPECT_EQ(s, "gh");
+    EXPECT_TRUE(f.atEnd);
+    EXPECT_EQ(f.position, 12);
+    f.readUntilLineEnd(s, 100);
+    EXPECT_EQ(s, "gh");
+    EXPECT_TRUE(f.atEnd);
+}
+
+TEST_F(BufferedFileTest, ReadingUpToTheLineEndCrossesBlocks) {
+    const std::string data = std::string(block - 3, '\n') + "abcdefgh\r" + std::string(block, 'z') + "\x1a";
+    tp.writeFile("TEXT.TXT", data);
+    ASSERT_TRUE(f.openInput("TEXT.TXT", false));
+    f.seekInput(block - 3);
+    std::string s;
+    f.readUntilLineEnd(s, 100);
+    EXPECT_EQ(s, "abcdefgh");
+    EXPECT_EQ(f.readByte(), '\r');
+    s.clear();
+    f.readUntilLineEnd(s, block - 1);
+    EXPECT_EQ(s, std::string(block - 1, 'z'));
+    EXPECT_EQ(f.position, 2 * block + 5);
+    s.clear();
+    f.readUntilLineEnd(s, 100);  // the trailing Ctrl-Z is no data
+    EXPECT_EQ(s, "z");
+    EXPECT_TRUE(f.atEnd);
+    EXPECT_EQ(f.readPreviousByte(), 'z');
+}
+
 TEST_F(BufferedFileTest, BlocksAreWrittenWhenFullAndAtClose) {
     for (int n : {block, block + 1}) {
         ASSERT_TRUE(f.openOutput("OUT.BIN", true));
