@@ -1,6 +1,8 @@
 #include "prepare/extraction_engine.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
@@ -72,9 +74,17 @@ private:
         while (!kept(line));
         return line;
     }
+    // The report line of the record's line i (from 0), lines not kept left
+    // out; cutRecord starts the list anew.
+    std::int32_t keptLineOfRecord(std::size_t i) {
+        if (!removes_) return recordStart_ + static_cast<std::int32_t>(i);
+        while (recordLines_.size() <= i) recordLines_.push_back(nextKeptLine(recordLines_.back()));
+        return recordLines_[i];
+    }
     void checkLayout();
     void settleSelection();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
+    void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
     void showCount();
     bool askToStop();
     void writeInformationFile();
@@ -93,6 +103,10 @@ private:
     const bool selects_;
     NumberRecognizer recognizer_;
     std::int32_t recordCount_ = 0;
+    std::int32_t recordStart_ = 0;
+    std::vector<std::int32_t> recordLines_;  // with lines removed: the kept lines of the record so far
+    ShortString countText_ = ShortString(counterDigits - 1, ' ') + '0';  // recordCount_ as shown
+    bool countOverdrawn_ = true;  // the next count is written whole
 };
 
 // A description is outside input: nothing in it may make a record that the
@@ -125,24 +139,16 @@ void Extraction::settleSelection() {
 }
 
 void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
-    BufferedFile& out = rt_.bufferedOutput;
+    recordStart_ = recordLine;
+    if (removes_) recordLines_.assign(1, recordLine);
     for (auto& f : layout_.fields) {
-        std::int32_t line = recordLine;
-        for (int k = 0; k < f.firstLine; ++k) line = nextKeptLine(line);
+        const std::size_t firstLine = static_cast<std::size_t>(std::max<int>(f.firstLine, 0));
         const bool numeric = f.kind == 'N';
         recognizer_.reset();
         const std::int32_t firstColumn = recordColumn + f.firstColumn;
         const std::int32_t lastColumn = recordColumn + f.lastColumn;
-        for (int l = 0; l < f.height(); ++l) {
-            const ShortString& text = window_.lineAt(line);
-            const std::int32_t length = static_cast<std::int32_t>(text.size());
-            for (std::int32_t c = firstColumn; c <= lastColumn; ++c) {
-                const std::uint8_t ch = c >= 1 && c <= length ? static_cast<std::uint8_t>(text[c - 1]) : ' ';
-                if (numeric) recognizer_.feed(ch);
-                out.writeByte(ch);
-            }
-            line = nextKeptLine(line);
-        }
+        for (int l = 0; l < f.height(); ++l)
+            cutColumns(window_.lineAt(keptLineOfRecord(firstLine + l)), firstColumn, lastColumn, numeric);
         if (!numeric) continue;
         // Widths that a field descriptor cannot hold make the field text.
         if (recognizer_.accepts() && recognizer_.intWidth() <= 255 && recognizer_.decimals() <= 255) {
@@ -157,14 +163,48 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
     showCount();
 }
 
+// Columns before column 1 and beyond the end of the line are blanks.
+void Extraction::cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn,
+                            bool numeric) {
+    BufferedFile& out = rt_.bufferedOutput;
+    const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
+    const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(text.size()));
+    const std::int32_t blanksBefore = from > to ? lastColumn - firstColumn + 1 : from - firstColumn;
+    const std::int32_t blanksAfter = from > to ? 0 : lastColumn - to;
+    const std::int32_t length = from > to ? 0 : to - from + 1;
+    const char* chars = length > 0 ? text.data() + (from - 1) : text.data();
+    // A rejected text stays rejected, so it need not see the rest.
+    if (numeric) {
+        for (std::int32_t i = 0; i < blanksBefore && recognizer_.state() != NumberRecognizer::rejected; ++i)
+            recognizer_.feed(' ');
+        for (std::int32_t i = 0; i < length && recognizer_.state() != NumberRecognizer::rejected; ++i)
+            recognizer_.feed(static_cast<std::uint8_t>(chars[i]));
+        for (std::int32_t i = 0; i < blanksAfter && recognizer_.state() != NumberRecognizer::rejected; ++i)
+            recognizer_.feed(' ');
+    }
+    out.writeRepeated(blanksBefore, ' ');
+    out.writeBytes(chars, length);
+    out.writeRepeated(blanksAfter, ' ');
+}
+
+// An increment changes the last digit and those its carry reaches; only
+// those are written again, unless something may have drawn over the count.
 void Extraction::showCount() {
-    writeAt(rt_, counterLabelColumn - counterDigits, counterRow, intTextPadded(recordCount_, counterDigits, ' '),
-            counterColour, false);
+    int changed = counterDigits - 1;
+    while (changed > 0 && countText_[changed] == '9') countText_[changed--] = '0';
+    countText_[changed] = countText_[changed] == ' ' ? '1' : static_cast<char>(countText_[changed] + 1);
+    if (countOverdrawn_) {
+        countOverdrawn_ = false;
+        changed = 0;
+    }
+    writeAt(rt_, counterLabelColumn - counterDigits + changed, counterRow, countText_.substr(changed), counterColour,
+            false);
 }
 
 bool Extraction::askToStop() {
     if (!keyPressed(rt_)) return false;
     if (readKey(rt_) != Key::Esc) return false;
+    countOverdrawn_ = true;
     const KeyCode answer =
         ask(rt_, questionRow, "Stop processing " + fileBaseName(files_.report) + " (Y/N) ? ", yesNo, 5, 'N');
     if (isYes(answer)) return true;
@@ -229,7 +269,7 @@ bool Extraction::run() {
             endReached = chosenIndex + 1 >= chosen.size();
             if (!endReached) ++chosenIndex;
         } else {
-            for (std::int32_t k = 0; k < height; ++k) recordLine = nextKeptLine(recordLine);
+            recordLine = keptLineOfRecord(static_cast<std::size_t>(height));
             window_.charAt(recordLine, 1);
             endReached = window_.initialPastEnd() > 0
                              ? recordLine > ReportWindow::height - window_.initialPastEnd()

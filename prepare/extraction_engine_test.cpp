@@ -372,6 +372,37 @@ TEST_F(ExtractionTest, InformationFileThatCannotBeCreatedIsADiskWriteError) {
     EXPECT_NE(log().find("Disk write error, press any key"), std::string::npos);
 }
 
+// The counter writes only the digits that change; a carry must not leave
+// a digit behind.
+class CounterCarries : public ExtractionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CounterCarries, CounterShowsTheCount) {
+    report(numberedLines(GetParam(), "\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 1)});
+    ASSERT_TRUE(run());
+    std::string shown = std::to_string(GetParam());
+    shown.insert(0, 5 - shown.size(), ' ');
+    EXPECT_EQ(tp.row(22).substr(27, 25), shown + " records in QVR file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CounterCarries, ::testing::Values(1, 9, 10, 99, 100, 1000, 10000));
+
+TEST_F(ExtractionTest, CounterIsWholeAfterTheStopQuestion) {
+    report(numberedLines(12, "\r\n"));
+    layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 1)});
+    tp.press({Key::Esc, 'n'});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(tp.row(22).substr(27, 25), "   12 records in QVR file");
+}
+
+TEST_F(ExtractionTest, FieldOfSeveralLinesSkipsRemovedLines) {
+    report(numberedLines(9, "\n"));
+    layoutOf(PreparationMode::removeAndSave, 3, 1, {field("A", 1, 2, 0, 1), field("B", 0, 0, 0, 1)});
+    tp.writeFile("REPORT.DEX", word(3) + word(4) + word(8) + word(8));
+    ASSERT_TRUE(run(PreparationKind::processExisting));
+    EXPECT_EQ(data(2), "r2r5r1" "r7r9r6");
+}
+
 TEST_F(ExtractionTest, CounterShowsTheRecordsWritten) {
     report(numberedLines(12, "\r\n"));
     layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 1)});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/buffered_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "tests/support/test_platform.h"
@@ -141,6 +142,42 @@ TEST_F(ReportWindowTest, LineOf255CharactersIsWrongFileFormat) {
     EXPECT_EQ(window.readNextLine(), std::string(254, 'a'));
     EXPECT_THROW(window.readNextLine(), Ended);
     EXPECT_NE(log().find("Wrong file format, press any key"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, LastLineWithoutALineEndHasTheSameLimit) {
+    logMessages();
+    open(std::string(254, 'a') + "\n" + std::string(255, 'b'));
+    EXPECT_EQ(window.readNextLine(), std::string(254, 'a'));
+    EXPECT_THROW(window.readNextLine(), Ended);
+    EXPECT_NE(log().find("Wrong file format, press any key"), std::string::npos);
+}
+
+// The line end of the last long line starts just before, at and just after
+// the first block boundary.
+TEST_F(ReportWindowTest, LineEndsAtABlockBoundary) {
+    constexpr int block = BufferedFile::blockSize;
+    for (const std::string end : {"\r\n", "\r", "\n"}) {
+        for (int offset : {block - 2, block - 1, block}) {
+            std::vector<std::string> lines;
+            std::string bytes;
+            while (offset - static_cast<int>(bytes.size()) > ReportWindow::longestLine) {
+                lines.push_back(std::string(99, 'f'));
+                bytes += lines.back() + end;
+            }
+            lines.push_back(std::string(offset - bytes.size(), 'x'));
+            lines.push_back("next");
+            lines.push_back("");
+            bytes += lines[lines.size() - 3] + end + "next" + end + end;
+            open(bytes);
+            for (const auto& line : lines) EXPECT_EQ(window.readNextLine(), line) << offset << " " << int(end[0]);
+            EXPECT_EQ(window.readNextLine(), "");
+            EXPECT_EQ(window.pastEndLines(), 1);
+            EXPECT_EQ(window.readPreviousLine(), "");
+            for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+                EXPECT_EQ(window.readPreviousLine(), *it) << offset << " " << int(end[0]);
+            EXPECT_EQ(rt.bufferedInput.position, 0);
+        }
+    }
 }
 
 TEST_F(ReportWindowTest, RulersAndTextAsShown) {
