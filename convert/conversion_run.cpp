@@ -204,20 +204,32 @@ private:
             run_.out.writeBytes(text + first, last - first);
             return;
         }
-        const std::size_t limit = writer_.doubledTextLimit;
-        text_.clear();
-        for (int i = first; i < last && text_.size() < limit; ++i) {
-            text_ += static_cast<char>(text[i]);
-            if (text[i] == doubled && text_.size() < limit) text_ += static_cast<char>(doubled);
+        // Every byte at most twice, so the limit can only cut below this.
+        std::uint8_t out[2 * maxText];
+        const std::size_t limit = std::min(writer_.doubledTextLimit, sizeof out);
+        std::size_t size = 0;
+        const std::uint8_t* p = text + first;
+        const std::uint8_t* const end = text + last;
+        while (p != end && size < limit) {
+            const void* found = std::memchr(p, doubled, static_cast<std::size_t>(end - p));
+            const std::uint8_t* stop = found == nullptr ? end : static_cast<const std::uint8_t*>(found);
+            const std::size_t span = std::min(static_cast<std::size_t>(stop - p), limit - size);
+            std::memcpy(out + size, p, span);
+            size += span;
+            p += span;
+            if (p == stop && p != end && size < limit) {
+                out[size++] = doubled;
+                if (size < limit) out[size++] = doubled;
+                ++p;
+            }
         }
-        run_.out.writeText(text_);
+        run_.out.writeBytes(out, static_cast<int>(size));
     }
 
     ConversionRun& run_;
     const FormatWriter& writer_;
     const CharacterCleaner cleaner_;
     RecordWindow record_;
-    ShortString text_;
 };
 
 // The number of records done, shown in decimal; each step redraws only the

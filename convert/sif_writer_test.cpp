@@ -27,7 +27,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"doubling keeps 255 characters",
                    {{"LONG", 'C', 255}},
                    {{apostrophe255}},
-                   crlfLines({"2", "'LONG:K';", "'" + std::string(254, 'a') + "'';"})}),
+                   crlfLines({"2", "'LONG:K';", "'" + std::string(254, 'a') + "'';"})},
+        OutputCase{"doubling cuts the text after it",
+                   {{"LONG", 'C', 255}},
+                   {{"'" + std::string(254, 'a')}},
+                   crlfLines({"2", "'LONG:K';", "'''" + std::string(253, 'a') + "';"})}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return testNameOf(info.param.what); });
 
 TEST_F(ConversionTest, AKeptPartOfASifRunCountsTheRowsWritten) {

@@ -1,3 +1,5 @@
+#include <charconv>
+
 #include "common/buffered_file.h"
 #include "convert/format_writer.h"
 
@@ -9,22 +11,37 @@ void writeSylkHeader(ConversionRun& run) {
     run.sylkColumn = 0;
 }
 
+// Room for an int in decimal.
+constexpr int numberRoom = 11;
+
+char* putNumber(char* p, int n) { return std::to_chars(p, p + numberRoom, n).ptr; }
+
 // One cell entry per field; the first field of a record starts a new row.
 void writeCellStart(ConversionRun& run) {
-    BufferedFile& out = run.out;
-    out.writeText("C;");
+    char start[2 + 2 * (numberRoom + 2) + 2] = "C;";
+    char* p = start + 2;
     if (run.isFirstField()) {
         ++run.sylkRow;
         run.sylkColumn = 1;
-        out.writeText("Y" + intText(run.sylkRow) + ";");
+        *p++ = 'Y';
+        p = putNumber(p, run.sylkRow);
+        *p++ = ';';
     } else {
         ++run.sylkColumn;
     }
-    out.writeText("X" + intText(run.sylkColumn) + ";");
-    out.writeText(run.isNumeric() ? "K" : "K\"");
+    *p++ = 'X';
+    p = putNumber(p, run.sylkColumn);
+    *p++ = ';';
+    *p++ = 'K';
+    if (!run.isNumeric()) *p++ = '"';
+    run.out.writeBytes(start, static_cast<int>(p - start));
 }
 
-void writeCellEnd(ConversionRun& run) { run.out.writeLine(run.isNumeric() ? "" : "\""); }
+void writeCellEnd(ConversionRun& run) {
+    if (!run.isNumeric()) run.out.writeByte('"');
+    run.out.writeByte(13);
+    run.out.writeByte(10);
+}
 
 void writeSylkTrailer(ConversionRun& run) { run.out.writeLine("E"); }
 
