@@ -181,7 +181,7 @@ void ReportWindow::scrollBack(std::int32_t n) {
     }
 }
 
-const ShortString& ReportWindow::lineAt(std::int32_t line) {
+const ShortString& ReportWindow::bringIntoWindow(std::int32_t line) {
     if (line < 1) return empty_;
     if (line > bottom()) scrollForward(line - bottom());
     if (line < top_) scrollBack(top_ - line);

@@ -73,7 +73,10 @@ public:
     // line 1 or column 1, and below the end of the report.
     std::uint8_t charAt(std::int32_t line, std::int32_t column);
     // Brings the line into the window.
-    const ShortString& lineAt(std::int32_t line);
+    const ShortString& lineAt(std::int32_t line) {
+        if (line >= top_ && line <= bottom()) return slot(line);
+        return bringIntoWindow(line);
+    }
 
     void redraw();  // text and both rulers
     void redrawText();
@@ -113,7 +116,12 @@ private:
     void readLineInto(ShortString& line);
     void readPreviousLineInto(ShortString& line);
     std::uint8_t byteAt(std::int32_t position);
-    ShortString& slot(std::int32_t line) { return lines_[(ring_ + (line - top_)) % height]; }
+    const ShortString& bringIntoWindow(std::int32_t line);
+    // A line in the window.
+    ShortString& slot(std::int32_t line) {
+        const int k = ring_ + static_cast<int>(line - top_);
+        return lines_[k < height ? k : k - height];
+    }
     void showCursor();
     void moveCursor(std::int32_t dy, std::int32_t dx);
     void paintMarked(const MarkArea& area);
