@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "common/buffered_file.h"
 #include "common/file_names.h"
 #include "convert/format_writer.h"
@@ -37,28 +39,16 @@ void writeDifHeader(ConversionRun& run) {
     writeEntry(out, "DATA", "0,0", emptyText);
 }
 
-void writeTupleStart(ConversionRun& run) {
-    run.out.writeLine("-1,0");
-    run.out.writeLine("BOT");
+// The text as it is, without a string made for it.
+void writeBytesOf(BufferedFile& out, std::string_view text) {
+    out.writeBytes(text.data(), static_cast<int>(text.size()));
 }
 
-void writeValueStart(ConversionRun& run) {
-    if (run.isNumeric()) {
-        run.out.writeText("0,");
-    } else {
-        run.out.writeLine("1,0");
-        run.out.writeByte('"');
-    }
-}
+void writeTupleStart(ConversionRun& run) { writeBytesOf(run.out, "-1,0\r\nBOT\r\n"); }
 
-void writeValueEnd(ConversionRun& run) {
-    if (run.isNumeric()) {
-        run.out.writeLine("");
-        run.out.writeLine("V");
-    } else {
-        run.out.writeLine("\"");
-    }
-}
+void writeValueStart(ConversionRun& run) { writeBytesOf(run.out, run.isNumeric() ? "0," : "1,0\r\n\""); }
+
+void writeValueEnd(ConversionRun& run) { writeBytesOf(run.out, run.isNumeric() ? "\r\nV\r\n" : "\"\r\n"); }
 
 void writeDifTrailer(ConversionRun& run) {
     run.out.writeLine("-1,0");
