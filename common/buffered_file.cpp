@@ -50,7 +50,7 @@ void BufferedFile::fill() {
     count_ = static_cast<int>(std::clamp<std::int64_t>(dataEnd_ - bufferStart_, 0, bytesRead));
     if (!keepCtrlZ) dropTrailingCtrlZ(bytesRead);
     atEnd = count_ == 0;
-    readable_ = static_cast<std::uint64_t>(count_);
+    readable_ = static_cast<std::uint32_t>(count_);
 }
 
 // Ctrl-Z bytes count as data unless nothing but Ctrl-Z bytes follow them up
