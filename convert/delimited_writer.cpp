@@ -26,10 +26,6 @@ std::uint8_t cleanAscii(const ConversionSettings& settings, std::uint8_t c) {
     return settings.fieldDelimiter == ' ' ? '_' : ' ';
 }
 
-void quoteCharacterField(ConversionRun& run) {
-    if (!run.isNumeric()) run.out.writeByte('"');
-}
-
 void writeComma(ConversionRun& run) { run.out.writeByte(','); }
 
 std::uint8_t cleanCsv(const ConversionSettings&, std::uint8_t c) { return c == ',' ? ' ' : c; }
@@ -45,9 +41,8 @@ const FormatWriter asciiWriter{
 
 const FormatWriter csvWriter{
     .blanks = BlankHandling::AsSettings,
-    .writeFieldPrefix = quoteCharacterField,
-    .writeFieldSuffix = quoteCharacterField,
     .writeFieldSeparator = writeComma,
     .endRecord = writeLineEnd,
     .cleanCharacter = cleanCsv,
+    .characterQuote = '"',
 };
