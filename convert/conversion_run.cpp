@@ -177,10 +177,7 @@ public:
         for (int i = 0; i < fieldCount; ++i) {
             run_.fieldIndex = i;
             step(writer_.writeFieldPrefix);
-            const bool quoted = writer_.characterQuote != 0 && !run_.isNumeric();
-            if (quoted) run_.out.writeByte(writer_.characterQuote);
             convertFieldText();
-            if (quoted) run_.out.writeByte(writer_.characterQuote);
             step(writer_.writeFieldSuffix);
             if (i + 1 < fieldCount) step(writer_.writeFieldSeparator);
         }

@@ -26,6 +26,10 @@ std::uint8_t cleanAscii(const ConversionSettings& settings, std::uint8_t c) {
     return settings.fieldDelimiter == ' ' ? '_' : ' ';
 }
 
+void quoteCharacterField(ConversionRun& run) {
+    if (!run.isNumeric()) run.out.writeByte('"');
+}
+
 void writeComma(ConversionRun& run) { run.out.writeByte(','); }
 
 std::uint8_t cleanCsv(const ConversionSettings&, std::uint8_t c) { return c == ',' ? ' ' : c; }
@@ -41,8 +45,9 @@ const FormatWriter asciiWriter{
 
 const FormatWriter csvWriter{
     .blanks = BlankHandling::AsSettings,
+    .writeFieldPrefix = quoteCharacterField,
+    .writeFieldSuffix = quoteCharacterField,
     .writeFieldSeparator = writeComma,
     .endRecord = writeLineEnd,
     .cleanCharacter = cleanCsv,
-    .characterQuote = '"',
 };

@@ -47,9 +47,6 @@ struct FormatWriter {
     Step endRecord = nullptr;
     Step writeTrailer = nullptr;
     std::uint8_t (*cleanCharacter)(const ConversionSettings&, std::uint8_t) = nullptr;
-    // A character written just before and just after the text of every
-    // character field (0: none).
-    std::uint8_t characterQuote = 0;
     // A character written twice wherever it occurs in stripped character
     // text (0: none), and how long the text may then be.
     std::uint8_t doubledCharacter = 0;

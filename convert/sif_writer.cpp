@@ -26,6 +26,10 @@ void writeLineOf(BufferedFile& out, std::string_view text) {
     out.writeByte(10);
 }
 
+void quoteCharacterValue(ConversionRun& run) {
+    if (!run.isNumeric()) run.out.writeByte('\'');
+}
+
 void writeValueSeparator(ConversionRun& run) { writeLineOf(run.out, ","); }
 
 void writeRowEnd(ConversionRun& run) { writeLineOf(run.out, ";"); }
@@ -37,9 +41,10 @@ void recountRows(ConversionRun& run) { rewriteCount(run, run.recordsConverted + 
 const FormatWriter sifWriter{
     .blanks = BlankHandling::Strip,
     .writeHeader = writeSifHeader,
+    .writeFieldPrefix = quoteCharacterValue,
+    .writeFieldSuffix = quoteCharacterValue,
     .writeFieldSeparator = writeValueSeparator,
     .endRecord = writeRowEnd,
-    .characterQuote = '\'',
     .doubledCharacter = '\'',
     .doubledTextLimit = 255,
     .recountRecords = recountRows,
