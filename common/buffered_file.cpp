@@ -185,20 +185,27 @@ void BufferedFile::writeWaiting() {
     startBlockAt(position);
 }
 
-void BufferedFile::writeBytesAcrossBlocks(const void* source, int n) {
-    const auto* in = static_cast<const std::uint8_t*>(source);
-    while (n > 0) {
+// Writes n bytes in pieces that fit the block, flushing full blocks;
+// fill(destination, k, done) provides the next k bytes after the first done.
+template <class Fill>
+void BufferedFile::writeAcrossBlocks(int n, Fill fill) {
+    int done = 0;
+    while (done < n) {
         std::uint32_t index = indexInBlock();
         if (index >= writable_) {
             flushBlock();
             index = 0;
         }
-        const int k = static_cast<int>(std::min<std::uint64_t>(writable_ - index, n));
-        std::memcpy(buffer.get() + index, in, k);
+        const int k = static_cast<int>(std::min<std::uint64_t>(writable_ - index, n - done));
+        fill(buffer.get() + index, k, done);
         position += k;
-        in += k;
-        n -= k;
+        done += k;
     }
+}
+
+void BufferedFile::writeBytesAcrossBlocks(const void* source, int n) {
+    const auto* in = static_cast<const std::uint8_t*>(source);
+    writeAcrossBlocks(n, [in](auto* to, int k, int done) { std::memcpy(to, in + done, k); });
 }
 
 void BufferedFile::writeLine(const ShortString& s) {
@@ -208,17 +215,7 @@ void BufferedFile::writeLine(const ShortString& s) {
 }
 
 void BufferedFile::writeRepeatedAcrossBlocks(int n, std::uint8_t v) {
-    while (n > 0) {
-        std::uint32_t index = indexInBlock();
-        if (index >= writable_) {
-            flushBlock();
-            index = 0;
-        }
-        const int k = static_cast<int>(std::min<std::uint64_t>(writable_ - index, n));
-        std::memset(buffer.get() + index, v, k);
-        position += k;
-        n -= k;
-    }
+    writeAcrossBlocks(n, [v](auto* to, int k, int) { std::memset(to, v, k); });
 }
 
 void BufferedFile::seekOutput(std::int32_t p) {

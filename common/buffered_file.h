@@ -104,6 +104,8 @@ private:
         return index < writable_ && n >= 0 && static_cast<std::uint32_t>(n) <= writable_ - index;
     }
     std::uint8_t readFromNextBlock();
+    template <class Fill>
+    void writeAcrossBlocks(int n, Fill fill);
     void writeBytesAcrossBlocks(const void* source, int n);
     void writeRepeatedAcrossBlocks(int n, std::uint8_t v);
     void fill();
