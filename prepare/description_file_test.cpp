@@ -1,4 +1,5 @@
 #include "prepare/description_file.h"
+#include "prepare/test_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,10 @@ std::string record(const std::string& name, char kind, int decimals, int integer
     return b;
 }
 
-DescriptionRecord field(const std::string& name, int firstLine, int lastLine, int firstColumn, int lastColumn) {
-    DescriptionRecord f;
-    f.name = name;
-    f.firstLine = static_cast<std::int16_t>(firstLine);
-    f.lastLine = static_cast<std::int16_t>(lastLine);
-    f.firstColumn = static_cast<std::int16_t>(firstColumn);
-    f.lastColumn = static_cast<std::int16_t>(lastColumn);
-    return f;
-}
-
 class DescriptionFileTest : public RuntimeTest {
 protected:
     DescriptionFileTest() { initScreen(rt); }
 
-    // Messages then go to the batch log instead of waiting for a key; the
-    // log is kept off the failing file system.
-    void logMessages() {
-        rt.batchMode = true;
-        rt.batchLog.open(tp.realFiles);
-    }
-    std::string log() {
-        rt.batchLog.close();
-        return tp.readFile("QVRBATCH.MSG");
-    }
 
     RecordLayout twoLineLayout(PreparationMode mode) {
         RecordLayout layout;
@@ -175,7 +156,7 @@ TEST_F(DescriptionFileTest, WriteFailureReportsDiskWriteError) {
     RecordLayout layout = twoLineLayout(PreparationMode::automatic);
     tp.files.failNth(FailingFileSystem::Op::Write, 2);
     EXPECT_FALSE(saveDescription(rt, layout, "R.DES"));
-    EXPECT_EQ(log().substr(log().find("Disk")), "Disk write error, press any key\r\n");
+    EXPECT_EQ(batchLogText().substr(batchLogText().find("Disk")), "Disk write error, press any key\r\n");
 }
 
 TEST_F(DescriptionFileTest, FullDiskReportsDiskWriteError) {
@@ -183,7 +164,7 @@ TEST_F(DescriptionFileTest, FullDiskReportsDiskWriteError) {
     RecordLayout layout = twoLineLayout(PreparationMode::automatic);
     tp.files.fullDiskAfterBytes(40);
     EXPECT_FALSE(saveDescription(rt, layout, "R.DES"));
-    EXPECT_NE(log().find("Disk write error, press any key\r\n"), std::string::npos);
+    EXPECT_NE(batchLogText().find("Disk write error, press any key\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -9,9 +9,10 @@
 #include "common/screen.h"
 #include "platform/platform.h"
 #include "prepare/description_file.h"
+#include "prepare/test_fields.h"
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
@@ -31,23 +32,13 @@ std::string descriptor(const std::string& name, char type, int length, int decim
            static_cast<char>(integerWidth) + word(start) + zeros(14);
 }
 
-DescriptionRecord field(const std::string& name, int firstLine, int lastLine, int firstColumn, int lastColumn) {
-    DescriptionRecord f;
-    f.name = name;
-    f.firstLine = static_cast<std::int16_t>(firstLine);
-    f.lastLine = static_cast<std::int16_t>(lastLine);
-    f.firstColumn = static_cast<std::int16_t>(firstColumn);
-    f.lastColumn = static_cast<std::int16_t>(lastColumn);
-    return f;
-}
-
 std::string numberedLines(int count, const std::string& lineEnd) {
     std::string s;
     for (int i = 1; i <= count; ++i) s += "r" + std::to_string(i) + lineEnd;
     return s;
 }
 
-class ExtractionTest : public ::testing::Test {
+class ExtractionTest : public RuntimeTest {
 protected:
     ExtractionTest() {
         initScreen(rt);
@@ -59,14 +50,6 @@ protected:
         tp.writeFile("REPORT.TXT", bytes);
         ASSERT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
         ASSERT_TRUE(rt.bufferedOutput.openOutput("REPORT.QVR", true));
-    }
-    void logMessages() {
-        rt.batchMode = true;
-        rt.batchLog.open(tp.realFiles);
-    }
-    std::string log() {
-        rt.batchLog.close();
-        return tp.readFile("QVRBATCH.MSG");
     }
     // Records of `height` lines starting at `firstColumn`, fields given relative.
     void layoutOf(PreparationMode mode, int height, int firstColumn, std::vector<DescriptionRecord> fields) {
@@ -89,8 +72,6 @@ protected:
         return static_cast<unsigned char>(f[12]) | (static_cast<unsigned char>(f[13]) << 8);
     }
 
-    TestPlatform tp;
-    Runtime rt{tp.platform, {}};
     ReportWindow window{rt};
     RecordLayout layout;
     SelectionList selection;
@@ -206,7 +187,7 @@ TEST_P(EmptySelection, ProcessRunEndsWithoutWritingRecords) {
     EXPECT_THROW(run(PreparationKind::processExisting), Ended);
     rt.bufferedOutput.closeOutput();
     EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
-    EXPECT_NE(log().find("No record selected in REPORT.DEX, press any key"), std::string::npos);
+    EXPECT_NE(batchLogText().find("No record selected in REPORT.DEX, press any key"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(MissingOrEmptyFile, EmptySelection, ::testing::Bool());
@@ -295,7 +276,7 @@ TEST_F(ExtractionTest, StopQuestionNamesTheReport) {
     layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 2)});
     tp.press({Key::Esc, 'Y', 'Y'});
     ASSERT_TRUE(run());
-    const std::string text = log();
+    const std::string text = batchLogText();
     EXPECT_NE(text.find("Stop processing REPORT.TXT (Y/N) ? Y"), std::string::npos) << text;
     EXPECT_NE(text.find("Save records already processed (Y/N) ? Y"), std::string::npos) << text;
 }
@@ -306,7 +287,7 @@ TEST_F(ExtractionTest, MoreThan32767RecordsStopWithAMessageAndNoFalseHeader) {
     layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 0)});
     EXPECT_FALSE(run());
     EXPECT_FALSE(tp.exists("REPORT.QVR"));
-    const std::string text = log();
+    const std::string text = batchLogText();
     EXPECT_NE(text.find("A record file holds at most 32767 records, press any key"), std::string::npos);
     EXPECT_NE(text.find("Save records already processed (Y/N) ? N"), std::string::npos);
 }
@@ -333,7 +314,7 @@ TEST_P(LayoutRefused, NothingIsWritten) {
     EXPECT_THROW(run(), Ended);
     rt.bufferedOutput.closeOutput();
     EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
-    const std::string text = log();
+    const std::string text = batchLogText();
     if (!GetParam().message.empty()) {
         EXPECT_NE(text.find(GetParam().message), std::string::npos);
     }
@@ -369,7 +350,7 @@ TEST_F(ExtractionTest, InformationFileThatCannotBeCreatedIsADiskWriteError) {
     tp.files.failNth(FailingFileSystem::Op::Create, 1);
     EXPECT_THROW(run(), Ended);
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
-    EXPECT_NE(log().find("Disk write error, press any key"), std::string::npos);
+    EXPECT_NE(batchLogText().find("Disk write error, press any key"), std::string::npos);
 }
 
 // The counter writes only the digits that change; a carry must not leave

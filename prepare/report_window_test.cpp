@@ -8,13 +8,13 @@
 #include "common/buffered_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
 
 namespace {
 
 struct Ended {};
 
-class ReportWindowTest : public ::testing::Test {
+class ReportWindowTest : public RuntimeTest {
 protected:
     ReportWindowTest() {
         initScreen(rt);
@@ -26,21 +26,11 @@ protected:
         ASSERT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
     }
     // Messages go to the batch log; each one takes the next scripted key.
-    void logMessages() {
-        rt.batchMode = true;
-        rt.batchLog.open(tp.realFiles);
-    }
-    std::string log() {
-        rt.batchLog.close();
-        return tp.readFile("QVRBATCH.MSG");
-    }
     // Attribute of the screen cell showing a report position.
     std::uint8_t attributeOf(int line, int column) {
         return tp.screen.cell(6 + column - window.left() + 1, 6 + line - window.top() + 1).attr;
     }
 
-    TestPlatform tp;
-    Runtime rt{tp.platform, {}};
     ReportWindow window{rt};
 };
 
@@ -141,7 +131,7 @@ TEST_F(ReportWindowTest, LineOf255CharactersIsWrongFileFormat) {
     EXPECT_EQ(window.readNextLine(), "ok");
     EXPECT_EQ(window.readNextLine(), std::string(254, 'a'));
     EXPECT_THROW(window.readNextLine(), Ended);
-    EXPECT_NE(log().find("Wrong file format, press any key"), std::string::npos);
+    EXPECT_NE(batchLogText().find("Wrong file format, press any key"), std::string::npos);
 }
 
 TEST_F(ReportWindowTest, LastLineWithoutALineEndHasTheSameLimit) {
@@ -149,7 +139,7 @@ TEST_F(ReportWindowTest, LastLineWithoutALineEndHasTheSameLimit) {
     open(std::string(254, 'a') + "\n" + std::string(255, 'b'));
     EXPECT_EQ(window.readNextLine(), std::string(254, 'a'));
     EXPECT_THROW(window.readNextLine(), Ended);
-    EXPECT_NE(log().find("Wrong file format, press any key"), std::string::npos);
+    EXPECT_NE(batchLogText().find("Wrong file format, press any key"), std::string::npos);
 }
 
 // The line end of the last long line starts just before, at and just after
@@ -296,7 +286,7 @@ TEST_F(ReportWindowTest, FieldCornersStayInsideTheRecord) {
     EXPECT_EQ(a.firstColumn, 3);
     EXPECT_EQ(a.lastLine, 3);
     EXPECT_EQ(a.lastColumn, 10);
-    const std::string text = log();
+    const std::string text = batchLogText();
     EXPECT_NE(text.find("Field outside record, press any key"), std::string::npos);
     EXPECT_NE(text.find("Error : end of field outside record, press any key"), std::string::npos);
 }
@@ -331,7 +321,7 @@ TEST_F(ReportWindowTest, RemovedLineCannotStartABlock) {
     EXPECT_EQ(window.markArea(a), Key::Enter);
     EXPECT_EQ(a.firstLine, 3);
     EXPECT_EQ(a.lastLine, 4);
-    EXPECT_NE(log().find("Invalid cursor position, press any key"), std::string::npos);
+    EXPECT_NE(batchLogText().find("Invalid cursor position, press any key"), std::string::npos);
 }
 
 TEST_F(ReportWindowTest, SelectionBelowLine32767IsRefusedWithItsReason) {
@@ -348,7 +338,7 @@ TEST_F(ReportWindowTest, SelectionBelowLine32767IsRefusedWithItsReason) {
     tp.press({Key::Ins, ' ', Key::Esc});
     EXPECT_EQ(window.markArea(a), Key::Esc);
     EXPECT_GT(window.cursorLine(), 32767);
-    EXPECT_NE(log().find("beyond the last line, press any key"), std::string::npos);
+    EXPECT_NE(batchLogText().find("beyond the last line, press any key"), std::string::npos);
 }
 
 }  // namespace

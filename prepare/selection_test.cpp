@@ -80,14 +80,6 @@ protected:
         initScreen(rt);
         window.endPreparation = [] { throw Ended{}; };
     }
-    void logMessages() {
-        rt.batchMode = true;
-        rt.batchLog.open(tp.realFiles);
-    }
-    std::string log() {
-        rt.batchLog.close();
-        return tp.readFile("QVRBATCH.MSG");
-    }
     void openReport(int lines) {
         std::string s;
         for (int i = 1; i <= lines; ++i) s += "report line " + std::to_string(i) + "\r\n";
@@ -160,7 +152,7 @@ TEST_P(TruncatedSelectionFile, FirstWithoutSecondIsADiskReadError) {
     if (GetParam().readable) {
         EXPECT_EQ(list.size(), GetParam().entries);
     }
-    EXPECT_EQ(log().find("Disk read error, press any key") != std::string::npos, !GetParam().readable);
+    EXPECT_EQ(batchLogText().find("Disk read error, press any key") != std::string::npos, !GetParam().readable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TruncatedSelectionFile,
@@ -178,7 +170,7 @@ TEST_F(SelectionTest, FailedCreateOrWriteIsADiskWriteError) {
     EXPECT_FALSE(saveSelection(rt, "REPORT.DEX", list));
     tp.files.failNth(FailingFileSystem::Op::Write, 1);
     EXPECT_FALSE(saveSelection(rt, "REPORT.DEX", list));
-    const std::string text = log();
+    const std::string text = batchLogText();
     const auto first = text.find("Disk write error, press any key");
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(text.find("Disk write error, press any key", first + 1), std::string::npos);
@@ -243,7 +235,7 @@ TEST_F(SelectionTest, SavedBlocksShowAtTheStartAndCannotBeginABlockAgain) {
     EXPECT_EQ(attributeOf(3, 1), 0x49);
     EXPECT_EQ(attributeOf(4, 73), 0x49);
     EXPECT_NE(attributeOf(5, 1), 0x49);
-    EXPECT_NE(log().find("Invalid cursor position, press any key"), std::string::npos);
+    EXPECT_NE(batchLogText().find("Invalid cursor position, press any key"), std::string::npos);
 }
 
 }  // namespace

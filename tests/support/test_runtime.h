@@ -37,6 +37,16 @@ protected:
     std::string attributesAt(int row, int col, int length) const {
         return screenAttributes(tp.screen, row, col, length);
     }
+    // Messages then go to the batch log instead of waiting for a key; the
+    // log is kept off the failing file system.
+    void logMessages() {
+        rt.batchMode = true;
+        rt.batchLog.open(tp.realFiles);
+    }
+    std::string batchLogText() {
+        rt.batchLog.close();
+        return tp.readFile("QVRBATCH.MSG");
+    }
 };
 
 // A RuntimeTest whose keys keep a copy of the screen at every key request.
