@@ -279,6 +279,14 @@ struct FailureCase {
 
 const std::string wrongFormat = "SALES.QVR : wrong format, press any key";
 
+// Puts the case's SALES.QVR in place, or takes it away.
+void placeRecordFile(TestPlatform& tp, const FailureCase& c) {
+    if (c.recordFile.empty())
+        std::filesystem::remove(tp.dir() / "SALES.QVR");
+    else
+        tp.writeFile("SALES.QVR", c.recordFile);
+}
+
 std::vector<FailureCase> failureCases() {
     return {
         {"missing file", "", {"File SALES.QVR not found, press any key"}},
@@ -302,10 +310,7 @@ TEST(QvconvBatch, ARecordFileThatIsRefusedEndsTheRunWithItsMessages) {
     for (const FailureCase& c : failureCases()) {
         SCOPED_TRACE(c.what);
         Scenario s;
-        if (c.recordFile.empty())
-            std::filesystem::remove(s.tp.dir() / "SALES.QVR");
-        else
-            s.tp.writeFile("SALES.QVR", c.recordFile);
+        placeRecordFile(s.tp, c);
         EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
         std::vector<std::string> lines = {"Delete blanks (Y/N) ? Y"};
         lines.insert(lines.end(), c.messages.begin(), c.messages.end());
@@ -578,10 +583,7 @@ TEST(QvconvInteractive, ARefusedRecordFileIsReportedAndTheNameEditedAgain) {
     for (const FailureCase& c : failureCases()) {
         SCOPED_TRACE(c.what);
         Scenario s;
-        if (c.recordFile.empty())
-            std::filesystem::remove(s.tp.dir() / "SALES.QVR");
-        else
-            s.tp.writeFile("SALES.QVR", c.recordFile);
+        placeRecordFile(s.tp, c);
         s.keys.press({'4', 'Y'});
         s.keys.type("SALES");
         s.keys.press({Key::Enter});
