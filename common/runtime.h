@@ -22,6 +22,8 @@ struct Runtime {
 
     ShortString programName;
     bool batchMode = false;
+    bool batchRun = false;  // started with parameters; stays set when batchMode is dropped
+    ShortString failure;    // why a batch run did not do its job; empty while it may
     BatchLog batchLog;
     ShortString copyIdentification;
     ShortString programDirectory;

@@ -1,9 +1,11 @@
 #include "common/startup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 
 #include "common/file_names.h"
+#include "common/prompts.h"
 #include "common/runtime.h"
 
 // The identification of this copy of the product, given when it is built:
@@ -278,6 +280,7 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     if (options.setsProgramDirectory) setProgramDirectory(rt);
     rt.programName = cutTo(options.programName, 12);
     rt.batchMode = !rt.args.empty();
+    rt.batchRun = rt.batchMode;
     if (rt.batchMode) {
         if (rt.args[0] == "/H" || rt.args[0] == "/h") {
             rt.batchMode = false;
@@ -298,10 +301,36 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
 
 ShortString bannerLine() { return ShortString(suiteVersion) + "  -  from printed reports to your data"; }
 
+void noteFailure(Runtime& rt, const ShortString& message) {
+    if (rt.failure.empty()) rt.failure = message.empty() ? ShortString("failed") : message;
+}
+
+void reportFailure(Runtime& rt, const ShortString& message) {
+    noteFailure(rt, message);
+    pressAnyKey(rt, message, ",");
+}
+
+namespace {
+
+// "qvcarve: File REPORT.DES not found", one line whatever the message holds.
+void tellFailure(Runtime& rt) {
+    ShortString line = withoutExtension(rt.programName);
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    line += ": ";
+    for (char c : rt.failure) line += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    rt.platform.console.writeError(line + "\n");
+}
+
+}  // namespace
+
 int runProgram(Runtime& rt, const std::function<void()>& body) {
     catchEnd(rt, body);
     runExitHooks(rt);
     if (rt.pendingError) rt.exitCode = 1;
+    if (rt.batchRun && !rt.failure.empty() && rt.exitCode == 0) {
+        rt.exitCode = exitJobNotDone;
+        tellFailure(rt);
+    }
     return rt.exitCode;
 }
 

@@ -33,6 +33,17 @@ struct SourcePlace {
 [[noreturn]] void programError(int number, SourcePlace place = SourcePlace::here());
 ProgramError programErrorAt(int number, SourcePlace place);
 
+// Exit codes: 0 the job was done (or an interactive user gave up), 1 a
+// program error, 2 a batch run that ended without doing its job.
+constexpr int exitJobNotDone = 2;
+
+// A batch run is ending without doing its job: the first message noted is
+// the one the run ends with, on standard error, with exit code
+// exitJobNotDone. Interactive runs are not affected.
+void noteFailure(Runtime& rt, const ShortString& message);
+// pressAnyKey(message, ",") and noteFailure(message).
+void reportFailure(Runtime& rt, const ShortString& message);
+
 // Error numbers used for errors that do not carry their own.
 constexpr int errorHeapShortage = 203;
 constexpr int errorRange = 201;

@@ -17,23 +17,27 @@ void writeAll(int fd, const std::string& s) {
     }
 }
 
-}  // namespace
-
-StdoutConsole::StdoutConsole() : isTerminal_(isatty(STDOUT_FILENO) == 1) {}
-
-void StdoutConsole::write(std::string_view cp437) {
+// Line ends, tabs and the bell keep their meaning on a console.
+std::string consoleText(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
     for (char c : cp437) {
         const auto b = static_cast<std::uint8_t>(c);
-        // Line ends, tabs and the bell keep their meaning on a console.
         if (b < 0x20 || b == 0x7F)
             out += c;
         else
             out += cp437ToUtf8(b);
     }
-    writeAll(STDOUT_FILENO, out);
+    return out;
 }
+
+}  // namespace
+
+StdoutConsole::StdoutConsole() : isTerminal_(isatty(STDOUT_FILENO) == 1) {}
+
+void StdoutConsole::write(std::string_view cp437) { writeAll(STDOUT_FILENO, consoleText(cp437)); }
+
+void StdoutConsole::writeError(std::string_view cp437) { writeAll(STDERR_FILENO, consoleText(cp437)); }
 
 void StdoutConsole::setHighIntensity(bool on) {
     if (isTerminal_) writeAll(STDOUT_FILENO, on ? "\x1b[1m" : "\x1b[0m");

@@ -9,6 +9,8 @@ public:
     virtual ~Console() = default;
     virtual void write(std::string_view cp437) = 0;
     virtual void setHighIntensity(bool on) = 0;
+    // Standard error: one line that tells a script why a run failed.
+    virtual void writeError(std::string_view cp437) = 0;
 };
 
 class StdoutConsole : public Console {
@@ -17,6 +19,7 @@ public:
     // As UTF-8; control characters (CR, LF, tab, bell) are passed on as they are.
     void write(std::string_view cp437) override;
     void setHighIntensity(bool on) override;              // SGR only on a terminal
+    void writeError(std::string_view cp437) override;     // as UTF-8, like write
 
 private:
     bool isTerminal_;
@@ -26,5 +29,7 @@ class CapturedConsole : public Console {
 public:
     void write(std::string_view cp437) override { text.append(cp437); }
     void setHighIntensity(bool on) override { text += on ? "<b>" : "</b>"; }
+    void writeError(std::string_view cp437) override { errorText.append(cp437); }
     std::string text;
+    std::string errorText;
 };
