@@ -1,20 +1,15 @@
 #include "common/file_chooser.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
+#include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "platform/dos_file_system.h"
 
-const CharSet fileNameChars = [] {
-    CharSet s;
-    s.set();
-    for (unsigned char c : std::string_view("+-/<=>")) s.reset(c);
-    return s;
-}();
+const CharSet fileNameChars = charRange('!', '~');
 
 namespace {
 
@@ -27,7 +22,6 @@ constexpr int chooserHighlightColour = 22;
 constexpr int labelColour = 10;
 constexpr int nameEditColour = 23;
 constexpr int nameFinalColour = 25;
-constexpr int nameMaxLength = 79;
 constexpr int helpIndex = 2;
 constexpr int chooserIndex = 3;
 constexpr int escIndex = 1;
@@ -108,16 +102,15 @@ int askFileName(Runtime& rt, int col, int row, const ShortString& label, ShortSt
     writeAt(rt, col, row, label, labelColour, true);
     const int fieldCol = col + static_cast<int>(label.size());
     ShortString work = name;
-    upperCase(work);
 
     IndexSet endIndexes = acceptIndexes;
     endIndexes.set(helpIndex).set(chooserIndex);
     bool accepted = false;
     int index = 0;
     for (;;) {
-        index = editFieldByIndex(rt, fieldCol, row, fileNameChars, areaWidth(rt) - fieldCol + 1, nameMaxLength,
-                                 endIndexes, cancelIndexes, work, nameEditColour, nameFinalColour, true);
-        upperCase(work);
+        index = editFieldByIndex(rt, fieldCol, row, fileNameChars, areaWidth(rt) - fieldCol + 1,
+                                 static_cast<int>(fileNameMaxLength), endIndexes, cancelIndexes, work, nameEditColour,
+                                 nameFinalColour, true);
         trim(work);
         if (index == helpIndex) {
             showHelp(rt, helpContext);
@@ -133,8 +126,13 @@ int askFileName(Runtime& rt, int col, int row, const ShortString& label, ShortSt
         accepted = acceptIndexes[index] && (!work.empty() || mode == FileMode::NoCheck);
         if (accepted && !work.empty()) {
             // An empty default extension would leave "NAME.", another file on this system.
-            if (extensionDotPos(work) == 0 && !defaultExt.empty()) work += "." + defaultExt;
-            accepted = checkFileForMode(rt, work, mode);
+            if (!defaultExt.empty()) work = withDefaultExtension(work, defaultExt);
+            if (fileNameTooLong(work)) {
+                pressAnyKey(rt, fileNameTooLongMessage(work), ",");
+                accepted = false;
+            } else {
+                accepted = checkFileForMode(rt, work, mode);
+            }
         }
         if (accepted || cancelIndexes[index] || rt.batchMode) break;
     }

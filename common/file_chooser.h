@@ -7,7 +7,9 @@
 
 struct Runtime;
 
-// Every character except + - / < = >
+// What a file-name field takes: every visible ASCII character, so every
+// name a shell user types without quotes, "\" and "/" as separators, and
+// the wildcards. Blanks and other bytes are left out.
 extern const CharSet fileNameChars;
 
 class FileEntry : public ListItem {

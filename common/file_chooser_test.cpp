@@ -23,9 +23,7 @@ protected:
 
     // The current directory as the dialogues write it, with a backslash.
     ShortString here() {
-        ShortString d = rt.platform.files.currentDirectory();
-        upperCase(d);
-        return d + "\\";
+        return rt.platform.files.currentDirectory() + "\\";
     }
     // The chooser window's text area, code page 437.
     static std::string chooserLine(const TextScreen& s, int windowRow) {
@@ -60,10 +58,16 @@ TEST(FileEntryTest, ItemText) {
     }
 }
 
-TEST(FileNameCharsTest, AllButSixCharacters) {
-    for (unsigned char c : std::string("+-/<=>")) EXPECT_FALSE(fileNameChars[c]) << c;
-    for (unsigned char c : std::string("AZaz09.:\\*?_ ~!\x81\xFF")) EXPECT_TRUE(fileNameChars[c]) << c;
-    EXPECT_EQ(fileNameChars.count(), 250u);
+TEST(FileNameCharsTest, WhatANameFieldTakes) {
+    const std::string accepted[] = {
+        "ubuntu-18.04_df.out", "c++", "user@host", "100%", "a=b", "~backup", "x,y", "AZaz09",
+        "../data/x.txt", "C:\\DATA\\*.QV?", "!#$&'()[]{}^`|;<>\"",
+    };
+    for (const std::string& text : accepted)
+        for (unsigned char c : text) EXPECT_TRUE(fileNameChars[c]) << text << ": " << c;
+    // Blanks, control characters, DEL and code page 437 letters are no name characters.
+    for (unsigned char c : std::string("\t\r\n \x7F\x81\xE1\xFF", 9)) EXPECT_FALSE(fileNameChars[c]) << int(c);
+    EXPECT_FALSE(fileNameChars[0]);
 }
 
 TEST_F(FileChooserTest, ListsOnlyPlainFilesInNameOrder) {
@@ -161,7 +165,7 @@ TEST_F(FileChooserTest, BatchModeCompletesAndAcceptsTheGivenName) {
     rt.batchMode = true;
     ShortString name = "report";
     EXPECT_EQ(ask(name, FileMode::NoCheck), 0);
-    EXPECT_EQ(name, "REPORT.QVR");
+    EXPECT_EQ(name, "report.qvr");
 }
 
 TEST_F(FileChooserTest, AnEmptyNameIsAcceptedOnlyWithoutCheck) {
@@ -177,11 +181,13 @@ TEST_F(FileChooserTest, AnEmptyNameIsAcceptedOnlyWithoutCheck) {
     EXPECT_EQ(tp.screen.beeps, 0);
 }
 
-TEST_F(FileChooserTest, CompletesTheExtensionAndUpperCases) {
+TEST_F(FileChooserTest, CompletesTheExtensionInTheCaseOfTheName) {
     struct {
         const char* typed;
         const char* name;
-    } cases[] = {{"report", "REPORT.QVR"}, {" report.txt ", "REPORT.TXT"}, {"..\\data\\x", "..\\DATA\\X.QVR"}};
+    } cases[] = {{"report", "report.qvr"},        {"REPORT", "REPORT.QVR"},
+                 {" report.txt ", "report.txt"},  {"..\\data\\x", "..\\data\\x.qvr"},
+                 {"my-data/q+1@x", "my-data/q+1@x.qvr"}};
     for (const auto& c : cases) {
         keys.addText(c.typed);
         keys.add(Key::Enter);
@@ -199,9 +205,35 @@ TEST_F(FileChooserTest, ARefusedNameIsAskedAgain) {
     keys.add(Key::Enter);
     ShortString name;
     EXPECT_EQ(ask(name, FileMode::Read), 0);
-    EXPECT_EQ(name, "THERE.QVR");
+    EXPECT_EQ(name, "there.qvr");
     const MemoryScreen& message = keys.shots[8];
-    EXPECT_EQ(message.rowBytes(22).substr(2, 41), "File MISSING.QVR not found, press any key");
+    EXPECT_EQ(message.rowBytes(22).substr(2, 41), "File missing.qvr not found, press any key");
+}
+
+TEST_F(FileChooserTest, ThePathTakesTwoHundredAndFiftyFiveCharactersAndNoMore) {
+    const std::string path = "sub/" + std::string(247, 'x') + ".txt";
+    keys.addText(path.c_str());
+    keys.add(Key::Enter);
+    ShortString name;
+    EXPECT_EQ(ask(name, FileMode::NoCheck), 0);
+    EXPECT_EQ(name, path);
+
+    keys.addText((path + "yz").c_str());
+    keys.add(Key::Enter);
+    name.clear();
+    EXPECT_EQ(ask(name, FileMode::NoCheck), 0);
+    EXPECT_EQ(name.size(), 255u);
+}
+
+TEST_F(FileChooserTest, ANameTooLongWithItsExtensionIsRefusedNotCut) {
+    rt.batchMode = true;
+    rt.batchLog.open(rt.platform.files);
+    ShortString name(252, 'n');
+    EXPECT_EQ(ask(name, FileMode::NoCheck), 1);
+    EXPECT_EQ(name, std::string(252, 'n'));
+    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
+              "File name too long: " + std::string(20, 'n') + "..." + std::string(13, 'n') +
+                  ".qvr, press any key\r\n");
 }
 
 TEST_F(FileChooserTest, F1ShowsTheHelpAndEditsAgain) {
@@ -227,7 +259,7 @@ TEST_F(FileChooserTest, TheFieldFollowsItsLabelAndTheRowComesBack) {
     ShortString name = "report.qvr";
     ask(name, FileMode::NoCheck);
     const MemoryScreen& editing = keys.shots[0];
-    EXPECT_EQ(editing.rowBytes(10), "File name: REPORT.QVR" + std::string(59, '_'));
+    EXPECT_EQ(editing.rowBytes(10), "File name: report.qvr" + std::string(59, '_'));
     EXPECT_EQ(editing.cell(1, 10).attr, colourOf(rt, 10));
     EXPECT_EQ(editing.cell(12, 10).attr, colourOf(rt, 23));
     EXPECT_EQ(editing.cursorCol(), 12);
@@ -238,7 +270,7 @@ TEST_F(FileChooserTest, WithoutAWindowTheFinishedFieldStays) {
     keys.add(Key::Enter);
     ShortString name = "a.qvr";
     askFileName(rt, 1, 10, "File: ", name, enterOnly, escOnly, 40, "QVR", FileMode::NoCheck, true);
-    EXPECT_EQ(tp.screen.rowBytes(10).substr(0, 12), "File: A.QVR_");
+    EXPECT_EQ(tp.screen.rowBytes(10).substr(0, 12), "File: a.qvr_");
     EXPECT_EQ(tp.screen.cell(7, 10).attr, colourOf(rt, 25));
 }
 

@@ -24,7 +24,53 @@ bool hasWildcard(const ShortString& path) { return path.find_first_of("?*") != S
 
 constexpr int highestTemporaryNumber = 999999;
 
+// A long name in a message keeps its start and its end (where the
+// extension is) so that the message stays on its row.
+constexpr std::size_t messageNameLength = 40;
+ShortString shortenedForMessage(const ShortString& name) {
+    if (name.size() <= messageNameLength) return name;
+    constexpr std::size_t head = 20;
+    constexpr std::size_t tail = messageNameLength - head - 3;
+    return name.substr(0, head) + "..." + name.substr(name.size() - tail);
+}
+
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+ShortString upperCased(ShortString s) {
+    upperCase(s);
+    return s;
+}
+
 }  // namespace
+
+bool fileNameTooLong(const ShortString& name) { return name.size() > fileNameMaxLength; }
+
+ShortString fileNameTooLongMessage(const ShortString& name) {
+    return "File name too long: " + shortenedForMessage(name);
+}
+
+ShortString extensionInCaseOf(const ShortString& name, const ShortString& extension) {
+    bool lower = false;
+    for (std::size_t i = afterLastSeparator(name); i < name.size(); ++i) {
+        if (isUpper(name[i])) return upperCased(extension);
+        lower = lower || isLower(name[i]);
+    }
+    if (!lower) return upperCased(extension);
+    ShortString s = extension;
+    for (char& c : s)
+        if (isUpper(c)) c = static_cast<char>(c + ('a' - 'A'));
+    return s;
+}
+
+ShortString withDefaultExtension(const ShortString& name, const ShortString& extension) {
+    if (extensionDotPos(name) != 0) return name;
+    return name + "." + extensionInCaseOf(name, extension);
+}
+
+ShortString replaceExtension(const ShortString& name, const ShortString& extension) {
+    return withoutExtension(name) + "." + extensionInCaseOf(name, extension);
+}
 
 void setProgramDirectory(Runtime& rt) { rt.programDirectory = directoryOf(rt.platform.files.programPath()); }
 
@@ -87,10 +133,8 @@ bool isPattern(const ShortString& path) {
 
 void normaliseMask(Runtime& rt, ShortString& path, const ShortString& defaultExt) {
     if (path.empty() || isDrive(path)) path += ".\\";
-    upperCase(path);
+    // Names keep their case: the host's names are shown as they are.
     path = rt.platform.files.fullPath(path);
-    // The expansion brings in the host's directory names as they are.
-    upperCase(path);
 
     bool isDirectory = false;
     if (!isPattern(path)) {
@@ -102,7 +146,7 @@ void normaliseMask(Runtime& rt, ShortString& path, const ShortString& defaultExt
         return;
     }
     if (!path.empty() && isSeparator(path.back())) path += "*";
-    if (extensionDotPos(path) == 0) path += "." + defaultExt;
+    path = withDefaultExtension(path, defaultExt);
 }
 
 bool createFile(Runtime& rt, const ShortString& name) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "common/text_utils.h"
@@ -14,6 +15,22 @@ enum class FileMode : std::uint8_t {
     Temporary = 5,        // replaced by a free temporary name in the same directory
     NoCheck = 6,
 };
+
+// The longest path a file-name field or a file-name parameter takes. A
+// longer name is refused, never cut: a cut name names another file.
+constexpr std::size_t fileNameMaxLength = 255;
+bool fileNameTooLong(const ShortString& name);
+// "File name too long: " and the name, shortened to fit one message row.
+ShortString fileNameTooLongMessage(const ShortString& name);
+
+// An extension a program adds takes the case of the name it is added to:
+// lower case when the letters of the name (its directory left out) are all
+// lower case, upper case when any is upper case or there are none.
+ShortString extensionInCaseOf(const ShortString& name, const ShortString& extension);
+// name + "." + extension, when name has no extension of its own.
+ShortString withDefaultExtension(const ShortString& name, const ShortString& extension);
+// The name with its extension (if any) replaced by "." + extension.
+ShortString replaceExtension(const ShortString& name, const ShortString& extension);
 
 void setProgramDirectory(Runtime& rt);
 ShortString directoryOf(const ShortString& path);

@@ -62,6 +62,43 @@ TEST(FileNames, Extensions) {
     }
 }
 
+TEST(FileNames, AnAddedExtensionTakesTheCaseOfTheName) {
+    struct Case {
+        const char* name;
+        const char* withDefault;  // withDefaultExtension(name, "QVR")
+        const char* replaced;     // replaceExtension(name, "DES")
+    } cases[] = {
+        {"sales", "sales.qvr", "sales.des"},
+        {"SALES", "SALES.QVR", "SALES.DES"},
+        {"report.txt", "report.txt", "report.des"},
+        {"REPORT.TXT", "REPORT.TXT", "REPORT.DES"},
+        {"Sales", "Sales.QVR", "Sales.DES"},
+        {"report.TXT", "report.TXT", "report.DES"},
+        {"2024", "2024.QVR", "2024.DES"},
+        {"ubuntu-18.04_df.out", "ubuntu-18.04_df.out", "ubuntu-18.04_df.des"},
+        {"/HOME/Data/sales", "/HOME/Data/sales.qvr", "/HOME/Data/sales.des"},
+        {"C:\\DATA\\x1", "C:\\DATA\\x1.qvr", "C:\\DATA\\x1.des"},
+        {"../data", "../data.qvr", "../data.des"},
+        {"a.b/c", "a.b/c.qvr", "a.b/c.des"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(withDefaultExtension(c.name, "QVR"), c.withDefault) << c.name;
+        EXPECT_EQ(replaceExtension(c.name, "DES"), c.replaced) << c.name;
+    }
+}
+
+TEST(FileNames, TooLongANameIsToldOnOneRow) {
+    const ShortString longest = ShortString(251, 'a') + ".qvr";
+    EXPECT_FALSE(fileNameTooLong(longest));
+    EXPECT_TRUE(fileNameTooLong(longest + "x"));
+    const ShortString name = "/home/user/" + ShortString(280, 'n') + "_end.qvr";
+    const ShortString message = fileNameTooLongMessage(name);
+    EXPECT_EQ(message, "File name too long: /home/user/nnnnnnnnn...nnnnnnnnn_end.qvr");
+    // With the press-any-key text it fits the 78 columns of the prompt row.
+    EXPECT_LE(message.size() + 15, 78u);
+    EXPECT_EQ(fileNameTooLongMessage("short.txt"), "File name too long: short.txt");
+}
+
 TEST(FileNames, IsPattern) {
     struct Case {
         const char* path;
@@ -121,11 +158,12 @@ TEST_F(FileNamesTest, FileExists) {
 
 TEST_F(FileNamesTest, NormaliseMask) {
     std::filesystem::create_directory(tp.dir() / "DATA");
-    const ShortString dir = here();
+    // Names keep the case they were typed in; the host's names keep theirs.
+    const ShortString dir = tp.files.currentDirectory();
     const PathCase cases[] = {
-        {"data", "\\DATA\\*.QVR"},       {"DATA\\", "\\DATA\\*.QVR"}, {"report", "\\REPORT.QVR"},
-        {"DATA\\A*.TXT", "\\DATA\\A*.TXT"}, {"", "\\*.QVR"},          {"DATA\\X", "\\DATA\\X.QVR"},
-        {"C:", "\\*.QVR"},
+        {"data", "\\data\\*.QVR"},          {"DATA\\", "\\DATA\\*.QVR"}, {"report", "\\report.qvr"},
+        {"DATA\\A*.TXT", "\\DATA\\A*.TXT"}, {"", "\\*.QVR"},             {"DATA\\X", "\\DATA\\X.QVR"},
+        {"C:", "\\*.QVR"},                   {"data/x*", "\\data\\x*.qvr"},
     };
     for (const PathCase& c : cases) {
         ShortString mask = c.path;
