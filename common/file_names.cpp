@@ -24,15 +24,7 @@ bool hasWildcard(const ShortString& path) { return path.find_first_of("?*") != S
 
 constexpr int highestTemporaryNumber = 999999;
 
-// A long name in a message keeps its start and its end (where the
-// extension is) so that the message stays on its row.
 constexpr std::size_t messageNameLength = 40;
-ShortString shortenedForMessage(const ShortString& name) {
-    if (name.size() <= messageNameLength) return name;
-    constexpr std::size_t head = 20;
-    constexpr std::size_t tail = messageNameLength - head - 3;
-    return name.substr(0, head) + "..." + name.substr(name.size() - tail);
-}
 
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -46,8 +38,14 @@ ShortString upperCased(ShortString s) {
 
 bool fileNameTooLong(const ShortString& name) { return name.size() > fileNameMaxLength; }
 
+ShortString shortenedPath(const ShortString& path, std::size_t width) {
+    if (path.size() <= width || width < 5) return cutTo(path, width);
+    const std::size_t head = width / 2;
+    return path.substr(0, head) + "..." + path.substr(path.size() - (width - head - 3));
+}
+
 ShortString fileNameTooLongMessage(const ShortString& name) {
-    return "File name too long: " + shortenedForMessage(name);
+    return "File name too long: " + shortenedPath(name, messageNameLength);
 }
 
 ShortString extensionInCaseOf(const ShortString& name, const ShortString& extension) {

@@ -22,6 +22,9 @@ constexpr std::size_t fileNameMaxLength = 255;
 bool fileNameTooLong(const ShortString& name);
 // "File name too long: " and the name, shortened to fit one message row.
 ShortString fileNameTooLongMessage(const ShortString& name);
+// A path for a row of the screen: at most width characters; a longer one
+// keeps its start and its end (where the name is) joined by "...".
+ShortString shortenedPath(const ShortString& path, std::size_t width);
 
 // An extension a program adds takes the case of the name it is added to:
 // lower case when the letters of the name (its directory left out) are all

@@ -22,7 +22,6 @@ constexpr int statusRow = 24;
 
 constexpr int nameLabelColumn = 5;
 constexpr int nameFieldColumn = 35;
-constexpr int fileNameLength = 80;
 constexpr int pageRows = 18;
 constexpr std::size_t longestLine = 255;
 
@@ -115,13 +114,12 @@ bool askName(Runtime& rt, ShortString& name) {
     clearWorkArea(rt);
     const int row = areaHeight(rt) / 2;
     writeAt(rt, nameLabelColumn, row, "Name of file to be displayed: ", labelColour, true);
-    const CharSet nameChars = charRange(33, 125);
     CharSet scanCodes;
     scanCodes.set(-Key::F1).set(-Key::F2);
     for (;;) {
-        KeyCode key = editField(rt, nameFieldColumn, row, nameChars, areaWidth(rt) - nameFieldColumn + 1,
-                                fileNameLength, charSetOf("\r\x1b"), scanCodes, name, fieldEditColour,
-                                fieldFinalColour, true);
+        KeyCode key = editField(rt, nameFieldColumn, row, fileNameChars, areaWidth(rt) - nameFieldColumn + 1,
+                                static_cast<int>(fileNameMaxLength), charSetOf("\r\x1b"), scanCodes, name,
+                                fieldEditColour, fieldFinalColour, true);
         if (key == Key::Esc) return false;
         if (key == Key::F1) {
             showHelp(rt, 43);
@@ -132,7 +130,9 @@ bool askName(Runtime& rt, ShortString& name) {
             chooseFile(rt, name, name, "*");
             continue;
         }
-        if (!name.empty()) {
+        if (fileNameTooLong(name)) {
+            pressAnyKey(rt, fileNameTooLongMessage(name), ",");
+        } else if (!name.empty()) {
             if (fileExists(rt, name)) return true;
             beep(rt);
             pressAnyKey(rt, "File " + fileBaseName(name) + " not found", ",");

@@ -93,11 +93,12 @@ TEST(BatchParameters, KeywordFileAndOptions) {
     }
 }
 
-TEST(BatchParameters, InputNameIsCutTo80Characters) {
+TEST(BatchParameters, TheInputNameIsNeverCut) {
+    // A name too long for a file name is refused when the run takes it.
     ConversionSettings s;
-    const std::string longName(100, 'A');
+    const std::string longName(300, 'a');
     EXPECT_EQ(readBatchParameters({"CSV", longName}, s), 4);
-    EXPECT_EQ(s.inputFileName, std::string(80, 'A'));
+    EXPECT_EQ(s.inputFileName, longName);
 }
 
 // Lines of the help file as bytes; false when a line does not end in CR LF.

@@ -36,7 +36,6 @@ constexpr int stateConversion = 30;
 // Not a state: the step ended the program.
 constexpr int programEnds = -1;
 
-constexpr int fileNameLength = 80;
 constexpr int fieldColumn = 16;
 constexpr int inputRow = 8;
 constexpr int outputRow = 11;
@@ -98,7 +97,6 @@ CharSet scanCodes(std::initializer_list<KeyCode> keys) {
 
 const CharSet yesNo = charSetOf("\x1bNYny");
 const CharSet enterOrEsc = charSetOf("\r\x1b");
-const CharSet nameChars = charRange(33, 125);
 
 bool isYes(KeyCode k) { return k == 'Y' || k == 'y'; }
 bool isDbase(OutputFormat f) { return f == OutputFormat::DBASE2 || f == OutputFormat::DBASE3; }
@@ -256,7 +254,7 @@ private:
 
     // A name field as the line editor leaves it, with the name as completed.
     void showFinishedField(int row, const ShortString& name) {
-        const int width = std::min(fieldWidth(), fileNameLength);
+        const int width = std::min(fieldWidth(), static_cast<int>(fileNameMaxLength));
         fillArea(rt_, '_', workAreaColour, fieldColumn, row, fieldColumn + width - 1, row, true);
         writeAt(rt_, fieldColumn, row, cutTo(name, static_cast<std::size_t>(width)), fieldFinalColour, true);
     }
@@ -265,7 +263,8 @@ private:
     bool inputFileField() {
         ShortString name = settings_.inputFileName;
         for (;;) {
-            KeyCode key = editField(rt_, fieldColumn, inputRow, nameChars, fieldWidth(), fileNameLength, enterOrEsc,
+            KeyCode key = editField(rt_, fieldColumn, inputRow, fileNameChars, fieldWidth(),
+                                    static_cast<int>(fileNameMaxLength), enterOrEsc,
                                     scanCodes({Key::F1, Key::F2, Key::Down}), name, fieldEditColour,
                                     fieldFinalColour, true);
             const bool accepting = key == Key::Enter || key == Key::Down;
@@ -277,8 +276,13 @@ private:
                     chooseFile(rt_, name, name, "QVR");
                 } else if (accepting && !name.empty()) {
                     if (extensionDotPos(name) == 0) {
-                        name += ".QVR";
+                        name = withDefaultExtension(name, "QVR");
                         showFinishedField(inputRow, name);
+                    }
+                    if (fileNameTooLong(name)) {
+                        reportFailure(rt_, fileNameTooLongMessage(name));
+                        if (rt_.batchMode) return false;
+                        continue;
                     }
                     settings_.inputFileName = name;
                     if (fileExists(rt_, name)) {
@@ -295,9 +299,10 @@ private:
     // True once the output name has passed its checks.
     bool outputFileField() {
         const ShortString extension = defaultExtension(settings_.outputFormat);
-        ShortString name = withoutExtension(settings_.inputFileName) + "." + extension;
+        ShortString name = replaceExtension(settings_.inputFileName, extension);
         for (;;) {
-            KeyCode key = editField(rt_, fieldColumn, outputRow, nameChars, fieldWidth(), fileNameLength, enterOrEsc,
+            KeyCode key = editField(rt_, fieldColumn, outputRow, fileNameChars, fieldWidth(),
+                                    static_cast<int>(fileNameMaxLength), enterOrEsc,
                                     scanCodes({Key::F1, Key::F2, Key::Up}), name, fieldEditColour,
                                     fieldFinalColour, true);
             if (key == Key::F1) {
@@ -306,6 +311,8 @@ private:
                 if (key == Key::Enter && isPattern(name) && !rt_.batchMode) key = Key::F2;
                 if (key == Key::F2) {
                     chooseFile(rt_, name, name, extension);
+                } else if (key == Key::Enter && fileNameTooLong(name)) {
+                    reportFailure(rt_, fileNameTooLongMessage(name));
                 } else if (key == Key::Enter && !name.empty()) {
                     if (checkFileForMode(rt_, name, FileMode::OverwriteCreate)) {
                         settings_.outputFileName = name;
@@ -406,7 +413,8 @@ int readBatchParameters(const std::vector<std::string>& args, ConversionSettings
         item = formatItemOfKeyword(cutTo(parameter(1), 5), settings.difFieldNames);
         input = parameter(0);
     }
-    settings.inputFileName = cutTo(input, fileNameLength);
+    // A name too long is refused when it is taken, not cut here.
+    settings.inputFileName = input;
 
     ShortString p3 = cutTo(parameter(2), 6);
     ShortString p4 = cutTo(parameter(3), 6);

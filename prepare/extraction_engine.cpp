@@ -213,7 +213,7 @@ bool Extraction::askToStop() {
 }
 
 void Extraction::writeInformationFile() {
-    const ShortString name = withoutExtension(files_.description) + ".DEF";
+    const ShortString name = replaceExtension(files_.description, "DEF");
     auto file = rt_.platform.files.open(name, OpenMode::Create);
     if (!file) refuse("Disk write error");
     for (auto& f : layout_.fields) trim(f.name);

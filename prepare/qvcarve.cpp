@@ -28,7 +28,8 @@ constexpr int workColour = 4;
 constexpr int labelColour = 10;
 constexpr int nameEditColour = 23;
 constexpr int nameShownColour = 25;
-constexpr int fileNameMax = 80;
+// What the rows that show a file name leave for it.
+constexpr std::size_t shownNameWidth = 58;
 constexpr int reportNameHelp = 14;
 
 // Steps of the definition loop; also the bases of the help contexts.
@@ -75,10 +76,6 @@ constexpr PreparationMode modeOfMenuItem[] = {PreparationMode::automatic,     Pr
                                               PreparationMode::automatic,     PreparationMode::selectRecords,
                                               PreparationMode::selectAndSave, PreparationMode::removeLines,
                                               PreparationMode::removeAndSave};
-
-ShortString withExtension(const ShortString& name, const char* extension) {
-    return withoutExtension(name) + extension;
-}
 
 // Enter on a pattern, a directory or a bare drive opens the chooser.
 bool wantsChooser(const ShortString& name) { return isPattern(name); }
@@ -140,8 +137,9 @@ private:
 
     void processingMenu() {
         clearWorkArea(rt_);
-        writeAt(rt_, 3, 4, "Description file: " + files_.description, labelColour, false);
-        writeAt(rt_, 3, 5, "Target file: " + files_.target, labelColour, false);
+        writeAt(rt_, 3, 4, "Description file: " + shortenedPath(files_.description, shownNameWidth), labelColour,
+                false);
+        writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), labelColour, false);
         setCursorShape(rt_, 0);
         MenuForm menu;
         menu.firstRow = 8;
@@ -188,7 +186,8 @@ private:
     }
 
     // Edits a file name in the dialog window; F1 shows help, F2 or Enter on
-    // a pattern opens the chooser. Returns Enter or Esc.
+    // a pattern opens the chooser. Returns Enter or Esc. A name longer than
+    // a name can be is refused (a batch run ends with the message).
     KeyCode editName(int labelCol, int row, const ShortString& label, ShortString& name, int helpContext,
                      const ShortString& chooserExtension) {
         const CharSet exitChars = charSetOf("\r\x1b");
@@ -199,8 +198,8 @@ private:
             writeAt(rt_, labelCol, row, label, labelColour, true);
             const int col = labelCol + static_cast<int>(label.size());
             const int width = areaWidth(rt_) - col + 1;
-            KeyCode key = editField(rt_, col, row, fileNameChars, width, fileNameMax, exitChars, exitScans, name,
-                                    nameEditColour, nameShownColour, true);
+            KeyCode key = editField(rt_, col, row, fileNameChars, width, static_cast<int>(fileNameMaxLength),
+                                    exitChars, exitScans, name, nameEditColour, nameShownColour, true);
             if (key == Key::F1) {
                 showHelp(rt_, helpContext);
                 continue;
@@ -211,13 +210,18 @@ private:
                 continue;
             }
             if (key == Key::Esc) return Key::Esc;
+            if (fileNameTooLong(name)) {
+                reportFailure(rt_, fileNameTooLongMessage(name));
+                if (rt_.batchMode) endPreparation(rt_);
+                continue;
+            }
             if (!name.empty() || rt_.batchMode) return Key::Enter;
         }
     }
 
     DialogStep askReportName() {
         clearOutputArea(rt_);
-        if (rt_.batchMode) files_.report = cutTo(rt_.args[0], fileNameMax);
+        if (rt_.batchMode) files_.report = rt_.args[0];
         const int middleRow = (areaHeight(rt_) + 1) / 2;
         if (editName(3, middleRow, "Name of file to prepare: ", files_.report, reportNameHelp, "*") == Key::Esc)
             return DialogStep::giveUp;
@@ -230,7 +234,7 @@ private:
 
     DialogStep sourceMenu() {
         clearOutputArea(rt_);
-        writeAt(rt_, 2, 1, "Source file: " + files_.report, labelColour, true);
+        writeAt(rt_, 2, 1, "Source file: " + shortenedPath(files_.report, shownNameWidth), labelColour, true);
         MenuForm menu;
         menu.firstRow = 6;
         menu.rowStep = 2;
@@ -254,7 +258,7 @@ private:
 
     DialogStep askDescriptionName() {
         const bool givenName = rt_.batchMode && rt_.args.size() >= 2;
-        ShortString name = withExtension(givenName ? cutTo(rt_.args[1], fileNameMax) : files_.report, ".DES");
+        ShortString name = replaceExtension(givenName ? ShortString(rt_.args[1]) : files_.report, "DES");
         if (editName(6, 15, "Name of description file: ", name, kindHelp(), "DES") == Key::Esc)
             return DialogStep::sourceMenu;
         files_.description = name;
@@ -281,7 +285,7 @@ private:
     }
 
     DialogStep askTargetName() {
-        ShortString name = withExtension(files_.description, ".QVR");
+        ShortString name = replaceExtension(files_.description, "QVR");
         if (editName(6, 17, "Name  of file to create : ", name, kindHelp(), "QVR") == Key::Esc)
             return DialogStep::sourceMenu;
         files_.target = name;

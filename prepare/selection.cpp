@@ -113,7 +113,8 @@ bool SelectionList::lineRemoved(std::int32_t line) {
 ShortString selectionFileName(const ShortString& descriptionName) {
     ShortString name = descriptionName;
     if (name.empty()) return "X";
-    name.back() = 'X';
+    // report.des goes with report.dex, REPORT.DES with REPORT.DEX.
+    name.back() = name.back() >= 'a' && name.back() <= 'z' ? 'x' : 'X';
     return name;
 }
 
