@@ -19,6 +19,9 @@ constexpr int clockCol = 72;
 constexpr int clockRow = 2;
 // An engine asks for a key once per record; the clock needs a look only now and then.
 constexpr unsigned pollsPerClockTick = 1024;
+// How long one wait for a key may last while a time-out runs, so the live
+// clock keeps moving.
+constexpr int timeoutPollHundredths = 25;
 
 int secondOfDay(const DateTime& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
 
@@ -81,6 +84,7 @@ std::int32_t elapsedHundredths(Runtime& rt) {
 
 void waitHundredths(Runtime& rt, int n) {
     startTimer(rt);
+    if (rt.platform.nobodyWatches) return;
     for (;;) {
         int elapsed = static_cast<int>(elapsedHundredths(rt) & 0xFFFF);
         if (elapsed >= n) return;
@@ -88,6 +92,17 @@ void waitHundredths(Runtime& rt, int n) {
         rt.platform.screen.present();
         // At most a second at a time, so the live clock keeps going.
         rt.platform.clock.sleepHundredths(std::min(n - elapsed, 100));
+    }
+}
+
+bool keyBeforeTimeout(Runtime& rt, std::int32_t timeout) {
+    for (;;) {
+        if (keyPressed(rt)) return true;
+        if (rt.platform.nobodyWatches) return false;
+        const std::int32_t elapsed = elapsedHundredths(rt);
+        if (elapsed > timeout) return false;
+        rt.platform.keyboard.waitForKey(std::clamp(timeout + 1 - elapsed, 1, timeoutPollHundredths));
+        tickClock(rt);
     }
 }
 

@@ -33,7 +33,12 @@ extern const KeyCode editKeys[23];
 int editKeyIndex(KeyCode k);  // 0..22, or 23 when not in the table
 void startTimer(Runtime& rt);
 std::int32_t elapsedHundredths(Runtime& rt);
+// A pause for a person to see what is shown; none when nobody watches.
 void waitHundredths(Runtime& rt, int n);
+// Waits until a key is waiting or more than timeout hundredths have passed
+// since startTimer; true when a key is waiting. When nobody watches it only
+// looks whether a key is there.
+bool keyBeforeTimeout(Runtime& rt, std::int32_t timeout);
 void showDate(Runtime& rt);
 void startClock(Runtime& rt);
 void stopClock(Runtime& rt);

@@ -11,9 +11,6 @@ namespace {
 constexpr int promptBackground = 4;
 constexpr int promptColour = 10;
 constexpr int answerColour = 25;
-// How long one wait for a key may last while a batch question runs, so the
-// live clock keeps moving.
-constexpr int batchPollHundredths = 25;
 
 bool isBatchLogged(Runtime& rt) { return rt.batchMode && rt.batchLog.isOpen(); }
 
@@ -32,23 +29,13 @@ KeyCode ask(Runtime& rt, int row, const ShortString& message, const CharSet& ans
     const int entryShape = rt.display.cursorShape;
     setCursorShape(rt, 1);
 
-    if (isBatchLogged(rt)) rt.batchLog.write(message);
-
     startTimer(rt);
     const bool anyKey = answerSet.none() || answerSet.all();
     const std::int32_t timeout = static_cast<std::int32_t>(timeoutSeconds) * 100;
     KeyCode key = 0;
     bool accepted = false;
     for (;;) {
-        if (rt.batchMode) {
-            if (!keyPressed(rt)) {
-                std::int32_t elapsed = elapsedHundredths(rt);
-                if (elapsed > timeout) break;
-                rt.platform.keyboard.waitForKey(std::clamp(timeout + 1 - elapsed, 1, batchPollHundredths));
-                tickClock(rt);
-                continue;
-            }
-        }
+        if (rt.batchMode && !keyBeforeTimeout(rt, timeout)) break;
         key = readKey(rt);
         accepted = key > 0 && key < 256 && answerSet[key];
         if (accepted || anyKey) break;
@@ -66,7 +53,9 @@ KeyCode ask(Runtime& rt, int row, const ShortString& message, const CharSet& ans
     writeAt(rt, answerCol, row, answer, answerColour, false);
 
     if (rt.batchMode) {
-        if (isBatchLogged(rt)) rt.batchLog.writeLine(answer);
+        // Question and answer in one write, so a run beside this one
+        // cannot put its lines between them.
+        if (isBatchLogged(rt)) rt.batchLog.writeLine(message + answer);
         waitHundredths(rt, 100);
     }
 

@@ -69,6 +69,25 @@ TEST_F(PromptsTest, BatchKeyTypedInTimeCounts) {
     EXPECT_EQ(log(), question + "Y\r\n");
 }
 
+TEST_F(PromptsTest, WithNobodyWatchingABatchQuestionTakesNoTime) {
+    platform.nobodyWatches = true;
+    startBatch();
+    const std::int32_t start = clock.timeOfDay();
+    EXPECT_EQ(ask(rt, 22, question, yesNo, 5, 'N'), 'N');
+    keys.add('Y');
+    EXPECT_EQ(ask(rt, 22, question, yesNo, 5, 'N'), 'Y');
+    pressAnyKey(rt, "Done", ",");
+    EXPECT_EQ(clock.timeOfDay(), start);
+    EXPECT_TRUE(clock.sleptAt.empty());
+    EXPECT_EQ(log(), question + "N\r\n" + question + "Y\r\nDone, press any key\r\n");
+}
+
+TEST_F(PromptsTest, ControlCharactersOfAQuestionStayOnItsLine) {
+    startBatch();
+    ask(rt, 22, "Field A\r\nB\x1A ? ", yesNo, 1, 'N');
+    EXPECT_EQ(log(), "Field A  B  ? N\r\n");
+}
+
 TEST_F(PromptsTest, InteractiveAnswers) {
     struct {
         const char* what;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t anyFileAttributes = Attr::ReadOnly | Attr::Hidden | Attr::System | Attr::Archive;
 constexpr int bannerColour = 9;
 constexpr int bannerRow = 24;
 
@@ -91,7 +90,7 @@ void reportProgramError(Runtime& rt) {
     for (const ShortString& line : report) console.write(line + "\n");
     if (!error.where.empty()) console.write("Source : " + error.where + "\n");
     if (rt.batchMode) {
-        for (const ShortString& line : report) rt.batchLog.writeLine(line);
+        rt.batchLog.writeLines(report);
         rt.batchLog.close();
     }
     console.write("Program error, press any key.");
@@ -176,18 +175,18 @@ void programError(int number, SourcePlace place) { throw programErrorAt(number, 
 
 void BatchLog::open(DosFileSystem& fs) {
     close();
-    const ShortString name = batchLogName();
-    if (!fs.search(name, anyFileAttributes).empty()) {
-        fs.setAttributes(name, 0);
-        file_ = fs.open(name, OpenMode::Append);
-    } else {
-        file_ = fs.open(name, OpenMode::Create);
-    }
+    file_ = fs.open(batchLogName(), OpenMode::Append);
 }
 
-bool BatchLog::write(const ShortString& text) { return file_ && file_->write(text.data(), static_cast<long>(text.size())); }
-
-bool BatchLog::writeLine(const ShortString& text) { return write(text + "\r\n"); }
+bool BatchLog::writeLines(const std::vector<ShortString>& lines) {
+    if (!file_) return false;
+    std::string entry;
+    for (const ShortString& line : lines) {
+        for (char c : line) entry += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        entry += "\r\n";
+    }
+    return file_->write(entry.data(), static_cast<long>(entry.size()));
+}
 
 void BatchLog::close() {
     if (!file_) return;
@@ -263,14 +262,9 @@ ShortString defaultLogClosing(const ShortString& programName) {
 void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& closing) {
     BatchLog& log = rt.batchLog;
     log.open(rt.platform.files);
-    log.writeLine("");
-    bool written = log.write(opening);
-    for (const std::string& parameter : rt.args) {
-        if (!written) break;
-        written = log.write(cutTo(parameter, 255) + " ");
-    }
-    log.write(closing);
-    log.writeLine("");
+    ShortString header = opening;
+    for (const std::string& parameter : rt.args) header += cutTo(parameter, 255) + " ";
+    log.writeLines({"", header + closing});
 }
 
 bool startProgram(Runtime& rt, const StartupOptions& options) {
@@ -282,9 +276,14 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     rt.batchMode = !rt.args.empty();
     rt.batchRun = rt.batchMode;
     if (rt.batchMode) {
-        if (rt.args[0] == "/H" || rt.args[0] == "/h") {
+        const std::string& first = rt.args[0];
+        if (first == "/H" || first == "/h" || first == "--help" || first == "-h" || first == "--version") {
             rt.batchMode = false;
-            printConsoleHelp(rt);
+            rt.batchRun = false;
+            if (first == "--version")
+                rt.platform.console.write(ShortString(suiteVersion) + " - program " + rt.programName + "\n");
+            else
+                printConsoleHelp(rt);
             return false;
         }
         openBatchLog(rt, options.logOpening.empty() ? defaultLogOpening(rt.programName) : options.logOpening,

@@ -49,16 +49,20 @@ constexpr int errorHeapShortage = 203;
 constexpr int errorRange = 201;
 constexpr int errorUnexpected = 255;
 
-// The batch log, QVRBATCH.MSG in the current directory, appended to.
+// The batch log, QVRBATCH.MSG in the current directory, shared by runs
+// that may go on at the same time: it is only ever appended to, and each
+// entry reaches it in one write, so entries of two runs never mix.
 class BatchLog {
 public:
     bool isOpen() const { return file_ != nullptr; }
-    // Clears the attributes of an existing log and appends to it; creates
-    // it otherwise. Stays closed when neither works.
+    // Opens the log for appending, creating it when missing. A log that is
+    // read-only (or cannot be opened otherwise) stays closed and untouched.
     void open(DosFileSystem& fs);
-    // false when the text did not reach the file; callers may ignore it.
-    bool write(const ShortString& text);      // no line end
-    bool writeLine(const ShortString& text);  // text + CR LF
+    // Each line + CR LF, all in one write. Control characters in a line
+    // become blanks, so data never starts a line of its own. false when the
+    // text did not reach the file; callers may ignore it.
+    bool writeLines(const std::vector<ShortString>& lines);
+    bool writeLine(const ShortString& text) { return writeLines({text}); }
     void close();
 
 private:
@@ -112,7 +116,10 @@ ShortString defaultLogOpening(const ShortString& programName);
 ShortString defaultLogClosing(const ShortString& programName);
 // The report lines of a program error, as the batch log gets them.
 std::vector<ShortString> programErrorReport(Runtime& rt, const ProgramError& error);
-// Steps 1-9. False when "/H" was handled and the program is to end with 0.
+// The common start-up. False when the first parameter asked for the help
+// ("/H", "/h", "--help", "-h") or the version ("--version"), which is then
+// printed on standard output, and the program is to end with 0; no batch
+// run starts and no log is touched.
 bool startProgram(Runtime& rt, const StartupOptions& options);
 // The product banner of row 24 and of the console help.
 ShortString bannerLine();

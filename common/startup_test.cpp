@@ -1,5 +1,6 @@
 #include "common/startup.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -75,7 +76,7 @@ TEST_F(StartupTest, ConsoleHelpPrintsTheHSection) {
         {"no help file", nullptr, "Sorry, no help available\nI cannot find file QVTEST.HLP\n"},
     };
     for (const HelpCase& c : cases) {
-        for (const char* helpSwitch : {"/H", "/h"}) {
+        for (const char* helpSwitch : {"/H", "/h", "--help", "-h"}) {
             TestPlatform machine;
             if (c.file) machine.writeFile("QVTEST.HLP", c.file);
             Runtime run{machine.platform, {helpSwitch, "IGNORED"}};
@@ -85,8 +86,17 @@ TEST_F(StartupTest, ConsoleHelpPrintsTheHSection) {
             EXPECT_FALSE(machine.exists(batchLogName())) << c.name;
             EXPECT_EQ(run.display.fullScreenWindow, nullptr);
             EXPECT_EQ(runProgram(run, [] {}), 0);
+            EXPECT_TRUE(machine.console.errorText.empty());
         }
     }
+}
+
+TEST_F(StartupTest, VersionIsPrintedWithoutABatchRun) {
+    rt.args = {"--version", "X"};
+    EXPECT_EQ(runProgram(rt, [&] { EXPECT_FALSE(startProgram(rt, optionsFor("QVCONV"))); }), 0);
+    EXPECT_EQ(tp.console.text, "VELTRAMOND 3.01 - program QVCONV\n");
+    EXPECT_FALSE(rt.batchMode);
+    EXPECT_FALSE(tp.exists(batchLogName()));
 }
 
 TEST_F(StartupTest, ConsoleHelpIsFoundBesideTheProgram) {
@@ -103,7 +113,7 @@ TEST_F(StartupTest, ConsoleHelpIsFoundBesideTheProgram) {
 }
 
 TEST_F(StartupTest, OtherParametersStartABatchRun) {
-    const std::vector<std::string> cases[] = {{"/HELP"}, {"-h"}, {"X", "/H"}, {"/H2"}};
+    const std::vector<std::string> cases[] = {{"/HELP"}, {"-H"}, {"--HELP"}, {"X", "--help"}, {"/H2"}, {"-version"}};
     for (const auto& args : cases) {
         TestPlatform machine;
         Runtime run{machine.platform, args};
@@ -131,26 +141,48 @@ TEST_F(StartupTest, EveryProgramAppendsItsHeaderToTheOneLog) {
               "\r\n*********  QVCONV DB3 REPORT  *********\r\n");
 }
 
-TEST_F(StartupTest, ReadOnlyLogIsMadeWritableAndAppendedTo) {
-    tp.writeFile("QVRBATCH.MSG", "earlier run\r\n");
-    ASSERT_TRUE(tp.files.setAttributes("QVRBATCH.MSG", Attr::ReadOnly));
-    rt.args = {"X"};
-    runProgram(rt, [&] {
-        startProgram(rt, optionsFor("QVCARVE"));
-        logLine(rt, "a line of the program");
-    });
-    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
-              "earlier run\r\n\r\n********* QVCARVE X *********\r\na line of the program\r\n");
-    auto found = tp.files.search("QVRBATCH.MSG", Attr::ReadOnly);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_FALSE(found[0].attributes & Attr::ReadOnly);
+TEST_F(StartupTest, ReadOnlyLogIsLeftAsItIsAndTheRunGoesOnWithoutIt) {
+    struct ReadOnlyCase {
+        const char* name;
+        bool throughLink;
+    };
+    for (const ReadOnlyCase c : {ReadOnlyCase{"the log", false}, ReadOnlyCase{"a link to a read-only file", true}}) {
+        TestPlatform machine;
+        const std::string target = c.throughLink ? "ELSEWHERE.TXT" : "QVRBATCH.MSG";
+        machine.writeFile(target, "earlier run\r\n");
+        std::filesystem::permissions(machine.dir() / target, std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::group_read);
+        if (c.throughLink) std::filesystem::create_symlink(target, machine.dir() / "QVRBATCH.MSG");
+        Runtime run{machine.platform, {"X"}};
+        runProgram(run, [&] {
+            ASSERT_TRUE(startProgram(run, optionsFor("QVCARVE")));
+            EXPECT_TRUE(run.batchMode) << c.name;
+            logLine(run, "a line of the program");
+        });
+        EXPECT_EQ(machine.readFile(target), "earlier run\r\n") << c.name;
+        EXPECT_EQ(std::filesystem::status(machine.dir() / target).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read)
+            << c.name;
+    }
 }
 
-TEST_F(StartupTest, HeaderStopsAtTheFirstFailedParameter) {
+TEST_F(StartupTest, ControlCharactersOfParametersStayOnTheHeaderLine) {
+    rt.args = {"A\r\nB", "\tC\x1A"};
+    runProgram(rt, [&] {
+        startProgram(rt, optionsFor("QVCARVE"));
+        logLine(rt, "field NAME\r\n");
+    });
+    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"), "\r\n********* QVCARVE A  B  C  *********\r\nfield NAME  \r\n");
+}
+
+TEST_F(StartupTest, AFailedHeaderLeavesTheLogOpenForTheRun) {
     rt.args = {"A.WK1", "B"};
-    tp.files.failNth(FailingFileSystem::Op::Write, 3);  // empty line, opening, then the first parameter
-    runProgram(rt, [&] { startProgram(rt, optionsFor("QVSHEET")); });
-    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"), "\r\n*********  QVSHEET  *********\r\n");
+    tp.files.failNth(FailingFileSystem::Op::Write, 1);
+    runProgram(rt, [&] {
+        startProgram(rt, optionsFor("QVSHEET"));
+        logLine(rt, "a line of the program");
+    });
+    EXPECT_EQ(tp.readFile("QVRBATCH.MSG"), "a line of the program\r\n");
 }
 
 TEST_F(StartupTest, ProgramErrorInBatchModeIsLoggedAndWaitsForAKey) {

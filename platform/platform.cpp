@@ -48,7 +48,8 @@ struct RealPlatform::Parts {
 };
 
 RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(argv0)) {
-    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+    const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    if (terminal) {
         const char* term = std::getenv("TERM");
         const std::string termName = term ? term : "";
         TerminalScreen::Options o;
@@ -65,7 +66,7 @@ RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(a
         parts_->keyboard = std::make_unique<EndOfInputKeyboard>();
     }
     platform_ = std::unique_ptr<Platform>(
-        new Platform{*parts_->screen, *parts_->keyboard, parts_->clock, parts_->files, parts_->console});
+        new Platform{*parts_->screen, *parts_->keyboard, parts_->clock, parts_->files, parts_->console, !terminal});
 }
 
 RealPlatform::~RealPlatform() = default;

@@ -17,6 +17,9 @@ struct Platform {
     Clock& clock;
     DosFileSystem& files;
     Console& console;
+    // No terminal is attached (a run from a script, a pipe, /dev/null): no
+    // one can see a pause or answer in it, so nothing waits for a person.
+    bool nobodyWatches = false;
 };
 
 // Owns the real implementations: the terminal (or a memory screen and an
