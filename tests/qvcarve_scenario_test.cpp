@@ -1,9 +1,11 @@
 // Whole runs of QVCARVE on the memory screen with scripted keys.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "common/runtime.h"
+#include "common/startup.h"
 #include "prepare/qvcarve.h"
 #include "tests/support/test_platform.h"
 #include "tests/support/test_runtime.h"
@@ -150,8 +152,9 @@ TEST_F(QvcarveScenario, TypicalPathMarksRecordAndFieldsAndProcessesAutomatically
                                              des("AMOUNT", 'N', 2, 5, 0, 0, 16, 23) +
                                              des("REGION", 'C', 0, 0, 1, 1, 2, 6));
     EXPECT_EQ(tp.readFile("REPORT.DEF").substr(0, 46), " ***** Information on file: REPORT.QVR *****\r\n");
-    EXPECT_EQ(tp.readFile("REPORT.DEX"), "");
+    EXPECT_FALSE(tp.exists("REPORT.DEX")) << "no selection, no selection file";
     EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
+    EXPECT_TRUE(shown(22, "2 records written to REPORT.QVR, press any key")) << "the end of the run is seen";
     // The dropped field's number came back.
     EXPECT_EQ(keyboard.remaining(), 0u);
 }
@@ -175,7 +178,7 @@ TEST_F(QvcarveScenario, ScreenFrameAndFirstDialog) {
     EXPECT_EQ(screenText(s, 25, 80, 1), "╝");
 }
 
-TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndLeavesTheTargetEmpty) {
+TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndWritesNoTarget) {
     tp.writeFile("REPORT.TXT", invoices);
     press(openReport('1'));
     press(markRecord());
@@ -186,7 +189,7 @@ TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndLeavesTheTargetEmpty) 
     EXPECT_EQ(run(), 0);
 
     EXPECT_EQ(tp.readFile("REPORT.DES"), desHeader('A', 1, 2, 1, 24) + des("F1        ", 'N', 0, 0, 0, 0, 0, 9));
-    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
+    EXPECT_FALSE(tp.exists("REPORT.QVR"));
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
 }
 
@@ -200,8 +203,9 @@ TEST_F(QvcarveScenario, EscWhileMarkingTheRecordAsksBeforeGivingUp) {
     EXPECT_TRUE(shown(22, " Abandon preparation of REPORT.TXT (Y/N) ? "));
     EXPECT_TRUE(shown(24, "Move cursor to beginning of record, then press [INS]"));
     EXPECT_EQ(keyboard.remaining(), 0u);
-    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
-    EXPECT_EQ(tp.readFile("REPORT.DES"), "");
+    EXPECT_FALSE(tp.exists("REPORT.QVR")) << "giving up leaves no empty file";
+    EXPECT_FALSE(tp.exists("REPORT.DES"));
+    EXPECT_FALSE(tp.exists("REPORT.DEX"));
 }
 
 TEST_F(QvcarveScenario, StopDuringTheRunThenKeepOrDiscardTheRecords) {
@@ -312,13 +316,77 @@ TEST_F(QvcarveScenario, BatchRunWithReportAndDescription) {
 
     EXPECT_EQ(log(),
               "\r\n********* QVCARVE JUNE.TXT SALES.XYZ *********\r\n"
-              "Overwrite existing file (Y/N) ? Y\r\n");
+              "Overwrite existing file (Y/N) ? Y\r\n"
+              "Old file SALES.QVR kept as SALES.QVR~\r\n");
     EXPECT_EQ(tp.readFile("SALES.QVR"), qvr({{"REGION", 'C', 5, 0, 0}}, 2, "NORTHSOUTH"));
+    EXPECT_EQ(tp.readFile("SALES.QVR~"), "old contents") << "nobody was asked: the old file is kept";
     EXPECT_FALSE(tp.exists("JUNE.QVR"));
 }
 
+TEST_F(QvcarveScenario, LinuxNamesAndTheCaseOfTheAddedExtensions) {
+    const std::string description = desHeader('A', 1, 2, 1, 24) + des("REGION", 'N', 0, 0, 1, 1, 2, 6);
+    const std::string records = qvr({{"REGION", 'C', 5, 0, 0}}, 2, "NORTHSOUTH");
+    const std::string folder = "q3-2024+east@hq";
+    const std::string longStem = folder + "/" + std::string(200 - folder.size() - 5, 'r');
+    struct Case {
+        std::string report;
+        std::string stem;  // of the description, record and information files
+        std::string des, qvr, def;
+    } cases[] = {
+        {"report.txt", "report", ".des", ".qvr", ".def"},
+        {"ubuntu-18.04_df.out", "ubuntu-18.04_df", ".des", ".qvr", ".def"},
+        {"JUNE.TXT", "JUNE", ".DES", ".QVR", ".DEF"},
+        {longStem + ".txt", longStem, ".des", ".qvr", ".def"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        TestPlatform fresh;
+        Platform p{fresh.screen, fresh.keys, fresh.clock, fresh.files, fresh.console};
+        std::filesystem::create_directory(fresh.dir() / folder);
+        fresh.writeFile(c.report, invoices);
+        fresh.writeFile(c.stem + c.des, description);
+        Runtime rt(p, {c.report});
+        EXPECT_EQ(runQvcarve(rt), 0);
+        EXPECT_EQ(fresh.readFile(c.stem + c.qvr), records);
+        EXPECT_TRUE(fresh.exists(c.stem + c.def));
+    }
+}
+
+TEST_F(QvcarveScenario, TheNameFieldTakesWhatAShellUserTypes) {
+    tp.writeFile("ubuntu-18.04_df.out", invoices);
+    tp.writeFile("ubuntu-18.04_df.des", desHeader('A', 1, 2, 1, 24) + des("REGION", 'N', 0, 0, 1, 1, 2, 6));
+    press(keys({"ubuntu-18.04_df.out", Key::Enter, '2', Key::Enter, Key::Enter}));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(tp.readFile("ubuntu-18.04_df.qvr"), qvr({{"REGION", 'C', 5, 0, 0}}, 2, "NORTHSOUTH"));
+}
+
+TEST_F(QvcarveScenario, ANameTooLongIsRefusedNotCut) {
+    const std::string tooLong = std::string(300, 'r') + ".txt";
+    struct Case {
+        std::vector<std::string> args;
+        std::string shownEnd;  // of the refused name in the message
+    } cases[] = {{{tooLong}, ".txt"}, {{"REPORT.TXT", tooLong}, ".des"}};
+    for (const auto& [args, shownEnd] : cases) {
+        TestPlatform fresh;
+        Platform p{fresh.screen, fresh.keys, fresh.clock, fresh.files, fresh.console};
+        fresh.writeFile("REPORT.TXT", invoices);
+        Runtime rt(p, args);
+        EXPECT_EQ(runQvcarve(rt), exitJobNotDone) << args.size();
+        const std::string log = fresh.readFile("QVRBATCH.MSG");
+        const std::string message =
+            "File name too long: " + std::string(20, 'r') + "..." + std::string(13, 'r') + shownEnd + ", press any key\r\n";
+        ASSERT_GE(log.size(), message.size());
+        EXPECT_EQ(log.substr(log.size() - message.size()), message) << args.size();
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(fresh.dir())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"QVRBATCH.MSG", "REPORT.TXT"})) << args.size();
+    }
+}
+
 TEST_F(QvcarveScenario, BatchRunWithMissingReportEndsWithItsMessage) {
-    EXPECT_EQ(run({"NONE.TXT"}), 0);
+    EXPECT_EQ(run({"NONE.TXT"}), exitJobNotDone);
+    EXPECT_EQ(tp.console.errorText, "qvcarve: File NONE.TXT not found\n");
     EXPECT_EQ(log(),
               "\r\n********* QVCARVE NONE.TXT *********\r\n"
               "File NONE.TXT not found, press any key\r\n");
@@ -351,7 +419,10 @@ TEST_F(QvcarveScenario, BatchFailuresAreLoggedWithTheirMessages) {
         if (!c.selection.empty()) fresh.writeFile("REPORT.DEX", c.selection);
         if (c.targetIsDirectory) std::filesystem::create_directory(fresh.dir() / "REPORT.QVR");
         Runtime rt(p, {"REPORT.TXT"});
-        EXPECT_EQ(runQvcarve(rt), 0) << c.what;
+        EXPECT_EQ(runQvcarve(rt), exitJobNotDone) << c.what;
+        std::string expectedError = c.message;
+        expectedError.erase(expectedError.find(", press any key"));
+        EXPECT_EQ(fresh.console.errorText, "qvcarve: " + expectedError + "\n");
         const std::string text = fresh.readFile("QVRBATCH.MSG");
         const std::string lastLine = std::string(c.message) + "\r\n";
         ASSERT_GE(text.size(), lastLine.size()) << c.what;
@@ -363,7 +434,7 @@ TEST_F(QvcarveScenario, BatchFailuresAreLoggedWithTheirMessages) {
 TEST_F(QvcarveScenario, TheReportIsNeverEmptiedAsTheTarget) {
     tp.writeFile("report.qvr", invoices);
     tp.writeFile("REPORT.DES", desHeader('A', 1, 2, 1, 24) + des("NAME", 'N', 0, 0, 0, 0, 0, 7));
-    EXPECT_EQ(run({"REPORT.QVR"}), 0);
+    EXPECT_EQ(run({"REPORT.QVR"}), exitJobNotDone);
     EXPECT_EQ(log(),
               "\r\n********* QVCARVE REPORT.QVR *********\r\n"
               "Cannot create file REPORT.QVR, press any key\r\n");
@@ -372,9 +443,11 @@ TEST_F(QvcarveScenario, TheReportIsNeverEmptiedAsTheTarget) {
 
 TEST_F(QvcarveScenario, DescriptionWithoutFieldsWritesNoRecords) {
     tp.writeFile("REPORT.TXT", invoices);
+    tp.writeFile("REPORT.QVR", "old");
     tp.writeFile("REPORT.DES", desHeader('A', 1, 2, 1, 24));
-    EXPECT_EQ(run({"REPORT.TXT"}), 0);
-    EXPECT_EQ(tp.readFile("REPORT.QVR"), "");
+    EXPECT_EQ(run({"REPORT.TXT"}), exitJobNotDone);
+    EXPECT_EQ(tp.console.errorText, "qvcarve: No field in REPORT.DES\n");
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), "old");
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/runtime.h"
+#include "common/startup.h"
 #include "convert/qvconv.h"
 #include "tests/support/test_platform.h"
 
@@ -348,6 +349,49 @@ TEST(QvconvBatch, AnOutputThatCannotBeCreatedEndsTheRun) {
     EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y",
                                                          "Cannot create file SALES.CSV, press any key"}));
     EXPECT_TRUE(std::filesystem::is_directory(s.tp.dir() / "SALES.CSV"));
+}
+
+TEST(QvconvBatch, TheOutputExtensionTakesTheCaseOfTheName) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {{"CSV", "sales"}, "sales.csv"},
+        {{"DB3", "sales.qvr"}, "sales.dbf"},
+        {{"SLK", "SALES"}, "SALES.SLK"},
+        {{"sales", "dif2"}, "sales.dif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        Scenario s;
+        EXPECT_EQ(s.run(c.args), 0);
+        EXPECT_EQ(s.files(), (std::set<std::string>{"SALES.QVR", "QVRBATCH.MSG", c.output}));
+    }
+}
+
+TEST(QvconvBatch, ALongLinuxPathIsConvertedWhole) {
+    Scenario s;
+    const std::string folder = "q3-2024+east@hq";
+    std::filesystem::create_directory(s.tp.dir() / folder);
+    const std::string stem = folder + "/" + std::string(200 - folder.size() - 5, 's');
+    ASSERT_EQ(stem.size() + 4, 200u);
+    s.tp.writeFile(stem + ".qvr", sales());
+    EXPECT_EQ(s.run({"DB3", stem}), 0);
+    EXPECT_EQ(s.tp.readFile(stem + ".dbf"), dbase3Sales());
+}
+
+TEST(QvconvBatch, ANameTooLongIsRefusedNotCut) {
+    Scenario s;
+    // Cut to 255 characters this would name a file that is there.
+    const std::string name = std::string(251, 'a') + ".qvr" + std::string(45, 'x');
+    s.tp.writeFile(name.substr(0, 255), sales());
+    EXPECT_EQ(s.run({"CSV", name}), exitJobNotDone);
+    const std::string log = s.log();
+    const std::string message = "File name too long: " + std::string(20, 'a') + "..." + std::string(17, 'x') +
+                                ", press any key\r\n";
+    ASSERT_GE(log.size(), message.size());
+    EXPECT_EQ(log.substr(log.size() - message.size()), message);
+    EXPECT_EQ(s.files(), (std::set<std::string>{"SALES.QVR", "QVRBATCH.MSG", name.substr(0, 255)}));
 }
 
 TEST(QvconvBatch, AFileTheFormatCannotHoldEndsTheRunOnce) {
