@@ -225,10 +225,20 @@ private:
         const int middleRow = (areaHeight(rt_) + 1) / 2;
         if (editName(3, middleRow, "Name of file to prepare: ", files_.report, reportNameHelp, "*") == Key::Esc)
             return DialogStep::giveUp;
-        if (!files_.report.empty() && rt_.bufferedInput.openInput(files_.report, false))
-            return DialogStep::sourceMenu;
-        beep(rt_);
-        pressAnyKey(rt_, "File " + fileBaseName(files_.report) + " not found", ",");
+        if (!files_.report.empty() && window_.openReport(files_.report)) {
+            if (!window_.scan().binary) {
+                const ShortString notice = reportNotice(window_.scan());
+                if (!notice.empty()) pressAnyKey(rt_, notice, ",");
+                return DialogStep::sourceMenu;
+            }
+            // Refused before any description or record file is touched.
+            rt_.bufferedInput.closeInput();
+            beep(rt_);
+            pressAnyKey(rt_, fileBaseName(files_.report) + " is no text report: it holds NUL bytes", ",");
+        } else {
+            beep(rt_);
+            pressAnyKey(rt_, "File " + fileBaseName(files_.report) + " not found", ",");
+        }
         return rt_.batchMode ? DialogStep::giveUp : DialogStep::reportName;
     }
 

@@ -1,6 +1,8 @@
 #include "prepare/report_window.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
@@ -45,9 +47,39 @@ void ReportWindow::endProgram() {
     ::endPreparation(rt_);
 }
 
-void ReportWindow::wrongFileFormat() {
-    pressAnyKey(rt_, "Wrong file format", ",");
-    endProgram();
+bool ReportWindow::openReport(const ShortString& name) {
+    BufferedFile& in = rt_.bufferedInput;
+    scan_ = ReportScan();
+    plain_ = false;
+    if (!in.openInput(name, false)) return false;
+    ReportScanner scanner;
+    std::vector<std::uint8_t> block(BufferedFile::blockSize);
+    while (!in.atEnd) {
+        const std::int32_t from = in.position;
+        in.readBytes(block.data(), static_cast<int>(block.size()));
+        scanner.scan(block.data(), static_cast<std::size_t>(in.position - from));
+    }
+    scan_ = scanner.finish();
+    plain_ = !scan_.utf8 && !scan_.tabs && scan_.cutLines == 0;
+    in.seekInput(0);
+    return true;
+}
+
+ShortString reportNotice(const ReportScan& scan) {
+    ShortString notice;
+    if (scan.replaced > 0)
+        notice = intText(static_cast<long>(scan.replaced)) +
+                 (scan.replaced == 1 ? " character" : " characters") + " not in code page 437 replaced";
+    if (scan.cutLines > 0) {
+        const ShortString count = intText(static_cast<long>(scan.cutLines));
+        const bool one = scan.cutLines == 1;
+        // Both in one message that still leaves room for "press any key".
+        if (notice.empty())
+            notice = count + (one ? " line" : " lines") + " cut to 254 characters";
+        else
+            notice += ", " + count + (one ? " long line" : " long lines") + " cut";
+    }
+    return notice;
 }
 
 void ReportWindow::reset() {
@@ -74,8 +106,7 @@ void ReportWindow::readLineInto(ShortString& line) {
         pastEndLines_ = 1;
         return;
     }
-    in.readUntilLineEnd(line, longestLine + 1);
-    if (line.size() > static_cast<std::size_t>(longestLine)) wrongFileFormat();
+    readLineText(line);
     if (in.atEnd) {
         if (line.empty()) pastEndLines_ = 1;
         return;
@@ -84,6 +115,47 @@ void ReportWindow::readLineInto(ShortString& line) {
         std::uint8_t next = in.readByte();
         if (!in.atEnd && next != LF) in.seekInput(in.position - 1);
     }
+}
+
+namespace {
+// Characters of a line that are its bytes: no TAB, and in a report read as
+// UTF-8 nothing beyond ASCII.
+bool bytesAreCharacters(const ShortString& line, bool utf8) {
+    bool plain = true;
+    if (utf8)
+        for (char c : line) plain &= static_cast<std::uint8_t>(c) < 0x80;
+    return plain && std::memchr(line.data(), '\t', line.size()) == nullptr;
+}
+}  // namespace
+
+// The characters from the read position to the line end, which stays
+// unread; a longer line is cut to its first 254 characters.
+void ReportWindow::readLineText(ShortString& line) {
+    BufferedFile& in = rt_.bufferedInput;
+    constexpr std::size_t mostShown = longestLine + 1;
+    in.readUntilLineEnd(line, static_cast<int>(mostShown));
+    if (line.size() < mostShown && (plain_ || bytesAreCharacters(line, scan_.utf8))) [[likely]]
+        return;
+    raw_.swap(line);
+    line.clear();
+    ReportLineBuilder put(line);
+    decoder_.reset();
+    std::size_t most = mostShown;
+    for (;;) {
+        if (!put.full()) {
+            if (scan_.utf8)
+                for (char c : raw_) decoder_.feed(static_cast<std::uint8_t>(c), put);
+            else
+                for (char c : raw_) put(static_cast<std::uint8_t>(c));
+        }
+        if (raw_.size() < most) break;  // at the line end or the end of the report
+        constexpr std::size_t piece = 1024;
+        most = piece;
+        raw_.clear();
+        in.readUntilLineEnd(raw_, static_cast<int>(piece));
+    }
+    if (scan_.utf8) decoder_.finish(put);
+    if (line.size() > mostShown - 1) line.resize(mostShown - 1);
 }
 
 std::uint8_t ReportWindow::byteAt(std::int32_t position) {
@@ -117,10 +189,9 @@ void ReportWindow::readPreviousLineInto(ShortString& line) {
         const std::uint8_t c = byteAt(start - 1);
         if (c == CR || c == LF) break;
         --start;
-        if (end - start > longestLine) wrongFileFormat();
     }
     in.seekInput(start);
-    in.readUntilLineEnd(line, end - start);
+    readLineText(line);
     in.seekInput(start);
 }
 

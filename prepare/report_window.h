@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/report_text.h"
 #include "common/text_utils.h"
 #include "platform/keys.h"
 
@@ -53,13 +54,19 @@ class ReportWindow {
 public:
     static constexpr int height = 15;
     static constexpr int width = 73;          // columns shown
-    static constexpr int longestLine = 254;   // a line of 255 characters is no report
+    static constexpr int longestLine = longestReportLine;  // a longer line is cut
     static constexpr int firstTextColumn = 7;
     static constexpr int firstTextRow = 7;
 
     explicit ReportWindow(Runtime& rt);
     ReportWindow(const ReportWindow&) = delete;
     ReportWindow& operator=(const ReportWindow&) = delete;
+
+    // Opens the report as rt.bufferedInput and reads it through once to
+    // learn how its text is read (as UTF-8 or byte by byte); false when it
+    // cannot be opened. A report opened otherwise is read byte by byte.
+    bool openReport(const ShortString& name);
+    const ReportScan& scan() const { return scan_; }
 
     // Back to line 1, column 1; the first 15 lines read anew.
     void reset();
@@ -90,7 +97,7 @@ public:
     // The cursor tool; returns the key that ended it (also in area.key).
     KeyCode markArea(MarkArea& area);
 
-    // Shows "Wrong file format" and the like, then ends the program.
+    // Ends the program after a message that the caller has shown.
     [[noreturn]] void endProgram();
 
     std::int32_t top() const { return top_; }
@@ -114,6 +121,7 @@ public:
 
 private:
     void readLineInto(ShortString& line);
+    void readLineText(ShortString& line);
     void readPreviousLineInto(ShortString& line);
     std::uint8_t byteAt(std::int32_t position);
     const ShortString& bringIntoWindow(std::int32_t line);
@@ -127,12 +135,15 @@ private:
     void paintMarked(const MarkArea& area);
     void unpaintMarked(const MarkArea& area);
     bool insideBounds(const MarkArea& area) const;
-    [[noreturn]] void wrongFileFormat();
 
     Runtime& rt_;
     std::array<ShortString, height> lines_;  // a ring: slot ring_ holds line top_
     int ring_ = 0;
     ShortString discard_;
+    ShortString raw_;  // bytes of a line that are not its characters as they are
+    ReportScan scan_;
+    bool plain_ = false;  // every line is its bytes, at most 254 of them, no TAB among them
+    Utf8ToCp437 decoder_;
     const ShortString empty_;
     std::int32_t top_ = 1;
     std::int32_t left_ = 1;
@@ -148,3 +159,7 @@ private:
     int shownCursorCol_ = 0;  // screen cells whose ruler marks show the cursor
     int shownCursorRow_ = 0;
 };
+
+// What the user is told about a report just opened: the characters that
+// code page 437 lacks and the lines cut; empty when there is nothing.
+ShortString reportNotice(const ReportScan& scan);

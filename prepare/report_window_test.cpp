@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -125,21 +126,78 @@ TEST_F(ReportWindowTest, FifteenLineReportHasNoEmptyLineAfterReset) {
     EXPECT_EQ(window.pastEndLines(), 1);
 }
 
-TEST_F(ReportWindowTest, LineOf255CharactersIsWrongFileFormat) {
-    logMessages();
-    open("ok\r\n" + std::string(254, 'a') + "\r\n" + std::string(255, 'b') + "\r\n");
-    EXPECT_EQ(window.readNextLine(), "ok");
-    EXPECT_EQ(window.readNextLine(), std::string(254, 'a'));
-    EXPECT_THROW(window.readNextLine(), Ended);
-    EXPECT_NE(batchLogText().find("Wrong file format, press any key"), std::string::npos);
+struct ReportTextCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // code page 437
+    bool utf8;
+    int replaced;
+    int cutLines;
+};
+
+class ReportText : public ReportWindowTest, public ::testing::WithParamInterface<ReportTextCase> {};
+
+// The characters of each line whichever way it is read, and what the pass
+// at opening told about the report.
+TEST_P(ReportText, LinesAsShownAndTheNotice) {
+    const ReportTextCase& c = GetParam();
+    tp.writeFile("REPORT.TXT", c.bytes);
+    ASSERT_TRUE(window.openReport("REPORT.TXT"));
+    EXPECT_EQ(window.scan().utf8, c.utf8);
+    EXPECT_EQ(window.scan().replaced, c.replaced);
+    EXPECT_EQ(window.scan().cutLines, c.cutLines);
+    EXPECT_FALSE(window.scan().binary);
+    for (const auto& line : c.lines) EXPECT_EQ(window.readNextLine(), line);
+    EXPECT_EQ(window.readNextLine(), "");
+    EXPECT_EQ(window.pastEndLines(), 1);
+    EXPECT_EQ(window.readPreviousLine(), "");
+    for (auto it = c.lines.rbegin(); it != c.lines.rend(); ++it) EXPECT_EQ(window.readPreviousLine(), *it);
+    EXPECT_EQ(rt.bufferedInput.position, 0);
 }
 
-TEST_F(ReportWindowTest, LastLineWithoutALineEndHasTheSameLimit) {
-    logMessages();
-    open(std::string(254, 'a') + "\n" + std::string(255, 'b'));
-    EXPECT_EQ(window.readNextLine(), std::string(254, 'a'));
-    EXPECT_THROW(window.readNextLine(), Ended);
-    EXPECT_NE(batchLogText().find("Wrong file format, press any key"), std::string::npos);
+const std::string a254(254, 'a');
+std::string repeatedText(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportText,
+    ::testing::Values(
+        ReportTextCase{"254 characters are a line, more are cut", "ok\r\n" + a254 + "\r\n" + std::string(500, 'b') +
+                           "\r\nnext\r\n" + a254 + "c",
+                       {"ok", a254, std::string(254, 'b'), "next", a254}, false, 0, 2},
+        ReportTextCase{"TAB to the next multiple of 8", "a\tb\r\n\tx\r\n1234567\t8\t\r\n12345678\tx",
+                       {"a       b", "        x", "1234567 8       ", "12345678        x"}, false, 0, 0},
+        ReportTextCase{"TABs beyond column 254", std::string(40, '\t') + "x\n", {std::string(254, ' ')}, false, 0, 1},
+        ReportTextCase{"UTF-8", "jos\xC3\xA9  \xE2\x95\x94\xE2\x95\x90 1\r\n\xC2\xA2\t\xC3\xBC",
+                       {"jos\x82  \xC9\xCD 1", "\x9B       \x81"}, true, 0, 0},
+        ReportTextCase{"UTF-8 beyond code page 437", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC" "5 \xE6\x97\xA5|\r\n",
+                       {"L\xA2" "dz E5 ?|"}, true, 4, 0},
+        ReportTextCase{"UTF-8 zero-width marks take no column", "\xEF\xBB\xBFname\r\nCafe\xCC\x81|",
+                       {"name", "Cafe|"}, true, 1, 0},
+        ReportTextCase{"UTF-8 line cut by characters, not bytes",
+                       repeatedText("\xC3\xA9", 254) + "\n" + repeatedText("\xC3\xA9", 300) + "\nend",
+                       {std::string(254, '\x82'), std::string(254, '\x82'), "end"}, true, 0, 1},
+        ReportTextCase{"not UTF-8: byte for byte", "caf\xE9 \xC3\xA9\r\n", {"caf\xE9 \xC3\xA9"}, false, 0, 0},
+        ReportTextCase{"a character cut by the line end is not UTF-8", "ab\xC3\r\n\xA9", {"ab\xC3", "\xA9"}, false, 0,
+                       0}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST_F(ReportWindowTest, NoticeTellsReplacedCharactersAndCutLines) {
+    ReportScan scan;
+    EXPECT_EQ(reportNotice(scan), "");
+    scan.replaced = 1;
+    EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced");
+    scan.cutLines = 3;
+    EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced, 3 long lines cut");
+    scan.replaced = 0;
+    EXPECT_EQ(reportNotice(scan), "3 lines cut to 254 characters");
 }
 
 // The line end of the last long line starts just before, at and just after

@@ -1,0 +1,153 @@
+#include "common/report_text.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t CR = 13;
+constexpr std::uint8_t LF = 10;
+constexpr std::uint8_t unknown = '?';
+
+// Base letters of U+00C0..U+017F, for the ones code page 437 lacks.
+constexpr char latinLetters[] =
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUY?saaaaaaaceeeeiiiidnooooo/ouuuuy?y"  // U+00C0
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlL"  // U+0100
+    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";  // U+0140
+constexpr char32_t firstLatinLetter = 0xC0;
+
+// Look-alikes beyond those letters: punctuation that a text shows for
+// ASCII, arrows and bullets that code page 437 has only as control bytes,
+// and box drawing in weights and shapes code page 437 lacks.
+constexpr std::pair<char32_t, std::uint8_t> lookAlikes[] = {
+    {0x00A6, '|'},  {0x00A7, 'S'},  {0x00A8, '"'},  {0x00A9, 'c'},  {0x00AD, '-'},  {0x00AE, 'R'},
+    {0x00AF, '-'},  {0x00B3, '3'},  {0x00B4, '\''}, {0x00B6, 'P'},  {0x00B8, ','},  {0x00B9, '1'},
+    {0x00BE, '?'},  {0x02C6, '^'},  {0x02DC, '~'},  {0x2010, '-'},  {0x2011, '-'},  {0x2012, '-'},
+    {0x2013, '-'},  {0x2014, '-'},  {0x2015, '-'},  {0x2018, '\''}, {0x2019, '\''}, {0x201A, ','},
+    {0x201B, '\''}, {0x201C, '"'},  {0x201D, '"'},  {0x201E, '"'},  {0x201F, '"'},  {0x2022, 0xF9},
+    {0x2024, '.'},  {0x2026, '.'},  {0x2030, '%'},  {0x2032, '\''}, {0x2033, '"'},  {0x2039, '<'},
+    {0x203A, '>'},  {0x2044, '/'},  {0x20AC, 'E'},  {0x2122, 'T'},  {0x2190, '<'},  {0x2191, '^'},
+    {0x2192, '>'},  {0x2193, 'v'},  {0x2194, '-'},  {0x2212, '-'},  {0x2215, '/'},  {0x2217, '*'},
+    {0x2260, '#'},  {0x2501, 0xC4}, {0x2503, 0xB3}, {0x2504, 0xC4}, {0x2505, 0xC4}, {0x2506, 0xB3},
+    {0x2507, 0xB3}, {0x2508, 0xC4}, {0x2509, 0xC4}, {0x250A, 0xB3}, {0x250B, 0xB3}, {0x250F, 0xDA},
+    {0x2513, 0xBF}, {0x2517, 0xC0}, {0x251B, 0xD9}, {0x2523, 0xC3}, {0x252B, 0xB4}, {0x2533, 0xC2},
+    {0x253B, 0xC1}, {0x254B, 0xC5}, {0x254C, 0xC4}, {0x254D, 0xC4}, {0x254E, 0xB3}, {0x254F, 0xB3},
+    {0x256D, 0xDA}, {0x256E, 0xBF}, {0x256F, 0xD9}, {0x2570, 0xC0}, {0x25AA, 0xFE}, {0x25CF, 'o'},
+    {0x25CB, 'o'},  {0x25E6, 'o'},  {0x2713, 'v'},  {0x2714, 'v'},  {0x2717, 'x'},  {0x2718, 'x'},
+};
+
+char32_t decodeGlyph(const char* utf8) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(utf8);
+    if (b[0] < 0x80) return b[0];
+    if (b[0] < 0xE0) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
+    return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
+}
+
+// The code page 437 byte of every character that has one, and the
+// look-alikes of the others, by code point.
+struct Cp437Tables {
+    std::array<Cp437Choice, 0x180> low{};  // U+0000..U+017F
+    std::vector<std::pair<char32_t, Cp437Choice>> high;  // sorted by code point
+
+    Cp437Tables() {
+        for (char32_t cp = 0; cp < 0x80; ++cp) low[cp] = {static_cast<std::uint8_t>(cp), true};
+        for (char32_t cp = 0x80; cp < low.size(); ++cp) {
+            const char letter = cp >= firstLatinLetter ? latinLetters[cp - firstLatinLetter] : '?';
+            low[cp] = {static_cast<std::uint8_t>(letter), false};
+        }
+        for (const auto& [cp, byte] : lookAlikes) put(cp, {byte, false});
+        // Bytes below 0x20 and 0x7F draw glyphs on screen but are controls in a report.
+        for (int byte = 0x80; byte < 0x100; ++byte)
+            put(decodeGlyph(cp437ToUtf8(static_cast<std::uint8_t>(byte))), {static_cast<std::uint8_t>(byte), true});
+        std::sort(high.begin(), high.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    void put(char32_t cp, Cp437Choice c) {
+        if (cp < low.size()) {
+            low[cp] = c;
+            return;
+        }
+        for (auto& entry : high) {
+            if (entry.first == cp) {
+                entry.second = c;
+                return;
+            }
+        }
+        high.emplace_back(cp, c);
+    }
+};
+
+const Cp437Tables& tables() {
+    static const Cp437Tables t;
+    return t;
+}
+
+std::int64_t advance(std::int64_t width, std::uint8_t c, std::int64_t& cut) {
+    if (c == CR || c == LF) {
+        if (width > longestReportLine) ++cut;
+        return 0;
+    }
+    if (c == '\t') return (width / reportTabWidth + 1) * reportTabWidth;
+    return width + 1;
+}
+
+}  // namespace
+
+Cp437Choice cp437For(char32_t codePoint) {
+    const Cp437Tables& t = tables();
+    if (codePoint < t.low.size()) return t.low[codePoint];
+    if (codePoint >= 0x2000 && codePoint <= 0x200A) return {' ', false};  // spaces of other widths
+    if (codePoint == 0x202F || codePoint == 0x205F) return {' ', false};
+    const auto it = std::lower_bound(t.high.begin(), t.high.end(), codePoint,
+                                     [](const auto& entry, char32_t cp) { return entry.first < cp; });
+    if (it != t.high.end() && it->first == codePoint) return it->second;
+    return {unknown, false};
+}
+
+bool Utf8ToCp437::zeroWidth(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
+}
+
+void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (!decoder_.pending()) {
+            // Bytes from 0x0E to 0x7F are one column in either reading and
+            // end no line; eight of them are told at once.
+            std::size_t j = i;
+            std::uint64_t word;
+            while (j + 8 <= n) {
+                std::memcpy(&word, data + j, 8);
+                if (((word - 0x0E0E0E0E0E0E0E0Eull) | word) & 0x8080808080808080ull) break;
+                j += 8;
+            }
+            while (j < n && data[j] >= 0x0E && data[j] < 0x80) ++j;
+            bytesWidth_ += static_cast<std::int64_t>(j - i);
+            utf8Width_ += static_cast<std::int64_t>(j - i);
+            i = j;
+            if (i == n) break;
+        }
+        slowByte(data[i++]);
+    }
+}
+
+void ReportScanner::slowByte(std::uint8_t b) {
+    if (b == 0) result_.binary = true;
+    if (b == '\t') result_.tabs = true;
+    bytesWidth_ = advance(bytesWidth_, b, bytesCut_);
+    decoder_.feed(b, [this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); });
+}
+
+ReportScan ReportScanner::finish() {
+    decoder_.finish([this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); });
+    advance(bytesWidth_, LF, bytesCut_);
+    advance(utf8Width_, LF, utf8Cut_);
+    bytesWidth_ = utf8Width_ = 0;
+    result_.utf8 = decoder_.invalid == 0 && decoder_.nonAscii > 0;
+    result_.replaced = result_.utf8 ? decoder_.replaced : 0;
+    result_.cutLines = result_.utf8 ? utf8Cut_ : bytesCut_;
+    return result_;
+}

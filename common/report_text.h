@@ -1,0 +1,165 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/text_utils.h"
+
+// How the bytes of a text report become the one-byte characters the suite
+// works with: a report written as UTF-8 is decoded to code page 437, a TAB
+// moves to the next multiple of 8 columns, and a line keeps at most 254
+// characters.
+
+constexpr int longestReportLine = 254;
+constexpr int reportTabWidth = 8;
+
+// The code page 437 byte shown for a Unicode character. exact is false when
+// code page 437 lacks the character: byte is then a look-alike ('l' for
+// U+0142) or '?'. Characters that code page 437 draws only in its control
+// range (U+263A, U+2192, ...) count as lacking, since those bytes are line
+// ends and TABs in a report.
+struct Cp437Choice {
+    std::uint8_t byte;
+    bool exact;
+};
+Cp437Choice cp437For(char32_t codePoint);
+
+// Decodes UTF-8 one byte at a time, so a character may be cut anywhere
+// between two calls. A byte that cannot continue or start a character, an
+// overlong form, a surrogate, a code point beyond U+10FFFF, and a sequence
+// left incomplete each give one '?' and count in `invalid`.
+class Utf8ToCp437 {
+public:
+    // put(byte) receives each decoded character. Marks of zero width (the
+    // byte-order mark, zero-width spaces and joiners, combining accents)
+    // give nothing: a terminal shows them in no column of their own.
+    template <class Put>
+    void feed(std::uint8_t b, Put&& put) {
+        if (need_ == 0) {
+            if (b < 0x80) {
+                put(b);
+                return;
+            }
+            start(b, put);
+            return;
+        }
+        if (b < low_ || b > high_) {
+            broken(put);
+            feed(b, put);
+            return;
+        }
+        codePoint_ = (codePoint_ << 6) | (b & 0x3Fu);
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (--need_ == 0) character(put);
+    }
+    // The end of the text: a character still incomplete is invalid.
+    template <class Put>
+    void finish(Put&& put) {
+        if (need_ > 0) broken(put);
+    }
+    bool pending() const { return need_ > 0; }
+    void reset() { need_ = 0; }
+
+    std::int64_t invalid = 0;     // bytes or sequences that were no character
+    std::int64_t replaced = 0;    // characters that code page 437 lacks
+    std::int64_t nonAscii = 0;    // characters of two bytes or more
+
+private:
+    template <class Put>
+    void start(std::uint8_t b, Put& put) {
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need_ = 1;
+            codePoint_ = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need_ = 2;
+            codePoint_ = b & 0x0Fu;
+            if (b == 0xE0) low_ = 0xA0;   // below: overlong
+            if (b == 0xED) high_ = 0x9F;  // above: surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need_ = 3;
+            codePoint_ = b & 0x07u;
+            if (b == 0xF0) low_ = 0x90;   // below: overlong
+            if (b == 0xF4) high_ = 0x8F;  // above: beyond U+10FFFF
+        } else {
+            ++invalid;
+            put(static_cast<std::uint8_t>('?'));
+        }
+    }
+    template <class Put>
+    void broken(Put& put) {
+        need_ = 0;
+        ++invalid;
+        put(static_cast<std::uint8_t>('?'));
+    }
+    template <class Put>
+    void character(Put& put) {
+        ++nonAscii;
+        if (zeroWidth(codePoint_)) {
+            if (combining(codePoint_)) ++replaced;  // its accent is lost
+            return;
+        }
+        const Cp437Choice c = cp437For(codePoint_);
+        if (!c.exact) ++replaced;
+        put(c.byte);
+    }
+    static bool zeroWidth(char32_t cp);
+    static bool combining(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
+
+    int need_ = 0;
+    char32_t codePoint_ = 0;
+    std::uint8_t low_ = 0x80;
+    std::uint8_t high_ = 0xBF;
+};
+
+// Appends the characters of a report line to `line`: TAB to the next
+// multiple of 8 columns, at most longestReportLine + 1 characters (one more
+// tells the caller that the line was longer).
+class ReportLineBuilder {
+public:
+    explicit ReportLineBuilder(ShortString& line) : line_(line) {}
+    void operator()(std::uint8_t c) {
+        if (line_.size() > static_cast<std::size_t>(longestReportLine)) return;
+        if (c != '\t') {
+            line_.push_back(static_cast<char>(c));
+            return;
+        }
+        const std::size_t next = (line_.size() / reportTabWidth + 1) * reportTabWidth;
+        line_.resize(std::min<std::size_t>(next, longestReportLine + 1), ' ');
+    }
+    bool full() const { return line_.size() > static_cast<std::size_t>(longestReportLine); }
+
+private:
+    ShortString& line_;
+};
+
+// What one pass over a whole report finds out before it is shown.
+struct ReportScan {
+    bool utf8 = false;    // valid UTF-8 with a character beyond ASCII: read as UTF-8
+    bool binary = false;  // holds NUL bytes: no text report
+    bool tabs = false;    // holds TABs
+    std::int64_t replaced = 0;  // characters that code page 437 lacks, when read as UTF-8
+    std::int64_t cutLines = 0;  // lines longer than longestReportLine, as read
+};
+
+// Takes the report's bytes in pieces of any size, in order (a CR, a LF or
+// CR LF ends a line, as the report window reads them).
+class ReportScanner {
+public:
+    void scan(const std::uint8_t* data, std::size_t n);
+    ReportScan finish();
+
+private:
+    void endLine();
+    void slowByte(std::uint8_t b);
+
+    Utf8ToCp437 decoder_;
+    ReportScan result_;
+    // Width of the current line read byte by byte and read as UTF-8.
+    std::int64_t bytesWidth_ = 0;
+    std::int64_t utf8Width_ = 0;
+    std::int64_t bytesCut_ = 0;
+    std::int64_t utf8Cut_ = 0;
+};

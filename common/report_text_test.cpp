@@ -1,0 +1,134 @@
+#include "common/report_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Decoded {
+    std::string text;
+    std::int64_t invalid = 0;
+    std::int64_t replaced = 0;
+};
+
+Decoded decode(const std::string& bytes) {
+    Decoded d;
+    Utf8ToCp437 decoder;
+    auto put = [&d](std::uint8_t c) { d.text.push_back(static_cast<char>(c)); };
+    for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c), put);
+    decoder.finish(put);
+    d.invalid = decoder.invalid;
+    d.replaced = decoder.replaced;
+    return d;
+}
+
+std::string repeatedUtf8(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\xC3\xA9";
+    return s;
+}
+
+ReportScan scanInPieces(const std::string& bytes, std::size_t piece) {
+    ReportScanner scanner;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        const std::size_t n = std::min(piece, bytes.size() - at);
+        scanner.scan(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, n);
+    }
+    return scanner.finish();
+}
+
+struct DecodeCase {
+    const char* what;
+    std::string bytes;
+    std::string cp437;
+    int invalid;
+    int replaced;
+};
+
+TEST(Utf8ToCp437Test, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
+    const DecodeCase cases[] = {
+        {"ASCII and controls", "a\tb\x01", "a\tb\x01", 0, 0},
+        {"two, three bytes", "\xC3\xA9\xC3\xBC\xE2\x95\x94\xCE\xB1", "\x82\x81\xC9\xE0", 0, 0},
+        {"no-break space", "\xC2\xA0", "\xFF", 0, 0},
+        {"look-alike letters", "\xC5\x82\xC5\x81\xC3\xB5\xC3\x98", "lLoO", 0, 4},
+        {"look-alike punctuation", "\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x93 \xE2\x88\x92" "1", "\"a\" - -1", 0, 4},
+        {"glyphs of the control range", "\xE2\x98\xBA\xE2\x86\x92\xE2\x80\xA2", "?>\xF9", 0, 3},
+        {"four bytes, beyond code page 437", "\xF0\x9F\x98\x80x", "?x", 0, 1},
+        {"zero width", "\xEF\xBB\xBF" "a\xE2\x80\x8B" "b", "ab", 0, 0},
+        {"a combining accent is lost", "e\xCC\x81", "e", 0, 1},
+        {"lone continuation", "\x80" "a\xBF", "?a?", 2, 0},
+        {"start without continuation", "\xC3" "a\xE2\x82" "b", "?a?b", 2, 0},
+        {"cut by the end", "a\xF0\x9F\x98", "a?", 1, 0},
+        {"overlong two bytes", "\xC0\xAF\xC1\xBF", "????", 4, 0},
+        {"overlong three bytes", "\xE0\x80\xAF", "???", 3, 0},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", "????", 4, 0},
+        {"surrogate", "\xED\xA0\x80", "???", 3, 0},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80\xF5\x80", "??????", 6, 0},
+        {"bytes that start nothing", "\xF8\xFE\xFF", "???", 3, 0},
+        {"largest forms", "\xED\x9F\xBF\xF4\x8F\xBF\xBF", "??", 0, 2},
+    };
+    for (const DecodeCase& c : cases) {
+        const Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.text, c.cp437) << c.what;
+        EXPECT_EQ(d.invalid, c.invalid) << c.what;
+        EXPECT_EQ(d.replaced, c.replaced) << c.what;
+    }
+}
+
+TEST(Utf8ToCp437Test, LookAlikesAreMarkedAsSuch) {
+    EXPECT_EQ(cp437For(0x00E9).byte, 0x82);
+    EXPECT_TRUE(cp437For(0x00E9).exact);
+    EXPECT_TRUE(cp437For(0x2554).exact);
+    EXPECT_EQ(cp437For(0x0142).byte, 'l');
+    EXPECT_FALSE(cp437For(0x0142).exact);
+    EXPECT_EQ(cp437For(0x256D).byte, 0xDA);  // rounded corner as the square one
+    EXPECT_EQ(cp437For(0x10FFFF).byte, '?');
+    EXPECT_FALSE(cp437For(0x263A).exact);
+}
+
+// A report is read in blocks; wherever one ends, inside a character or
+// between two, the scan comes out the same.
+TEST(ReportScannerTest, PiecesOfAnySizeGiveOneScan) {
+    const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" +
+                               std::string(260, 'x') + "\n\xE2\x94\x94\xE2\x94\x80 sda";
+    const ReportScan whole = scanInPieces(report, report.size());
+    EXPECT_TRUE(whole.utf8);
+    EXPECT_TRUE(whole.tabs);
+    EXPECT_FALSE(whole.binary);
+    EXPECT_EQ(whole.replaced, 2);
+    EXPECT_EQ(whole.cutLines, 1);
+    for (std::size_t piece = 1; piece < 20; ++piece) {
+        const ReportScan s = scanInPieces(report, piece);
+        EXPECT_EQ(s.utf8, whole.utf8) << piece;
+        EXPECT_EQ(s.replaced, whole.replaced) << piece;
+        EXPECT_EQ(s.cutLines, whole.cutLines) << piece;
+    }
+}
+
+TEST(ReportScannerTest, WhatTheWholeReportTells) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8, binary;
+        int replaced, cutLines;
+    } cases[] = {
+        {"ASCII", "a\r\nb", false, false, 0, 0},
+        {"one invalid byte makes every line bytes", repeatedUtf8(200) + "\n\xE9", false, false, 0, 1},
+        {"the same valid", repeatedUtf8(200) + "\n\xC3\xA9", true, false, 0, 0},
+        {"NUL", std::string("ab\0cd", 5), false, true, 0, 0},
+        {"UTF-16", std::string("a\0b\0", 4), false, true, 0, 0},
+        {"lone CR ends a line", std::string(200, 'a') + "\r" + std::string(200, 'b'), false, false, 0, 0},
+        {"long last line", std::string(255, 'a'), false, false, 0, 1},
+        {"TABs count", "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx", false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const ReportScan s = scanInPieces(c.bytes, 7);
+        EXPECT_EQ(s.utf8, c.utf8) << c.what;
+        EXPECT_EQ(s.binary, c.binary) << c.what;
+        EXPECT_EQ(s.replaced, c.replaced) << c.what;
+        EXPECT_EQ(s.cutLines, c.cutLines) << c.what;
+    }
+}
+
+}  // namespace
