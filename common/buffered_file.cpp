@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "common/file_names.h"
+#include "common/file_replacement.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 
@@ -161,7 +163,8 @@ bool BufferedFile::openOutput(const ShortString& fileName, bool create) {
     if (isOpen()) closeOutput();
     name = fileName;
     position = 0;
-    file = rt_.platform.files.open(fileName, create ? OpenMode::Create : OpenMode::ReadWrite);
+    temporaryName_.clear();
+    file = create ? createBeside(rt_, fileName, temporaryName_) : rt_.platform.files.open(fileName, OpenMode::ReadWrite);
     if (!file) return false;
     writing_ = true;
     failed = false;
@@ -234,11 +237,31 @@ void BufferedFile::closeOutput() {
     }
     writeWaiting();
     if (!file->close()) writeFailure();
+    const ShortString temporaryName = std::exchange(temporaryName_, ShortString());
+    release();
+    if (!temporaryName.empty() && !putInPlace(rt_, temporaryName, name)) {
+        failed = true;
+        writeFailure();
+    }
+}
+
+void BufferedFile::discardOutput() {
+    if (!buffer) return;
+    if (!writing_ || temporaryName_.empty()) {
+        closeOutput();
+        return;
+    }
+    file->close();
+    rt_.platform.files.remove(std::exchange(temporaryName_, ShortString()));
     release();
 }
 
 void BufferedFile::closeQuietly() {
     if (!buffer) return;
+    if (writing_ && !temporaryName_.empty()) {
+        discardOutput();
+        return;
+    }
     if (!failed) {
         const std::int64_t waiting = position - bufferStart_;
         if (writing_ && waiting > 0) file->write(buffer.get(), static_cast<long>(waiting));
@@ -256,8 +279,7 @@ void BufferedFile::release() {
 }
 
 void BufferedFile::readFailure() {
-    rt_.batchMode = false;
-    pressAnyKey(rt_, "Error reading file: " + fileBaseName(name), ",");
+    reportFailure(rt_, "Error reading file: " + fileBaseName(name));
     throw ProgramExit{0};
 }
 
@@ -265,8 +287,7 @@ void BufferedFile::writeFailure() {
     // Set first: whatever happens while the message is up, the end-of-program
     // hook must not write this file again.
     failed = true;
-    rt_.batchMode = false;
-    pressAnyKey(rt_, "Error writing file: " + fileBaseName(name), ",");
+    reportFailure(rt_, "Error writing file: " + fileBaseName(name));
     throw ProgramExit{0};
 }
 

@@ -49,6 +49,9 @@ public:
     // Either close suits either direction: an output is always flushed.
     void closeInput();
 
+    // create: the file is written under a temporary name beside it and
+    // takes its name when closeOutput succeeds; otherwise an existing file
+    // is written in place.
     bool openOutput(const ShortString& fileName, bool create);
     void writeByte(std::uint8_t v) {
         std::uint32_t index = indexInBlock();
@@ -85,9 +88,14 @@ public:
         }
     }
     void seekOutput(std::int32_t p);
+    // Flushes, closes and puts a created file in place; a failure ends the
+    // program with its message, the old file untouched.
     void closeOutput();
+    // Closes a created file and throws it away: the old file stays.
+    void discardOutput();
 
-    // The end-of-program hook's part: close without reporting anything.
+    // The end-of-program hook's part: close without reporting anything. A
+    // created file that was not closed is thrown away.
     void closeQuietly();
 
 private:
@@ -118,6 +126,7 @@ private:
 
     Runtime& rt_;
     bool writing_ = false;
+    ShortString temporaryName_;  // the created file's name until it is put in place
     // Reading: file offset of buffer[0], the operating-system position, and
     // the end of the data (trailing Ctrl-Z bytes of a text file excluded,
     // positions kept within 32 bits). Writing: the file offset that

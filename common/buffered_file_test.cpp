@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -57,6 +58,19 @@ protected:
         }
     }
     std::uintmax_t sizeOnDisk(const std::string& name) { return std::filesystem::file_size(tp.dir() / name); }
+    // The names in the folder: an output in the making shows under a
+    // temporary name only.
+    std::vector<std::string> names() {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(tp.dir())) found.push_back(e.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    std::uintmax_t temporarySize() {
+        const std::vector<std::string> all = names();
+        EXPECT_EQ(all.size(), 1u);
+        return all.size() == 1 && all[0][0] == '.' ? sizeOnDisk(all[0]) : 99999999u;
+    }
 
     TestPlatform tp;
     MessageKeyboard keys{&tp.clock, tp.screen};
@@ -279,13 +293,15 @@ TEST_F(BufferedFileTest, BlocksAreWrittenWhenFullAndAtClose) {
     for (int n : {block, block + 1}) {
         ASSERT_TRUE(f.openOutput("OUT.BIN", true));
         const std::string data = pattern(n);
+        std::filesystem::remove(tp.dir() / "OUT.BIN");
         for (int i = 0; i < n - 1; ++i) f.writeByte(at(data, i));
-        EXPECT_EQ(sizeOnDisk("OUT.BIN"), 0u) << n;
+        EXPECT_EQ(temporarySize(), 0u) << n;
         f.writeByte(at(data, n - 1));
-        EXPECT_EQ(sizeOnDisk("OUT.BIN"), n > block ? std::uintmax_t(block) : 0u) << n;
+        EXPECT_EQ(temporarySize(), n > block ? std::uintmax_t(block) : 0u) << n;
         EXPECT_EQ(f.position, n);
         f.closeOutput();
         EXPECT_EQ(tp.readFile("OUT.BIN"), data) << n;
+        EXPECT_EQ(names(), std::vector<std::string>{"OUT.BIN"});
     }
 }
 
@@ -340,21 +356,32 @@ TEST_F(BufferedFileTest, ReopeningAnOutputKeepsItsBytes) {
     EXPECT_FALSE(f.isOpen());
 }
 
-TEST_F(BufferedFileTest, FullDiskEndsTheProgramWithTheShortName) {
-    tp.files.fullDiskAfterBytes(block + 100);
-    rt.batchMode = true;
-    int code = runProgram(rt, [&] {
-        registerBufferedFileHook(rt);
-        ASSERT_TRUE(rt.bufferedOutput.openOutput("VERYLONGNAME.TEXT", true));
-        for (int i = 0; i < 3 * block; ++i) rt.bufferedOutput.writeByte('x');
-        ADD_FAILURE() << "the write did not end the program";
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_FALSE(rt.batchMode);
-    EXPECT_TRUE(rt.bufferedOutput.failed);
-    EXPECT_FALSE(rt.bufferedOutput.isOpen());
-    EXPECT_EQ(keys.messages, std::vector<std::string>{"Error writing file: VERYLONG.TEX, press any key"});
-    EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
+TEST_F(BufferedFileTest, FullDiskEndsTheProgramWithTheShortNameAndTheOldFileKept) {
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "interactive");
+        Runtime run{platform, batch ? std::vector<std::string>{"X"} : std::vector<std::string>{}};
+        initScreen(run);
+        keys.messages.clear();
+        tp.writeFile("VERYLONGNAME.TEXT", "old");
+        tp.files.fullDiskAfterBytes(block + 100);
+        run.batchMode = run.batchRun = batch;
+        int code = runProgram(run, [&] {
+            registerBufferedFileHook(run);
+            ASSERT_TRUE(run.bufferedOutput.openOutput("VERYLONGNAME.TEXT", true));
+            for (int i = 0; i < 3 * block; ++i) run.bufferedOutput.writeByte('x');
+            ADD_FAILURE() << "the write did not end the program";
+        });
+        EXPECT_EQ(code, batch ? exitJobNotDone : 0);
+        EXPECT_EQ(run.batchMode, batch) << "nobody to press a key in a batch run";
+        EXPECT_TRUE(run.bufferedOutput.failed);
+        EXPECT_FALSE(run.bufferedOutput.isOpen());
+        EXPECT_EQ(run.failure, "Error writing file: VERYLONG.TEX");
+        EXPECT_EQ(keys.messages, batch ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"Error writing file: VERYLONG.TEX, press any key"});
+        EXPECT_EQ(tp.readFile("VERYLONGNAME.TEXT"), "old");
+        EXPECT_EQ(names(), std::vector<std::string>{"VERYLONGNAME.TEXT"});
+        tp.files.fullDiskAfterBytes(-1);
+    }
 }
 
 TEST_F(BufferedFileTest, FailedOutputIsNotWrittenAgainByTheHook) {
@@ -381,13 +408,14 @@ TEST_F(BufferedFileTest, FailedOutputIsNotWrittenAgainByTheHook) {
         });
         EXPECT_EQ(code, 0);
         EXPECT_EQ(keys.messages, std::vector<std::string>{"Error writing file: OUT.BIN, press any key"});
-        EXPECT_EQ(sizeOnDisk("OUT.BIN"), c.op == Op::Close ? 10u : 0u) << c.bytes;
+        EXPECT_EQ(names(), std::vector<std::string>{}) << "no output, not even in part";
         tp.files.failNth(Op::Create, 0);
     }
 }
 
-TEST_F(BufferedFileTest, HookFlushesAndClosesBothFiles) {
+TEST_F(BufferedFileTest, HookClosesBothFilesAndThrowsAnUnfinishedOutputAway) {
     tp.writeFile("IN.TXT", "abc");
+    tp.writeFile("OUT.TXT", "old");
     int code = runProgram(rt, [&] {
         registerBufferedFileHook(rt);
         ASSERT_TRUE(rt.bufferedInput.openInput("IN.TXT", false));
@@ -396,7 +424,8 @@ TEST_F(BufferedFileTest, HookFlushesAndClosesBothFiles) {
         throw ProgramExit{0};
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(tp.readFile("OUT.TXT"), "kept");
+    EXPECT_EQ(tp.readFile("OUT.TXT"), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"IN.TXT", "OUT.TXT"}));
     EXPECT_FALSE(rt.bufferedInput.isOpen());
     EXPECT_FALSE(rt.bufferedOutput.isOpen());
     EXPECT_TRUE(keys.messages.empty());
@@ -413,9 +442,8 @@ TEST_F(BufferedFileTest, ReadFailureEndsTheProgram) {
         ADD_FAILURE() << "the read did not end the program";
     });
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(rt.batchMode);
     EXPECT_EQ(rt.bufferedInput.position, block);
-    EXPECT_EQ(keys.messages, std::vector<std::string>{"Error reading file: REPORT.TXT, press any key"});
+    EXPECT_EQ(rt.failure, "Error reading file: REPORT.TXT");
 }
 
 TEST_F(BufferedFileTest, OpeningAgainClosesTheFileFirst) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/file_replacement.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 
@@ -148,15 +149,9 @@ void normaliseMask(Runtime& rt, ShortString& path, const ShortString& defaultExt
 }
 
 bool createFile(Runtime& rt, const ShortString& name) {
-    DosFileSystem& files = rt.platform.files;
-    bool ok = false;
-    if (auto file = files.open(name, OpenMode::Create)) {
-        bool closed = file->close();
-        bool removed = files.remove(name);
-        ok = closed && removed;
-    }
-    if (!ok) pressAnyKey(rt, "Cannot create file " + fileBaseName(name), ",");
-    return ok;
+    if (canCreate(rt, name)) return true;
+    pressAnyKey(rt, "Cannot create file " + fileBaseName(name), ",");
+    return false;
 }
 
 bool checkFileForMode(Runtime& rt, ShortString& name, FileMode mode) {
@@ -164,14 +159,9 @@ bool checkFileForMode(Runtime& rt, ShortString& name, FileMode mode) {
         case FileMode::Create:
             return createFile(rt, name);
         case FileMode::Overwrite:
-        case FileMode::OverwriteCreate: {
-            if (fileExists(rt, name)) {
-                KeyCode answer = ask(rt, 22, "Overwrite existing file " + fileBaseName(name) + " (Y/N) ? ",
-                                     charSetOf("YyNn\x1b"), 1, 'Y');
-                if (answer != 'Y' && answer != 'y') return false;
-            }
+        case FileMode::OverwriteCreate:
+            if (!confirmOverwrite(rt, name, "Overwrite existing file " + fileBaseName(name) + " ")) return false;
             return mode == FileMode::Overwrite || createFile(rt, name);
-        }
         case FileMode::Read:
             if (fileExists(rt, name)) return true;
             pressAnyKey(rt, "File " + fileBaseName(name) + " not found", ",");

@@ -65,6 +65,7 @@ KeyCode ask(Runtime& rt, int row, const ShortString& message, const CharSet& ans
 }
 
 void pressAnyKey(Runtime& rt, const ShortString& message, const ShortString& extra) {
+    rt.lastMessage = message;
     ShortString shown = message;
     if (message.size() + extra.size() < 64) shown += extra + " press any key";
     ask(rt, 22, shown, CharSet(), 1, noAnswerKey);

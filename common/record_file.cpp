@@ -88,6 +88,13 @@ bool readConversionDescriptor(Runtime& rt, BufferedFile& in, RecordFileInfo& inf
     return fits;
 }
 
+bool holdsItsRecords(BufferedFile& in, const RecordFileInfo& info) {
+    std::int64_t recordBytes = 0;
+    for (const FieldDescriptor& d : info.fields) recordBytes += std::max<int>(d.length, 0);
+    const std::int64_t dataStart = static_cast<std::int64_t>(areaSize) * (info.header.fieldCount + 1);
+    return in.file->size() >= dataStart + recordBytes * info.header.recordCount;
+}
+
 }  // namespace
 
 bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info) {
@@ -110,6 +117,12 @@ bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info) 
         info.workingRecordLength = info.header.recordLength;
         info.fields.reserve(std::min<int>(info.header.fieldCount, 1024));
         for (int i = 0; ok && i < info.header.fieldCount; ++i) ok = readConversionDescriptor(rt, in, info);
+    }
+    // Records the file does not hold would come out as zero bytes, or, with
+    // a header that claims thousands of them, as an output of gigabytes.
+    if (ok && !holdsItsRecords(in, info)) {
+        pressAnyKey(rt, fileBaseName(name) + " ends inside its records", ",");
+        ok = false;
     }
     if (ok) return true;
     pressAnyKey(rt, fileBaseName(name) + " : wrong format", ",");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/buffered_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -230,10 +232,36 @@ TEST_F(RecordFileTest, OutputWidth) {
     }
 }
 
-TEST_F(RecordFileTest, FieldsReadInOrderAndMissingBytesAsZero) {
+TEST_F(RecordFileTest, AFileShorterThanItsHeaderSaysIsRefused) {
+    const std::vector<Desc> fields = {{.name = "S", .length = 2}, {.name = "L", .length = 300, .start = 3}};
+    const std::string records = "ab" + std::string(300, 'L') + "cd" + std::string(300, 'M');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"all records", recordFile({302, 2, 2}, fields, records), true},
+        {"more bytes than records", recordFile({302, 2, 2}, fields, records + "x"), true},
+        {"one byte short", recordFile({302, 2, 2}, fields, records.substr(0, records.size() - 1)), false},
+        {"32767 records claimed", recordFile({302, 32767, 2}, fields, records), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tp.writeFile("D.QVR", c.bytes);
+        std::filesystem::remove(tp.dir() / "QVRBATCH.MSG");
+        rt.batchLog.open(tp.files);
+        RecordFileInfo info;
+        EXPECT_EQ(openRecordFile(rt, "D.QVR", info), c.accepted);
+        rt.bufferedInput.closeInput();
+        rt.batchLog.close();
+        EXPECT_EQ(log(), c.accepted ? "" : logged({"D.QVR ends inside its records", "D.QVR : wrong format"}));
+    }
+}
+
+TEST_F(RecordFileTest, FieldsReadInOrder) {
     const std::string longValue(300, 'L');
-    tp.writeFile("D.QVR", recordFile({302, 3, 2}, {{.name = "S", .length = 2}, {.name = "L", .length = 300, .start = 3}},
-                                     "ab" + longValue + "cd" + longValue.substr(0, 100)));
+    tp.writeFile("D.QVR", recordFile({302, 2, 2}, {{.name = "S", .length = 2}, {.name = "L", .length = 300, .start = 3}},
+                                     "ab" + longValue + "cd" + longValue.substr(0, 100) + zeros(200)));
     RecordFileInfo info;
     ASSERT_TRUE(openRecordFile(rt, "D.QVR", info));
     std::vector<std::string> values;
@@ -244,7 +272,7 @@ TEST_F(RecordFileTest, FieldsReadInOrderAndMissingBytesAsZero) {
             values.push_back(value);
         }
     const std::vector<std::string> expected = {
-        "ab", longValue, "cd", longValue.substr(0, 100) + zeros(200), zeros(2), zeros(300),
+        "ab", longValue, "cd", longValue.substr(0, 100) + zeros(200),
     };
     EXPECT_EQ(values, expected);
 }

@@ -304,6 +304,8 @@ void noteFailure(Runtime& rt, const ShortString& message) {
     if (rt.failure.empty()) rt.failure = message.empty() ? ShortString("failed") : message;
 }
 
+void noteFailureShown(Runtime& rt) { noteFailure(rt, rt.lastMessage); }
+
 void reportFailure(Runtime& rt, const ShortString& message) {
     noteFailure(rt, message);
     pressAnyKey(rt, message, ",");
@@ -326,6 +328,7 @@ int runProgram(Runtime& rt, const std::function<void()>& body) {
     catchEnd(rt, body);
     runExitHooks(rt);
     if (rt.pendingError) rt.exitCode = 1;
+    if (rt.batchRun && !rt.jobDone) noteFailureShown(rt);
     if (rt.batchRun && !rt.failure.empty() && rt.exitCode == 0) {
         rt.exitCode = exitJobNotDone;
         tellFailure(rt);

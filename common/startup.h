@@ -43,6 +43,9 @@ constexpr int exitJobNotDone = 2;
 void noteFailure(Runtime& rt, const ShortString& message);
 // pressAnyKey(message, ",") and noteFailure(message).
 void reportFailure(Runtime& rt, const ShortString& message);
+// noteFailure with the message last shown: for a run that gives up after
+// the message that told why.
+void noteFailureShown(Runtime& rt);
 
 // Error numbers used for errors that do not carry their own.
 constexpr int errorHeapShortage = 203;
@@ -126,7 +129,8 @@ ShortString bannerLine();
 
 // Runs body as the program: catches the end-of-program unwinding and every
 // unexpected error, runs the exit hooks last registered first, returns the
-// exit code.
+// exit code. A batch run that ends without rt.jobDone has failed, for the
+// reason noted or else the message last shown.
 int runProgram(Runtime& rt, const std::function<void()>& body);
 [[noreturn]] void endProgram(int code);
 

@@ -127,12 +127,10 @@ TEST_F(RunTest, AReadFailureEndsTheProgramAndLeavesNoOutput) {
     EXPECT_FALSE(outputExists());
 }
 
-TEST_F(RunTest, MissingDataReadsAsZeroBytes) {
-    settings.keepBlanks = true;
-    settings.fieldDelimiter = 0;
+TEST_F(RunTest, ARecordFileCutShortIsRefusedBeforeAnyOutput) {
     const std::string recordFile = recordFileBytes({{"T", 'C', 2}, {"N", 'N', 2, 0, 2}}, {{"AB", "12"}}, 2);
-    EXPECT_EQ(convert(OutputFormat::ASCII, recordFile.substr(0, recordFile.size() - 1)), stateOptions);
-    EXPECT_EQ(output(), std::string("AB1\0\r\n  \0\0\r\n", 12));
+    EXPECT_THROW(convert(OutputFormat::ASCII, recordFile.substr(0, recordFile.size() - 1)), std::logic_error);
+    EXPECT_FALSE(outputExists());
 }
 
 // Only the first 255 bytes of a long field count when blanks are deleted;

@@ -7,6 +7,7 @@
 
 #include "common/file_chooser.h"
 #include "common/file_names.h"
+#include "common/file_replacement.h"
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
@@ -140,8 +141,10 @@ private:
             if (!batchParametersRead_) {
                 batchParametersRead_ = true;
                 batchItem_ = readBatchParameters(rt_.args, settings_);
-                if (batchItem_ == formatMenuMainMenu)
-                    ask(rt_, promptRow, "Output format missing", CharSet(), 2, noAnswerKey);
+                if (batchItem_ == formatMenuMainMenu) {
+                    rt_.lastMessage = "Output format missing";
+                    ask(rt_, promptRow, rt_.lastMessage, CharSet(), 2, noAnswerKey);
+                }
             }
             highlighted = batchItem_;
         }
@@ -149,9 +152,8 @@ private:
             const int item = formatMenu(highlighted).run(rt_);
             if (item == formatMenuMainMenu) return programEnds;
             settings_.outputFormat = formatOfMenuItem(item);
-            const KeyCode last = askFormatQuestions();
-            const bool mayGoBack = item == 1 || item == 4 || item == 6;
-            if (!(mayGoBack && last == Key::Esc)) return stateFileNames;
+            // Esc on any of the format's questions brings the menu back.
+            if (askFormatQuestions() != Key::Esc) return stateFileNames;
             highlighted = item;
         }
     }
@@ -177,6 +179,21 @@ private:
 
     // The questions the chosen format asks; the key that ended the last one.
     KeyCode askFormatQuestions() {
+        const KeyCode k = askLayoutQuestions();
+        if (k == Key::Esc || isDbase(settings_.outputFormat)) return k;
+        return askCharacterSet();
+    }
+
+    // Text outputs are written in the set Linux readers take for the
+    // format, unless the user wants the stored bytes as they are.
+    KeyCode askCharacterSet() {
+        const KeyCode k =
+            ask(rt_, promptRow, "Code page 437 characters (Y/N) ? ", yesNo, 1, settings_.cp437Output ? 'Y' : 'N');
+        if (k != Key::Esc) settings_.cp437Output = isYes(k);
+        return k;
+    }
+
+    KeyCode askLayoutQuestions() {
         switch (settings_.outputFormat) {
         case OutputFormat::DBASE2:
         case OutputFormat::DBASE3:
@@ -314,7 +331,9 @@ private:
                 } else if (key == Key::Enter && fileNameTooLong(name)) {
                     reportFailure(rt_, fileNameTooLongMessage(name));
                 } else if (key == Key::Enter && !name.empty()) {
-                    if (checkFileForMode(rt_, name, FileMode::OverwriteCreate)) {
+                    if (sameFile(rt_, name, settings_.inputFileName)) {
+                        pressAnyKey(rt_, "Output file " + fileBaseName(name) + " is the input file", ",");
+                    } else if (checkFileForMode(rt_, name, FileMode::OverwriteCreate)) {
                         settings_.outputFileName = name;
                         return true;
                     }
@@ -332,6 +351,7 @@ private:
     // State 30.
     int conversion() {
         const int next = runConversion(rt_, settings_, recordFile_);
+        if (next == stateOptions) rt_.jobDone = true;
         closeRecordFile();
         // A batch run goes through the states once; it never starts again.
         if (rt_.batchMode && next < stateOptions) return programEnds;
@@ -422,6 +442,7 @@ int readBatchParameters(const std::vector<std::string>& args, ConversionSettings
     upperCase(p4);
     auto given = [&](std::string_view option) { return p3 == option || p4 == option; };
     settings.keepBlanks = !given("SUP");
+    settings.cp437Output = given("CP437");
     if (p3.size() == 1)
         settings.fieldDelimiter = static_cast<std::uint8_t>(p3[0]);
     else if (p4.size() == 1)

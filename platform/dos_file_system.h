@@ -35,9 +35,18 @@ public:
     virtual bool close() = 0;  // also done by the destructor when not closed
 };
 
-// Append creates a missing file and writes at its end. Only regular files
-// open; a read-only file opens for Read only.
-enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append };
+// Append creates a missing file and writes at its end. CreateNew creates a
+// file that must not exist yet, and never through a link. Only regular
+// files open; a read-only file opens for Read only.
+enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append, CreateNew };
+
+// What tells two names of one file apart from names of two files: the
+// device and the file's number on it, links followed.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // DOS paths over the host file system: "C:" is the host root, backslash or
 // slash separate directories, every component is looked up without regard
@@ -56,6 +65,14 @@ public:
     virtual bool remove(const std::string& dosPath) = 0;
     // Fails when the target exists (unless it is the same file under another case).
     virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // Puts the file `from` in the place of `to` in one step, whatever `to`
+    // was (a link there is replaced, not followed). Fails for a directory.
+    virtual bool replace(const std::string& from, const std::string& to) = 0;
+    // Makes backupPath a second name of the file dosPath (a copy where the
+    // file system cannot), replacing whatever backupPath was.
+    virtual bool keepBackup(const std::string& dosPath, const std::string& backupPath) = 0;
+    // False when the name leads to no file.
+    virtual bool identity(const std::string& dosPath, FileIdentity& id) = 0;
     virtual bool makeDirectory(const std::string& dosPath) = 0;
     virtual std::int64_t freeSpace(char driveLetter) = 0;
 
@@ -86,6 +103,9 @@ public:
     bool setAttributes(const std::string& dosPath, std::uint8_t attributes) override;
     bool remove(const std::string& dosPath) override;
     bool rename(const std::string& from, const std::string& to) override;
+    bool replace(const std::string& from, const std::string& to) override;
+    bool keepBackup(const std::string& dosPath, const std::string& backupPath) override;
+    bool identity(const std::string& dosPath, FileIdentity& id) override;
     bool makeDirectory(const std::string& dosPath) override;
     std::int64_t freeSpace(char driveLetter) override;
     std::string currentDirectory() override;
@@ -100,13 +120,15 @@ private:
 
 // Wraps another file system and fails the Nth operation of a kind on demand
 // (counted from 1 across all files opened through it); only that one fails.
-// Create counts opens in Create mode, Open opens in the other modes. A
-// failed close still releases the file.
+// Create counts opens in Create and CreateNew mode, Open opens in the other
+// modes; Change counts removing, renaming, replacing and keeping backups;
+// Any counts every operation that can fail. A failed close still releases
+// the file.
 class FailingFileSystem : public DosFileSystem {
 public:
-    enum class Op { Create, Open, Read, Write, Close, Seek };
+    enum class Op { Create, Open, Read, Write, Close, Seek, Change, Any };
     explicit FailingFileSystem(DosFileSystem& inner) : inner_(inner) {}
-    void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; }
+    void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; anyCount_ = 0; }
     // A write that would take the bytes written through this file system
     // past the limit fails and writes nothing, and so does every later one,
     // as on a full disk.
@@ -117,8 +139,19 @@ public:
     std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode) override;
     std::vector<DirEntry> search(const std::string& p, std::uint8_t a) override { return inner_.search(p, a); }
     bool setAttributes(const std::string& p, std::uint8_t a) override { return inner_.setAttributes(p, a); }
-    bool remove(const std::string& p) override { return inner_.remove(p); }
-    bool rename(const std::string& f, const std::string& t) override { return inner_.rename(f, t); }
+    bool remove(const std::string& p) override { return !shouldFail(Op::Change) && inner_.remove(p); }
+    bool rename(const std::string& f, const std::string& t) override {
+        return !shouldFail(Op::Change) && inner_.rename(f, t);
+    }
+    bool replace(const std::string& f, const std::string& t) override {
+        return !shouldFail(Op::Change) && inner_.replace(f, t);
+    }
+    bool keepBackup(const std::string& p, const std::string& b) override {
+        return !shouldFail(Op::Change) && inner_.keepBackup(p, b);
+    }
+    bool identity(const std::string& p, FileIdentity& id) override { return inner_.identity(p, id); }
+    // Operations counted so far under Any (to find how many a run makes).
+    int operationsCounted() const { return anyCount_; }
     bool makeDirectory(const std::string& p) override { return inner_.makeDirectory(p); }
     std::int64_t freeSpace(char d) override { return inner_.freeSpace(d); }
     std::string currentDirectory() override { return inner_.currentDirectory(); }
@@ -133,6 +166,7 @@ private:
     Op failOp_ = Op::Create;
     int failAt_ = 0;
     int count_ = 0;
+    int anyCount_ = 0;
     std::int64_t diskLimit_ = -1;
     std::int64_t written_ = 0;
 };

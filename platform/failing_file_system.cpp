@@ -35,7 +35,10 @@ private:
 }  // namespace
 
 bool FailingFileSystem::shouldFail(Op op) {
-    if (op != failOp_ || failAt_ <= 0) return false;
+    ++anyCount_;
+    if (failAt_ <= 0) return false;
+    if (failOp_ == Op::Any) return anyCount_ == failAt_;
+    if (op != failOp_) return false;
     return ++count_ == failAt_;
 }
 
@@ -50,7 +53,8 @@ bool FailingFileSystem::chargeBytes(long n) {
 }
 
 std::unique_ptr<DosFile> FailingFileSystem::open(const std::string& dosPath, OpenMode mode) {
-    if (shouldFail(mode == OpenMode::Create ? Op::Create : Op::Open)) return nullptr;
+    const bool creates = mode == OpenMode::Create || mode == OpenMode::CreateNew;
+    if (shouldFail(creates ? Op::Create : Op::Open)) return nullptr;
     std::unique_ptr<DosFile> inner = inner_.open(dosPath, mode);
     if (!inner) return nullptr;
     return std::make_unique<FailingFile>(std::move(inner), *this);

@@ -195,6 +195,10 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
     const std::string host = hostPath(dosPath);
     if (host.empty() || host == "/") return nullptr;
     struct stat st {};
+    if (mode == OpenMode::CreateNew) {
+        const int fd = ::open(host.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
+    }
     const bool exists = ::stat(host.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return nullptr;  // directories, devices, pipes
     if (exists && mode != OpenMode::Read && isReadOnly(st)) return nullptr;
@@ -205,6 +209,7 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
         case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case OpenMode::CreateNew: break;  // above
     }
     const int fd = ::open(host.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
@@ -289,6 +294,68 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
         dst = dst.substr(0, dst.rfind('/') + 1) + parseDosPath(to).parts.back();
     }
     return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
+    const std::string src = hostPath(from);
+    const std::string dst = hostPath(to);
+    struct stat s {}, d {};
+    if (src.empty() || dst.empty() || dst == "/" || ::lstat(src.c_str(), &s) != 0 || S_ISDIR(s.st_mode)) return false;
+    if (::lstat(dst.c_str(), &d) == 0 && S_ISDIR(d.st_mode)) return false;
+    return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+namespace {
+
+bool copyHostFile(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            done += w;
+        }
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    if (!ok && out >= 0) ::unlink(to.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool PosixFileSystem::keepBackup(const std::string& dosPath, const std::string& backupPath) {
+    const std::string file = hostPath(dosPath);
+    const std::string backup = hostPath(backupPath);
+    struct stat st {};
+    if (file.empty() || backup.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Made under a name of its own first, so a backup that fails half-way
+    // replaces nothing.
+    const std::string fresh = backup + "." + std::to_string(::getpid()) + ".new";
+    if (::link(file.c_str(), fresh.c_str()) != 0 && !copyHostFile(file, fresh)) return false;
+    if (::rename(fresh.c_str(), backup.c_str()) == 0) return true;
+    ::unlink(fresh.c_str());
+    return false;
+}
+
+bool PosixFileSystem::identity(const std::string& dosPath, FileIdentity& id) {
+    const std::string host = hostPath(dosPath);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
 }
 
 bool PosixFileSystem::makeDirectory(const std::string& dosPath) {

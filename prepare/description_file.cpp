@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/file_replacement.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 
@@ -149,7 +150,8 @@ bool loadDescription(Runtime& rt, const ShortString& fileName, RecordLayout& lay
 
 bool saveDescription(Runtime& rt, RecordLayout& layout, const ShortString& fileName) {
     layout.header.kind = modeLetter(savedModeOf(layout.mode));
-    std::unique_ptr<DosFile> file = rt.platform.files.open(fileName, OpenMode::Create);
+    ReplacementFile replacement(rt, fileName);
+    DosFile* file = replacement.file();
     bool ok = file != nullptr;
     if (ok) {
         DescriptionBytes b = encodeDescriptionRecord(layout.header);
@@ -158,7 +160,7 @@ bool saveDescription(Runtime& rt, RecordLayout& layout, const ShortString& fileN
             b = encodeDescriptionRecord(layout.fields[i]);
             ok = file->write(b.data(), descriptionRecordSize);
         }
-        ok = file->close() && ok;
+        ok = ok && replacement.putInPlace();
     }
     if (!ok) pressAnyKey(rt, "Disk write error", ",");
     return ok;

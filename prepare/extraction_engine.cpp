@@ -6,6 +6,7 @@
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
+#include "common/file_replacement.h"
 #include "common/keyboard_clock.h"
 #include "common/prompts.h"
 #include "common/record_file.h"
@@ -66,6 +67,7 @@ public:
           removes_(removesLines(layout.mode)), selects_(selectsRecords(layout.mode)) {}
 
     bool run();
+    std::int32_t* recordsWritten_ = nullptr;
 
 private:
     bool kept(std::int32_t line) { return !removes_ || !selection_.lineRemoved(line); }
@@ -87,7 +89,7 @@ private:
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
     void showCount();
     bool askToStop();
-    void writeInformationFile();
+    void finishFiles();
     [[noreturn]] void refuse(const ShortString& message) {
         pressAnyKey(rt_, message, ",");
         window_.endProgram();
@@ -112,7 +114,10 @@ private:
 // A description is outside input: nothing in it may make a record that the
 // record file cannot describe.
 void Extraction::checkLayout() {
-    if (layout_.fields.empty()) window_.endProgram();
+    if (layout_.fields.empty()) {
+        noteFailure(rt_, "No field in " + fileBaseName(files_.description));
+        window_.endProgram();
+    }
     if (layout_.header.height() < 1 || layout_.header.width() < 1)
         refuse("Error : wrong description file format");
     std::int64_t length = 0;
@@ -212,10 +217,11 @@ bool Extraction::askToStop() {
     return false;
 }
 
-void Extraction::writeInformationFile() {
-    const ShortString name = replaceExtension(files_.description, "DEF");
-    auto file = rt_.platform.files.open(name, OpenMode::Create);
-    if (!file) refuse("Disk write error");
+// The record file's header and the information file are written first;
+// then both take their names, the record file first.
+void Extraction::finishFiles() {
+    ReplacementFile information(rt_, informationFileName(files_.description));
+    if (!information.file()) refuse("Disk write error");
     for (auto& f : layout_.fields) trim(f.name);
     FieldList descriptors;
     for (const auto& f : layout_.fields) {
@@ -229,8 +235,9 @@ void Extraction::writeInformationFile() {
     }
     finishRecordFile(rt_.bufferedOutput, descriptors, recordCount_);
     const ShortString text = informationText(layout_, files_.target, recordCount_);
-    const bool written = file->write(text.data(), static_cast<long>(text.size()));
-    if (!file->close() || !written) refuse("Disk write error");
+    if (!information.file()->write(text.data(), static_cast<long>(text.size()))) refuse("Disk write error");
+    rt_.bufferedOutput.closeOutput();
+    if (!information.putInPlace()) refuse("Disk write error");
 }
 
 bool Extraction::run() {
@@ -279,6 +286,12 @@ bool Extraction::run() {
         if (endReached || stop) break;
         if (recordCount_ >= mostRecords) {
             pressAnyKey(rt_, "A record file holds at most 32767 records", ",");
+            // Nobody to ask in a batch run: the records cut are kept, and the
+            // run says the report held more.
+            if (rt_.batchMode) {
+                noteFailure(rt_, "The report holds more than 32767 records; the first 32767 were kept");
+                break;
+            }
             stop = true;
             break;
         }
@@ -291,19 +304,23 @@ bool Extraction::run() {
 
     if (stop) {
         const KeyCode answer = ask(rt_, questionRow, "Save records already processed (Y/N) ? ", yesNo, 2, 'N');
+        noteFailure(rt_, "Stopped after " + intText(recordCount_) + " records");
         if (!isYes(answer)) {
-            rt_.bufferedOutput.closeOutput();
-            rt_.platform.files.remove(files_.target);
+            rt_.bufferedOutput.discardOutput();
             return false;
         }
     }
-    writeInformationFile();
-    rt_.bufferedOutput.closeOutput();
+    finishFiles();
+    if (recordsWritten_) *recordsWritten_ = recordCount_;
     return true;
 }
 }  // namespace
 
+ShortString informationFileName(const ShortString& description) { return replaceExtension(description, "DEF"); }
+
 bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
-                    PreparationKind kind, const PreparationFiles& files) {
-    return Extraction(rt, window, layout, selection, kind, files).run();
+                    PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten) {
+    Extraction extraction(rt, window, layout, selection, kind, files);
+    extraction.recordsWritten_ = recordsWritten;
+    return extraction.run();
 }

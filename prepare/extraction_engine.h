@@ -28,10 +28,14 @@ constexpr std::int32_t longestRecord = 32767;
 // Runs the selection dialog first when the mode and kind ask for it, and
 // saves the selection file in modes 'S' and 'T'. The fields' type letters,
 // decimals and integer widths found are left in the layout, names trimmed.
-// True when the record file and the information file are complete; false
-// when the user stopped and chose not to keep the records (the record file
-// is then deleted). Ends the program through window.endPreparation on a
+// True when the record file and the information file are complete and in
+// place (the number of records in *recordsWritten, when given); false when
+// the user stopped and chose not to keep the records (the old record file
+// then stays as it was). Ends the program through window.endPreparation on a
 // layout without fields, a layout beyond the record-file limits, an empty
 // selection, and selection- or information-file failures.
 bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
-                    PreparationKind kind, const PreparationFiles& files);
+                    PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten = nullptr);
+
+// The information file that goes with a description file.
+ShortString informationFileName(const ShortString& description);

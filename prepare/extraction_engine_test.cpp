@@ -281,15 +281,16 @@ TEST_F(ExtractionTest, StopQuestionNamesTheReport) {
     EXPECT_NE(text.find("Save records already processed (Y/N) ? Y"), std::string::npos) << text;
 }
 
-TEST_F(ExtractionTest, MoreThan32767RecordsStopWithAMessageAndNoFalseHeader) {
+TEST_F(ExtractionTest, MoreThan32767RecordsInABatchRunKeepTheFirstAndSaySo) {
     logMessages();
     report(numberedLines(32768, "\n"));
     layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 0)});
-    EXPECT_FALSE(run());
-    EXPECT_FALSE(tp.exists("REPORT.QVR"));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(recordCount(), 32767);
+    EXPECT_EQ(rt.failure, "The report holds more than 32767 records; the first 32767 were kept");
     const std::string text = batchLogText();
     EXPECT_NE(text.find("A record file holds at most 32767 records, press any key"), std::string::npos);
-    EXPECT_NE(text.find("Save records already processed (Y/N) ? N"), std::string::npos);
+    EXPECT_EQ(text.find("Save records"), std::string::npos);
 }
 
 TEST_F(ExtractionTest, Exactly32767RecordsAreWritten) {

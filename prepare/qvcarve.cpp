@@ -5,6 +5,7 @@
 
 #include "common/file_chooser.h"
 #include "common/file_names.h"
+#include "common/file_replacement.h"
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
@@ -104,8 +105,13 @@ public:
         }
         if (kind_ != PreparationKind::processExisting) defineLayout();
 
-        runPreparation(rt_, window_, layout_, selection_, kind_, files_);
+        std::int32_t recordsWritten = 0;
+        const bool written = runPreparation(rt_, window_, layout_, selection_, kind_, files_, &recordsWritten);
         if (kind_ != PreparationKind::processExisting) saveOrEnd();
+        if (written) {
+            if (rt_.failure.empty()) rt_.jobDone = true;
+            if (!rt_.batchMode) pressAnyKey(rt_, intText(recordsWritten) + " records written to " + files_.target, ",");
+        }
         endPreparation(rt_);
     }
 
@@ -281,8 +287,8 @@ private:
         const ShortString& name = files_.description;
         if (name.empty()) return false;
         if (kind_ == PreparationKind::createNew)
-            return createEmptyFile(name, false, {files_.report}) &&
-                   createEmptyFile(files_.selection, true, {files_.report, name});
+            return outputNameAccepted(name, false, {files_.report}) &&
+                   outputNameAccepted(files_.selection, true, {files_.report, name});
         if (!fileExists(rt_, name)) {
             pressAnyKey(rt_, "File " + fileBaseName(name) + " not found", ",");
             return false;
@@ -299,30 +305,29 @@ private:
         if (editName(6, 17, "Name  of file to create : ", name, kindHelp(), "QVR") == Key::Esc)
             return DialogStep::sourceMenu;
         files_.target = name;
-        if (!name.empty() && createEmptyFile(name, false, {files_.report, files_.description, files_.selection})) {
+        const ShortString information = informationFileName(files_.description);
+        if (!name.empty() && outputNameAccepted(name, false, {files_.report, files_.description, files_.selection}) &&
+            outputNameAccepted(information, true, {files_.report, files_.description, files_.selection, name})) {
             if (rt_.bufferedOutput.openOutput(name, true)) return DialogStep::done;
             pressAnyKey(rt_, "Cannot create file " + name, ",");
         }
         return rt_.batchMode ? DialogStep::giveUp : DialogStep::targetName;
     }
 
-    // The create-file rule: an existing file is replaced only when the user
-    // allows it (or forced); the file is left empty. Files the run reads
-    // (the report, the description) are never the one emptied.
-    bool createEmptyFile(const ShortString& name, bool forced, std::initializer_list<ShortString> inUse) {
-        DosFileSystem& fs = rt_.platform.files;
+    // An output name passes when it is none of the files the run reads or
+    // writes besides (compared as files, links followed), an existing file
+    // may be replaced (the user allows it, or it is forced) and the folder
+    // takes a new file. Nothing is created or emptied here: every output is
+    // written under a temporary name and replaces the old file when done.
+    bool outputNameAccepted(const ShortString& name, bool forced, std::initializer_list<ShortString> inUse) {
         for (const ShortString& used : inUse) {
-            if (!used.empty() && fs.hostPath(used) == fs.hostPath(name)) {
+            if (sameFile(rt_, used, name)) {
                 pressAnyKey(rt_, "Cannot create file " + name, ",");
                 return false;
             }
         }
-        if (!forced && fileExists(rt_, name)) {
-            KeyCode answer = ask(rt_, 22, "Overwrite existing file (Y/N) ? ", charSetOf("\x1bNYny"), 1, 'Y');
-            if (answer != 'Y' && answer != 'y') return false;
-        }
-        std::unique_ptr<DosFile> file = fs.open(name, OpenMode::Create);
-        if (file && file->close()) return true;
+        if (!forced && !confirmOverwrite(rt_, name, "Overwrite existing file ")) return false;
+        if (canCreate(rt_, name)) return true;
         pressAnyKey(rt_, "Cannot create file " + name, ",");
         return false;
     }
@@ -350,7 +355,8 @@ StartupOptions qvcarveStartup() {
 
 void endPreparation(Runtime& rt) {
     rt.bufferedInput.closeInput();
-    rt.bufferedOutput.closeOutput();
+    // A record file still open here was not finished: the old one stays.
+    rt.bufferedOutput.discardOutput();
     if (rt.batchMode) rt.batchLog.close();
     endProgram(0);
 }

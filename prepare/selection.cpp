@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/file_replacement.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -153,7 +154,8 @@ bool loadSelection(Runtime& rt, const ShortString& fileName, bool sorted, Select
 }
 
 bool saveSelection(Runtime& rt, const ShortString& fileName, const SelectionList& list) {
-    auto file = rt.platform.files.open(fileName, OpenMode::Create);
+    ReplacementFile replacement(rt, fileName);
+    DosFile* file = replacement.file();
     bool ok = file != nullptr;
     if (ok) {
         std::vector<std::uint8_t> bytes;
@@ -163,7 +165,7 @@ bool saveSelection(Runtime& rt, const ShortString& fileName, const SelectionList
             putWord(bytes, e.second);
         }
         ok = bytes.empty() || file->write(bytes.data(), static_cast<long>(bytes.size()));
-        ok = file->close() && ok;
+        ok = ok && replacement.putInPlace();
     }
     if (!ok) pressAnyKey(rt, "Disk write error", ",");
     return ok;

@@ -190,9 +190,9 @@ public:
         return true;
     }
 
-    // Format, Delete blanks, the input name, Enter on both names.
+    // Format, Delete blanks, code page 437, the input name, Enter on both names.
     void convertSalesToCsv() {
-        keys.press({'4', 'Y'});
+        keys.press({'4', 'Y', 'N'});
         keys.type("SALES");
         keys.press({Key::Enter, Key::Enter});
     }
@@ -220,30 +220,31 @@ TEST(QvconvBatch, KeywordFileAndOptionsGiveTheOutput) {
     const Case cases[] = {
         {{"DB3", "SALES"}, "SALES.DBF", dbase3Sales(), {}},
         {{"SALES", "DB3"}, "SALES.DBF", dbase3Sales(), {}},
-        {{"ascii", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N"}},
-        {{"ASCIIX", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N"}},
-        {{"TXT", "SALES", ";", "SUP"}, "SALES.TXT", "SMITH;1234.5\r\nJONES;7\r\n", {"Delete blanks (Y/N) ? Y"}},
+        {{"ascii", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
+        {{"ASCIIX", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
+        {{"TXT", "SALES", ";", "SUP"}, "SALES.TXT", "SMITH;1234.5\r\nJONES;7\r\n", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
         {{"TXT", "SALES", "RC"},
          "SALES.TXT",
          "SMITH \r\n 1234.50\r\nJONES \r\n    7.00\r\n",
-         {"Delete blanks (Y/N) ? N"}},
-        {{"TXT", "SALES", "SUP", "NONE"}, "SALES.TXT", "SMITH1234.5\r\nJONES7\r\n", {"Delete blanks (Y/N) ? Y"}},
-        {{"CSV", "SALES.QVR", "sup"}, "SALES.CSV", csvSup, {"Delete blanks (Y/N) ? Y"}},
+         {"Delete blanks (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
+        {{"TXT", "SALES", "SUP", "NONE"}, "SALES.TXT", "SMITH1234.5\r\nJONES7\r\n", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
+        {{"CSV", "SALES.QVR", "sup"}, "SALES.CSV", csvSup, {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
         {{"SLK", "SALES"},
          "SALES.SLK",
          "ID;A\r\nC;Y1;X1;K\"SMITH\"\r\nC;X2;K1234.5\r\nC;Y2;X1;K\"JONES\"\r\nC;X2;K7\r\nE\r\n",
-         {}},
-        {{"SIF", "SALES"}, "SALES.SIF", "3\r\n'NAME:K',\r\n'AMOUNT:K';\r\n'SMITH',\r\n1234.5;\r\n'JONES',\r\n7;\r\n", {}},
-        {{"DIF2", "SALES"}, "SALES.DIF", difSales(false), {"DIF with field names (Y/N) ? N"}},
-        {{"DIF", "SALES"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y"}},
-        {{"SALES", "dif1"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y"}},
+         {"Code page 437 characters (Y/N) ? N"}},
+        {{"SIF", "SALES"}, "SALES.SIF", "3\r\n'NAME:K',\r\n'AMOUNT:K';\r\n'SMITH',\r\n1234.5;\r\n'JONES',\r\n7;\r\n",
+         {"Code page 437 characters (Y/N) ? N"}},
+        {{"DIF2", "SALES"}, "SALES.DIF", difSales(false), {"DIF with field names (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
+        {{"DIF", "SALES"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
+        {{"SALES", "dif1"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
         {{"DBASE3", "SALES"}, "", "", {"Output format missing"}},
         {{"SALES"}, "", "", {"Output format missing"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
         Scenario s;
-        EXPECT_EQ(s.run(c.args), 0);
+        EXPECT_EQ(s.run(c.args), c.output.empty() ? exitJobNotDone : 0);
         std::set<std::string> expectedFiles = {"SALES.QVR", "QVRBATCH.MSG"};
         if (!c.output.empty()) expectedFiles.insert(c.output);
         EXPECT_EQ(s.files(), expectedFiles);
@@ -260,16 +261,19 @@ TEST(QvconvBatch, TheLogCollectsRunAfterRun) {
     s.run({"DB3", "SALES"});
     s.run({"CSV", "SALES", "SUP"});
     EXPECT_EQ(s.log(), Scenario::logOf("DB3 SALES", {}) +
-                           Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y"}));
+                           Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}));
 }
 
 TEST(QvconvBatch, AnExistingOutputIsOverwritten) {
     Scenario s;
-    s.tp.writeFile("SALES.CSV", "old contents that are longer than the new ones, by far, really");
+    const std::string old = "old contents that are longer than the new ones, by far, really";
+    s.tp.writeFile("SALES.CSV", old);
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y",
-                                                         "Overwrite existing file SALES.CSV (Y/N) ? Y"}));
+    EXPECT_EQ(s.tp.readFile("SALES.CSV~"), old) << "nobody was asked: the old file is kept";
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+                                                         "Overwrite existing file SALES.CSV (Y/N) ? Y",
+                                                         "Old file SALES.CSV kept as SALES.CSV~"}));
 }
 
 struct FailureCase {
@@ -312,10 +316,12 @@ TEST(QvconvBatch, ARecordFileThatIsRefusedEndsTheRunWithItsMessages) {
         SCOPED_TRACE(c.what);
         Scenario s;
         placeRecordFile(s.tp, c);
-        EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-        std::vector<std::string> lines = {"Delete blanks (Y/N) ? Y"};
+        EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
+        std::vector<std::string> lines = {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"};
         lines.insert(lines.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", lines));
+        const std::string last = c.messages.back();
+        EXPECT_EQ(s.tp.console.errorText, "qvconv: " + last.substr(0, last.find(", press any key")) + "\n");
         EXPECT_FALSE(s.tp.exists("SALES.CSV"));
     }
 }
@@ -324,29 +330,28 @@ TEST(QvconvBatch, AnUnknownTypeLetterIsWarnedAboutAndReadAsCharacters) {
     Scenario s;
     s.tp.writeFile("SALES.QVR", salesWith(nameDescriptor + 11, 'D'));
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y",
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
                                                          "Possible type error in field NAME, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
 }
 
-TEST(QvconvBatch, AFileEndingInsideTheDataIsConvertedWithZeroBytes) {
+TEST(QvconvBatch, AFileEndingInsideTheDataIsRefusedBeforeAnyOutput) {
     Scenario s;
     s.tp.writeFile("SALES.QVR", sales().substr(0, dataStart + 14 + 3));
-    EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-    const std::string out = s.tp.readFile("SALES.CSV");
-    const std::string first = "\"SMITH\",1234.5\r\n";
-    ASSERT_GE(out.size(), first.size());
-    EXPECT_EQ(out.substr(0, first.size()), first);
-    const std::string second = out.substr(first.size());
-    EXPECT_EQ(second.substr(0, 8), std::string("\"JON\0\0\0\"", 8)) << "two records, as the header says";
-    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1);
+    s.tp.writeFile("SALES.CSV", "old");
+    EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+                                                         "SALES.QVR ends inside its records, press any key",
+                                                         "SALES.QVR : wrong format, press any key"}));
+    EXPECT_EQ(s.tp.readFile("SALES.CSV"), "old");
 }
 
 TEST(QvconvBatch, AnOutputThatCannotBeCreatedEndsTheRun) {
     Scenario s;
     std::filesystem::create_directory(s.tp.dir() / "SALES.CSV");
-    EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y",
+    EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
+    EXPECT_EQ(s.tp.console.errorText, "qvconv: Cannot create file SALES.CSV\n");
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
                                                          "Cannot create file SALES.CSV, press any key"}));
     EXPECT_TRUE(std::filesystem::is_directory(s.tp.dir() / "SALES.CSV"));
 }
@@ -399,7 +404,7 @@ TEST(QvconvBatch, AFileTheFormatCannotHoldEndsTheRunOnce) {
     std::vector<Field> fields;
     for (int i = 1; i <= 33; ++i) fields.push_back({"F" + std::to_string(i), 'C', 1});
     s.tp.writeFile("WIDE.QVR", recordFile(fields, 1, std::string(33, 'x')));
-    EXPECT_EQ(s.run({"DB2", "WIDE"}), 0);
+    EXPECT_EQ(s.run({"DB2", "WIDE"}), exitJobNotDone);
     const std::string log = s.log();
     const std::string header = Scenario::logOf("DB2 WIDE", {});
     ASSERT_EQ(log.substr(0, header.size()), header);
@@ -408,14 +413,18 @@ TEST(QvconvBatch, AFileTheFormatCannotHoldEndsTheRunOnce) {
     EXPECT_FALSE(s.tp.exists("WIDE.DBF"));
 }
 
-TEST(QvconvBatch, AFullDiskStopsTheRunWithAMessageThatWaitsForAKey) {
+TEST(QvconvBatch, AFullDiskEndsTheRunWithTheMessageLoggedAndTheOldOutputKept) {
     Scenario s;
-    const std::string log = Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y"});
+    s.tp.writeFile("SALES.CSV", "old");
+    const std::string log = Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+                                                              "Overwrite existing file SALES.CSV (Y/N) ? Y"});
     s.tp.files.fullDiskAfterBytes(static_cast<std::int64_t>(log.size()));
-    EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-    EXPECT_EQ(s.log(), log) << "the write error is not logged";
-    ASSERT_EQ(s.keys.shots.size(), 1u) << "the message waits for a key even in a batch run";
-    EXPECT_TRUE(s.shows(0, 22, 3, "Error writing file: SALES.CSV, press any key"));
+    EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
+    s.tp.files.fullDiskAfterBytes(-1);
+    EXPECT_EQ(s.keys.shots.size(), 0u) << "nobody can press a key in a batch run";
+    EXPECT_EQ(s.tp.console.errorText, "qvconv: Error writing file: SALES.CSV\n");
+    EXPECT_EQ(s.tp.readFile("SALES.CSV"), "old");
+    EXPECT_EQ(s.files(), (std::set<std::string>{"SALES.QVR", "SALES.CSV", "QVRBATCH.MSG"}));
     EXPECT_TRUE(s.screenIsBlank()) << "the screen found at start comes back";
 }
 
@@ -512,6 +521,8 @@ TEST(QvconvInteractive, EscOnAFormatQuestionBringsTheMenuBackOnTheSameItem) {
         {"Esc on Delete blanks, ASCII", {'1', Key::Esc}, 1},
         {"Esc in the delimiter field", {'1', 'N', Key::Esc}, 1},
         {"Esc on DIF with field names", {'6', Key::Esc}, 6},
+        {"Esc on code page 437, SYLK", {'5', Key::Esc}, 5},
+        {"Esc on code page 437, CSV", {'4', 'Y', Key::Esc}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -539,7 +550,7 @@ TEST(QvconvInteractive, TheDelimiterBoxTakesOneCharacter) {
     };
     for (const Case& c : cases) {
         Scenario s;
-        s.keys.press({'1', 'Y', c.key, Key::Enter});
+        s.keys.press({'1', 'Y', c.key, Key::Enter, 'N'});
         s.keys.type("SALES");
         s.keys.press({Key::Enter, Key::Enter, '0'});
         EXPECT_EQ(s.run(), 0);
@@ -551,10 +562,10 @@ TEST(QvconvInteractive, TheDelimiterBoxTakesOneCharacter) {
 
 TEST(QvconvInteractive, ALineEndDelimiterShowsAsAnArrowAndStaysWhenAccepted) {
     Scenario s;
-    s.keys.press({'1', 'Y', Key::CtrlEnter, Key::Enter});
+    s.keys.press({'1', 'Y', Key::CtrlEnter, Key::Enter, 'N'});
     s.keys.type("SALES");
     s.keys.press({Key::Enter, Key::Enter, '1'});
-    s.keys.press({'1', 'Y', Key::Enter, Key::Enter, Key::Enter, 'Y', '0'});
+    s.keys.press({'1', 'Y', Key::Enter, 'N', Key::Enter, Key::Enter, 'Y', '0'});
     EXPECT_EQ(s.run(), 0);
     const std::size_t box = s.firstShowing(22, 3, "Field delimiter: [\x19]");
     EXPECT_LT(box, s.keys.shots.size()) << "the second conversion proposes the line end";
@@ -628,13 +639,13 @@ TEST(QvconvInteractive, ARefusedRecordFileIsReportedAndTheNameEditedAgain) {
         SCOPED_TRACE(c.what);
         Scenario s;
         placeRecordFile(s.tp, c);
-        s.keys.press({'4', 'Y'});
+        s.keys.press({'4', 'Y', 'N'});
         s.keys.type("SALES");
         s.keys.press({Key::Enter});
         for (std::size_t i = 0; i < c.messages.size(); ++i) s.keys.press({' '});
         s.keys.press({Key::Esc, Key::Esc});
         EXPECT_EQ(s.run(), 0);
-        std::vector<std::string> expected = {"Delete blanks (Y/N) ?"};
+        std::vector<std::string> expected = {"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?"};
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(s.prompts(), expected);
         const std::size_t again = s.keys.shots.size() - 2;
@@ -646,11 +657,11 @@ TEST(QvconvInteractive, ARefusedRecordFileIsReportedAndTheNameEditedAgain) {
 TEST(QvconvInteractive, AnUnknownTypeLetterIsAcceptedAfterTheWarning) {
     Scenario s;
     s.tp.writeFile("SALES.QVR", salesWith(nameDescriptor + 11, 'D'));
-    s.keys.press({'4', 'Y'});
+    s.keys.press({'4', 'Y', 'N'});
     s.keys.type("SALES");
     s.keys.press({Key::Enter, ' ', Key::Enter, '0'});
     EXPECT_EQ(s.run(), 0);
-    EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?",
+    EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
                                                       "Possible type error in field NAME, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
 }
@@ -678,7 +689,7 @@ TEST(QvconvInteractive, TheOutputNameIsCheckedBeforeTheRun) {
         for (KeyCode k : c.answers) s.keys.press({k});
         s.keys.press({Key::Esc, Key::Esc, Key::Esc});
         EXPECT_EQ(s.run(), 0);
-        EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?", c.prompt}));
+        EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?", c.prompt}));
         const std::size_t again = s.keys.shots.size() - 3;
         EXPECT_TRUE(s.shows(again, 14, 17, "SALES.CSV")) << "the output field is edited again";
         if (!c.directory) {
@@ -717,8 +728,8 @@ TEST(QvconvInteractive, F1ShowsTheHelpOfWhereTheUserIs) {
         {"menu item 0", {Key::Up}, " Main menu"},
         {"menu item 3", {Key::Down, Key::Down}, " dBASE III"},
         {"menu item 7", {Key::Up, Key::Up}, " SIF (Open Access I)"},
-        {"input file", {'5'}, " Input file"},
-        {"output file", {'5', 'S', 'A', 'L', 'E', 'S', Key::Enter}, " Output file"},
+        {"input file", {'5', 'N'}, " Input file"},
+        {"output file", {'5', 'N', 'S', 'A', 'L', 'E', 'S', Key::Enter}, " Output file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -734,7 +745,7 @@ TEST(QvconvInteractive, F1ShowsTheHelpOfWhereTheUserIs) {
 
 TEST(QvconvInteractive, WildcardsInTheInputFieldOpenTheChooser) {
     Scenario s;
-    s.keys.press({'4', 'Y', '*', Key::Enter, Key::Enter, Key::Enter, Key::Enter, '0'});
+    s.keys.press({'4', 'Y', 'N', '*', Key::Enter, Key::Enter, Key::Enter, Key::Enter, '0'});
     EXPECT_EQ(s.run(), 0);
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
     const std::size_t chooser = s.firstShowing(2, 5, "[", 0);

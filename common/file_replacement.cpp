@@ -1,0 +1,120 @@
+#include "common/file_replacement.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/file_names.h"
+#include "common/prompts.h"
+#include "common/runtime.h"
+
+namespace {
+
+constexpr int temporaryAttempts = 1000;
+// Room for the temporary name's own part within a file name's 255 bytes.
+constexpr std::size_t longestBaseKept = 200;
+
+ShortString upperFullPath(Runtime& rt, const ShortString& name) {
+    ShortString full = rt.platform.files.fullPath(name);
+    upperCase(full);
+    return full;
+}
+
+ShortString nameWithoutDirectory(const ShortString& path) {
+    const std::size_t separator = path.find_last_of("\\/:");
+    return separator == ShortString::npos ? path : path.substr(separator + 1);
+}
+
+}  // namespace
+
+std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, ShortString& temporaryName) {
+    const ShortString folder = directoryOf(target);
+    const ShortString base = cutTo(nameWithoutDirectory(target), longestBaseKept);
+    // Runs started at once try different names first.
+    const int start = static_cast<int>(rt.platform.clock.timeOfDay() % temporaryAttempts);
+    for (int i = 0; i < temporaryAttempts; ++i) {
+        const ShortString candidate =
+            folder + "." + base + "." + intTextPadded((start + i) % temporaryAttempts, 3, '0') + ".tmp";
+        if (auto file = rt.platform.files.open(candidate, OpenMode::CreateNew)) {
+            temporaryName = candidate;
+            return file;
+        }
+        if (rt.platform.files.search(candidate, Attr::ReadOnly | Attr::Hidden | Attr::System | Attr::Archive |
+                                                    Attr::Directory)
+                .empty())
+            break;  // not a name taken: the folder takes no new file
+    }
+    temporaryName.clear();
+    return nullptr;
+}
+
+bool putInPlace(Runtime& rt, const ShortString& temporaryName, const ShortString& target) {
+    DosFileSystem& files = rt.platform.files;
+    auto& pending = rt.backupBeforeReplacing;
+    const auto asked = std::find(pending.begin(), pending.end(), upperFullPath(rt, target));
+    if (asked != pending.end()) {
+        pending.erase(asked);
+        if (fileExists(rt, target)) {
+            const ShortString backup = target + "~";
+            if (!files.keepBackup(target, backup)) {
+                files.remove(temporaryName);
+                return false;
+            }
+            logLine(rt, "Old file " + target + " kept as " + backup);
+        }
+    }
+    if (files.replace(temporaryName, target)) return true;
+    files.remove(temporaryName);
+    return false;
+}
+
+bool canCreate(Runtime& rt, const ShortString& name) {
+    // A read-only file stays, as it always has; a folder is no file.
+    for (const DirEntry& e : rt.platform.files.search(name, Attr::Directory | Attr::Hidden | Attr::System))
+        if (e.attributes & (Attr::ReadOnly | Attr::Directory)) return false;
+    ShortString temporaryName;
+    std::unique_ptr<DosFile> file = createBeside(rt, name, temporaryName);
+    if (!file) return false;
+    const bool closed = file->close();
+    const bool removed = rt.platform.files.remove(temporaryName);
+    return closed && removed;
+}
+
+bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& question) {
+    if (!fileExists(rt, name)) return true;
+    const KeyCode answer = ask(rt, 22, question + "(Y/N) ? ", charSetOf("YyNn\x1b"), 1, 'Y');
+    if (answer != 'Y' && answer != 'y') return false;
+    if (rt.batchMode) rt.backupBeforeReplacing.push_back(upperFullPath(rt, name));
+    return true;
+}
+
+bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b) {
+    if (a.empty() || b.empty()) return false;
+    FileIdentity first, second;
+    DosFileSystem& files = rt.platform.files;
+    const bool firstExists = files.identity(a, first);
+    const bool secondExists = files.identity(b, second);
+    if (firstExists && secondExists) return first == second;
+    return upperFullPath(rt, a) == upperFullPath(rt, b);
+}
+
+ReplacementFile::ReplacementFile(Runtime& rt, const ShortString& target) : rt_(rt), target_(target) {
+    file_ = createBeside(rt, target, temporaryName_);
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (temporaryName_.empty()) return;
+    file_.reset();
+    rt_.platform.files.remove(temporaryName_);
+}
+
+bool ReplacementFile::putInPlace() {
+    if (!file_) return false;
+    const bool closed = file_->close();
+    file_.reset();
+    const ShortString temporaryName = std::exchange(temporaryName_, ShortString());
+    if (!closed) {
+        rt_.platform.files.remove(temporaryName);
+        return false;
+    }
+    return ::putInPlace(rt_, temporaryName, target_);
+}

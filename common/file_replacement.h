@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+
+#include "common/text_utils.h"
+#include "platform/dos_file_system.h"
+
+struct Runtime;
+
+// No file is written in place: its new content goes to a temporary file
+// beside it, created afresh (never through a link somebody placed there),
+// and takes the target's name only once it is complete and closed. A run
+// that fails, stops or is killed leaves the old file as it was.
+
+// A new temporary file in the folder of target; its name in temporaryName.
+// Null when none can be created there.
+std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, ShortString& temporaryName);
+// Gives the closed temporary file the target's name. When a batch run
+// replaces a file nobody was asked about (see confirmOverwrite), the old
+// file is kept first as target + "~" and the batch log says so. False when
+// that failed; the temporary file is then gone and the target untouched.
+bool putInPlace(Runtime& rt, const ShortString& temporaryName, const ShortString& target);
+// Whether a file of that name could be created: a temporary file is made
+// beside it and removed again. An existing file is not touched.
+bool canCreate(Runtime& rt, const ShortString& name);
+
+// Asks `question` (+ "(Y/N) ? ") when the file exists; true to go on. In
+// batch mode the answer is the default Y, and the old file is then kept as
+// a backup when it is replaced.
+bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& question);
+
+// Whether two names lead to the same file: the same file by its device and
+// number (links followed), or, for files that do not exist yet, the same
+// full name.
+bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b);
+
+// A file written through a DosFile and put in place with putInPlace; the
+// temporary file goes when this does without having been put in place.
+class ReplacementFile {
+public:
+    ReplacementFile(Runtime& rt, const ShortString& target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    DosFile* file() { return file_.get(); }  // null when it could not be created
+    // Closes and puts in place; false when a step failed (nothing replaced).
+    bool putInPlace();
+
+private:
+    Runtime& rt_;
+    ShortString target_;
+    ShortString temporaryName_;
+    std::unique_ptr<DosFile> file_;
+};
