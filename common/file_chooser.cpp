@@ -17,6 +17,7 @@ constexpr std::size_t nameColumn = 12;
 constexpr int chooserFrameColour = 19;
 constexpr int chooserTitleColour = 18;
 constexpr int chooserFooterColour = 14;
+constexpr std::size_t chooserTitleWidth = 40;
 constexpr int chooserLineColour = 20;
 constexpr int chooserHighlightColour = 22;
 constexpr int labelColour = 10;
@@ -66,7 +67,8 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
     setColour(rt, chooserLineColour);
     clearOutputArea(rt);
     normaliseMask(rt, mask, defaultExt);
-    writeWindowTitle(rt, w, mask, chooserTitleColour);
+    // A long path keeps its end in the title: the pattern is what matters.
+    writeWindowTitle(rt, w, shortenedPath(mask, chooserTitleWidth), chooserTitleColour);
     writeWindowFooter(rt, w, " Quit: ESC - Accept: ENTER ", chooserFooterColour);
 
     bool chosen = false;

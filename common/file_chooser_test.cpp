@@ -104,6 +104,18 @@ TEST_F(FileChooserTest, ALongNameIsChosenWhole) {
     EXPECT_EQ(name, here() + "quarterly_report.qvr");
 }
 
+TEST_F(FileChooserTest, ALongPathIsChosenWholeAndItsPatternStaysInTheTitle) {
+    const std::string folder = "monthly-reports_2024+archive@server~" + std::string(40, 'f');
+    std::filesystem::create_directory(tp.dir() / folder);
+    tp.writeFile(folder + "/june-sales.qvr", "1");
+    keys.add(Key::Enter);
+    ShortString name;
+    EXPECT_TRUE(chooseFile(rt, folder + "/", name, "QVR"));
+    EXPECT_EQ(name, here() + folder + "\\june-sales.qvr");
+    const std::string title = keys.shots[0].rowBytes(2);
+    EXPECT_NE(title.find("..." + std::string(11, 'f') + "\\*.QVR]"), std::string::npos) << title;
+}
+
 TEST_F(FileChooserTest, EscChoosesNothingAndTheScreenComesBack) {
     tp.writeFile("A.QVR", "1");
     const std::string before = tp.screenDump();
