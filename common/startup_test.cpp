@@ -1,9 +1,11 @@
 #include "common/startup.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 
+#include "common/prompts.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
@@ -118,7 +120,7 @@ TEST_F(StartupTest, OtherParametersStartABatchRun) {
         TestPlatform machine;
         Runtime run{machine.platform, args};
         int code = runProgram(run, [&] { EXPECT_TRUE(startProgram(run, optionsFor("QVCONV"))); });
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, exitJobNotDone) << "a batch run that did nothing has failed";
         EXPECT_TRUE(run.batchMode) << args[0];
         EXPECT_TRUE(machine.console.text.empty()) << args[0];
         EXPECT_TRUE(machine.exists(batchLogName())) << args[0];
@@ -133,12 +135,53 @@ TEST_F(StartupTest, EveryProgramAppendsItsHeaderToTheOneLog) {
     const Start starts[] = {{"QVSHEET", {"A.WK1", "B"}}, {"QVCARVE", {"X"}}, {"QVCONV", {"DB3", "REPORT"}}};
     for (const Start& s : starts) {
         Runtime run{tp.platform, s.args};
-        EXPECT_EQ(runProgram(run, [&] { startProgram(run, optionsFor(s.program)); }), 0);
+        EXPECT_EQ(runProgram(run, [&] {
+                      startProgram(run, optionsFor(s.program));
+                      run.jobDone = true;
+                  }),
+                  0);
     }
     EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
               "\r\n*********  QVSHEET A.WK1 B  *********\r\n"
               "\r\n********* QVCARVE X *********\r\n"
               "\r\n*********  QVCONV DB3 REPORT  *********\r\n");
+}
+
+TEST_F(StartupTest, ABatchRunThatFailsSaysSoByItsStatusAndOneLineOnStandardError) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<void(Runtime&)> body;
+        int code;
+        std::string error;
+    } cases[] = {
+        {"done", {"X"}, [](Runtime& r) { r.jobDone = true; }, 0, ""},
+        {"noted failure", {"X"}, [](Runtime& r) { noteFailure(r, "File A.DES not found"); }, exitJobNotDone,
+         "qvconv: File A.DES not found\n"},
+        {"the first failure counts", {"X"},
+         [](Runtime& r) {
+             noteFailure(r, "first");
+             noteFailure(r, "second");
+             r.jobDone = true;
+         },
+         exitJobNotDone, "qvconv: first\n"},
+        {"gave up after a message", {"X"}, [](Runtime& r) { pressAnyKey(r, "Bad\r\nname", ","); }, exitJobNotDone,
+         "qvconv: Bad  name\n"},
+        {"interactive", {}, [](Runtime& r) { noteFailure(r, "why"); }, 0, ""},
+        {"program error", {"X"}, [](Runtime&) { programError(201); }, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlatform machine;
+        Runtime run{machine.platform, c.args};
+        machine.keys.add(' ');
+        const int code = runProgram(run, [&] {
+            startProgram(run, optionsFor("QVCONV"));
+            c.body(run);
+        });
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(machine.console.errorText, c.error);
+    }
 }
 
 TEST_F(StartupTest, ReadOnlyLogIsLeftAsItIsAndTheRunGoesOnWithoutIt) {
