@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         fs::current_path(oldCwd_);
         for (const auto& e : fs::recursive_directory_iterator(dir_))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+            if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir_);
     }
 
@@ -229,6 +229,76 @@ TEST_F(PosixFileSystemTest, RenameMakeDirectoryAndFreeSpace) {
     EXPECT_FALSE(files.remove("NEWDIR"));
     EXPECT_GT(files.freeSpace('C'), 0);
     EXPECT_EQ(files.freeSpace('D'), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PosixFileSystemTest, CreateNewMakesOnlyAFileThatIsNotThere) {
+    PosixFileSystem files;
+    put("OLD.TXT", "old");
+    fs::create_symlink(dir_ / "OLD.TXT", dir_ / "LINK.TXT");
+    fs::create_symlink(dir_ / "NOWHERE.TXT", dir_ / "DANGLING.TXT");
+    EXPECT_EQ(files.open("OLD.TXT", OpenMode::CreateNew), nullptr);
+    EXPECT_EQ(files.open("old.txt", OpenMode::CreateNew), nullptr) << "names are looked up without regard to case";
+    EXPECT_EQ(files.open("LINK.TXT", OpenMode::CreateNew), nullptr);
+    EXPECT_EQ(files.open("DANGLING.TXT", OpenMode::CreateNew), nullptr) << "a link somebody placed is not followed";
+    EXPECT_FALSE(fs::exists(dir_ / "NOWHERE.TXT"));
+    auto file = files.open("NEW.TXT", OpenMode::CreateNew);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->write("new", 3));
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(get("NEW.TXT"), "new");
+    EXPECT_EQ(get("OLD.TXT"), "old");
+}
+
+TEST_F(PosixFileSystemTest, ReplaceTakesTheNameAndLeavesWhatALinkPointedTo) {
+    PosixFileSystem files;
+    put("REAL.TXT", "real");
+    fs::create_symlink(dir_ / "REAL.TXT", dir_ / "OUT.TXT");
+    put("NEW.TMP", "new");
+    EXPECT_TRUE(files.replace("NEW.TMP", "out.txt"));
+    EXPECT_EQ(get("OUT.TXT"), "new");
+    EXPECT_FALSE(fs::is_symlink(dir_ / "OUT.TXT"));
+    EXPECT_EQ(get("REAL.TXT"), "real");
+    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OUT.TXT", "REAL.TXT"}));
+
+    fs::create_directory(dir_ / "DIR");
+    put("NEW.TMP", "new");
+    EXPECT_FALSE(files.replace("NEW.TMP", "DIR"));
+    EXPECT_FALSE(files.replace("MISSING.TMP", "OUT.TXT"));
+    EXPECT_EQ(get("OUT.TXT"), "new");
+}
+
+TEST_F(PosixFileSystemTest, IdentityFollowsLinks) {
+    PosixFileSystem files;
+    put("A.TXT", "a");
+    put("B.TXT", "a");
+    fs::create_hard_link(dir_ / "A.TXT", dir_ / "HARD.TXT");
+    fs::create_symlink(dir_ / "A.TXT", dir_ / "SOFT.TXT");
+    FileIdentity a, b, hard, soft, none;
+    ASSERT_TRUE(files.identity("a.txt", a));
+    ASSERT_TRUE(files.identity("B.TXT", b));
+    ASSERT_TRUE(files.identity("HARD.TXT", hard));
+    ASSERT_TRUE(files.identity(dosDir() + "\\SOFT.TXT", soft));
+    EXPECT_FALSE(files.identity("NONE.TXT", none));
+    EXPECT_EQ(a, hard);
+    EXPECT_EQ(a, soft);
+    EXPECT_FALSE(a == b);
+}
+
+TEST_F(PosixFileSystemTest, ABackupIsASecondNameThatOutlivesTheReplacement) {
+    PosixFileSystem files;
+    put("OUT.TXT", "old");
+    put("OUT.TXT~", "older");
+    ASSERT_TRUE(files.keepBackup("OUT.TXT", "OUT.TXT~"));
+    put("NEW.TMP", "new");
+    ASSERT_TRUE(files.replace("NEW.TMP", "OUT.TXT"));
+    EXPECT_EQ(get("OUT.TXT"), "new");
+    EXPECT_EQ(get("OUT.TXT~"), "old");
+    EXPECT_FALSE(files.keepBackup("MISSING.TXT", "MISSING.TXT~"));
+    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OUT.TXT", "OUT.TXT~"}));
 }
 
 }  // namespace
