@@ -13,6 +13,9 @@ struct ConversionSettings {
     bool keepBlanks = false;
     bool difFieldNames = false;
     std::uint8_t fieldDelimiter = ',';
+    // The text outputs in the record file's own code page 437 bytes rather
+    // than in the set each format is read in on Linux.
+    bool cp437Output = false;
     ShortString inputFileName;   // at most 80 characters
     ShortString outputFileName;  // at most 80 characters
 };

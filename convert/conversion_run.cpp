@@ -7,6 +7,7 @@
 #include "common/buffered_file.h"
 #include "common/file_names.h"
 #include "common/keyboard_clock.h"
+#include "common/output_charset.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -123,6 +124,36 @@ private:
     std::array<std::uint8_t, windowSize> bytes_;
 };
 
+// Character text on its way out, in the set the output is written in. Text
+// without a byte above 0x7F goes out as it is in every set.
+class EncodedOutput {
+public:
+    EncodedOutput(BufferedFile& out, OutputCharset set)
+        : out_(out), table_(outputTableOf(set)), asStored_(set == OutputCharset::Cp437) {}
+
+    void write(const std::uint8_t* text, std::size_t n) {
+        if (asStored_ || isPlainAscii(text, n)) [[likely]] {
+            out_.writeBytes(text, static_cast<int>(n));
+            return;
+        }
+        writeEncoded(text, n);
+    }
+
+private:
+    void writeEncoded(const std::uint8_t* text, std::size_t n) {
+        constexpr std::size_t piece = 512;
+        std::uint8_t encoded[maxOutputBytesPerChar * piece];
+        for (std::size_t done = 0; done < n; done += piece) {
+            const std::size_t k = std::min(piece, n - done);
+            out_.writeBytes(encoded, static_cast<int>(encodeCp437(table_, text + done, k, encoded)));
+        }
+    }
+
+    BufferedFile& out_;
+    const std::array<OutputChar, 256>& table_;
+    const bool asStored_;
+};
+
 // The range of text[0, n) left without its leading and trailing blanks.
 std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
     int first = 0;
@@ -137,6 +168,7 @@ public:
         : run_(run),
           writer_(writer),
           cleaner_(writer, run.settings),
+          text_(run.out, outputCharsetOf(run)),
           record_(run.rt.bufferedInput, run.recordFile.fields) {}
 
     void step(FormatWriter::Step s) {
@@ -190,7 +222,10 @@ private:
             const int k = std::min(n, RecordWindow::windowSize);
             std::uint8_t* chunk = record_.take(k);
             cleaner_.clean(chunk, k);
-            run_.out.writeBytes(chunk, k);
+            if (writer_.doubledCharacter != 0)
+                writeDoubled(chunk, chunk + k, SIZE_MAX);
+            else
+                text_.write(chunk, static_cast<std::size_t>(k));
             n -= k;
         }
     }
@@ -199,36 +234,38 @@ private:
     void writeStripped(std::uint8_t* text, int n) {
         auto [first, last] = withoutBlanksAround(text, n);
         cleaner_.clean(text + first, last - first);
+        if (writer_.doubledCharacter == 0)
+            text_.write(text + first, static_cast<std::size_t>(last - first));
+        else
+            writeDoubled(text + first, text + last, writer_.doubledTextLimit);
+    }
+
+    // The text with every doubled character written twice, at most limit
+    // characters of it.
+    void writeDoubled(const std::uint8_t* p, const std::uint8_t* end, std::size_t limit) {
         const std::uint8_t doubled = writer_.doubledCharacter;
-        if (doubled == 0) {
-            run_.out.writeBytes(text + first, last - first);
-            return;
-        }
-        // Every byte at most twice, so the limit can only cut below this.
-        std::uint8_t out[2 * maxText];
-        const std::size_t limit = std::min(writer_.doubledTextLimit, sizeof out);
+        const std::uint8_t twice[2] = {doubled, doubled};
         std::size_t size = 0;
-        const std::uint8_t* p = text + first;
-        const std::uint8_t* const end = text + last;
         while (p != end && size < limit) {
             const void* found = std::memchr(p, doubled, static_cast<std::size_t>(end - p));
             const std::uint8_t* stop = found == nullptr ? end : static_cast<const std::uint8_t*>(found);
             const std::size_t span = std::min(static_cast<std::size_t>(stop - p), limit - size);
-            std::memcpy(out + size, p, span);
+            text_.write(p, span);
             size += span;
             p += span;
             if (p == stop && p != end && size < limit) {
-                out[size++] = doubled;
-                if (size < limit) out[size++] = doubled;
+                const std::size_t k = std::min<std::size_t>(2, limit - size);
+                text_.write(twice, k);
+                size += k;
                 ++p;
             }
         }
-        run_.out.writeBytes(out, static_cast<int>(size));
     }
 
     ConversionRun& run_;
     const FormatWriter& writer_;
     const CharacterCleaner cleaner_;
+    EncodedOutput text_;
     RecordWindow record_;
 };
 
@@ -321,6 +358,15 @@ const char* defaultExtension(OutputFormat f) {
         case OutputFormat::DIF: return "DIF";
     }
     return "TXT";
+}
+
+OutputCharset outputCharsetOf(const ConversionRun& run) {
+    return run.settings.cp437Output ? OutputCharset::Cp437 : formatWriterOf(run.settings.outputFormat).charset;
+}
+
+void writeEncodedText(ConversionRun& run, const ShortString& text) {
+    EncodedOutput(run.out, outputCharsetOf(run))
+        .write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 const FormatWriter& formatWriterOf(OutputFormat f) {

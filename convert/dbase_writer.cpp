@@ -14,6 +14,8 @@ constexpr std::uint8_t endOfDescriptors = 13;
 constexpr std::uint8_t endOfFile = 26;
 constexpr std::int32_t dbase2CountOffset = 1;
 constexpr std::int32_t dbase3CountOffset = 4;
+// The language driver of a dBASE III header: its text is in code page 437.
+constexpr std::uint8_t codePage437Driver = 0x01;
 
 int outputSize(const FieldDescriptor& f) { return f.type == 'N' ? f.width : f.length; }
 
@@ -91,7 +93,9 @@ void writeDbase3Header(ConversionRun& run) {
     out.writeWord(0);
     out.writeWord(static_cast<std::uint16_t>(32 * (fields.size() + 1) + 1));
     out.writeWord(static_cast<std::uint16_t>(recordSize(run.recordFile)));
-    out.writeRepeated(20, 0);
+    out.writeRepeated(17, 0);
+    out.writeByte(codePage437Driver);  // offset 29
+    out.writeRepeated(2, 0);
     for (const FieldDescriptor& f : fields) {
         writeName(out, f, ':', '_');
         out.writeByte(static_cast<std::uint8_t>(f.type));

@@ -28,7 +28,7 @@ std::string dbase2Header(int records, int recordSize, const std::vector<std::str
 std::string dbase3Header(int records, int recordSize, const std::vector<std::string>& descriptors) {
     const int n = static_cast<int>(descriptors.size());
     std::string s = std::string(1, 3) + year + month + day + word(records) + zeros(2) + word(32 * (n + 1) + 1) +
-                    word(recordSize) + zeros(20);
+                    word(recordSize) + zeros(17) + '\x01' + zeros(2);  // language driver: code page 437
     for (const std::string& d : descriptors) s += d;
     return s + '\r';
 }
@@ -107,6 +107,16 @@ TEST_F(DbaseTest, NumbersFillTheirWidthAndCtrlZBecomesABlank) {
     const std::vector<FieldSpec> fields = {{"N", 'N', 6, 1, 4}, {"T", 'C', 3}};
     ASSERT_EQ(convert(OutputFormat::DBASE3, fields, {{"  12.5", " \x1A "}, {"     7", "   "}}), stateOptions);
     EXPECT_EQ(output().substr(32 * 3 + 1), "   12.5   " "    7.0   ");
+}
+
+// The header names code page 437, so the stored bytes go out as they are;
+// the text outputs' character sets do not apply.
+TEST_F(DbaseTest, TextStaysInCodePage437) {
+    const std::vector<FieldSpec> fields = {{"T", 'C', 7}};
+    for (OutputFormat format : {OutputFormat::DBASE3, OutputFormat::DBASE2}) {
+        ASSERT_EQ(convert(format, fields, {{"Caf\x82 \x9b\xc9"}}), stateOptions);
+        EXPECT_NE(output().find(" Caf\x82 \x9b\xc9"), std::string::npos);
+    }
 }
 
 TEST_F(DbaseTest, NoRecordsGiveTheHeaderAlone) {

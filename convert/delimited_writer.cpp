@@ -32,8 +32,6 @@ void quoteCharacterField(ConversionRun& run) {
 
 void writeComma(ConversionRun& run) { run.out.writeByte(','); }
 
-std::uint8_t cleanCsv(const ConversionSettings&, std::uint8_t c) { return c == ',' ? ' ' : c; }
-
 }  // namespace
 
 const FormatWriter asciiWriter{
@@ -41,6 +39,7 @@ const FormatWriter asciiWriter{
     .writeFieldSeparator = writeDelimiter,
     .endRecord = writeLineEnd,
     .cleanCharacter = cleanAscii,
+    .charset = OutputCharset::Utf8,
 };
 
 const FormatWriter csvWriter{
@@ -49,5 +48,9 @@ const FormatWriter csvWriter{
     .writeFieldSuffix = quoteCharacterField,
     .writeFieldSeparator = writeComma,
     .endRecord = writeLineEnd,
-    .cleanCharacter = cleanCsv,
+    // Inside the quotes a comma is text; a quote is written twice, so
+    // that every reader finds the text as it is stored.
+    .doubledCharacter = '"',
+    .doubledTextLimit = 2 * 255,
+    .charset = OutputCharset::Utf8,
 };

@@ -31,7 +31,11 @@ void writeDifHeader(ConversionRun& run) {
             const FieldDescriptor& f = fields[i];
             const ShortString k = intText(static_cast<long>(i + 1));
             const bool numeric = f.type == 'N';
-            writeEntry(out, "LABEL", k + ",0", quoted(f.name));
+            out.writeLine("LABEL");
+            out.writeLine(k + ",0");
+            out.writeByte('"');
+            writeEncodedText(run, f.name);
+            out.writeLine("\"");
             writeEntry(out, "SIZE", numeric ? k + ",0" : k + "," + intText(f.length), emptyText);
             writeEntry(out, "COMMENT", k + ",0", quoted(numeric && f.decimals != 0 ? "FIXED2" : "FIXED0"));
         }
@@ -66,5 +70,6 @@ const FormatWriter difWriter{
     .writeFieldPrefix = writeValueStart,
     .writeFieldSuffix = writeValueEnd,
     .writeTrailer = writeDifTrailer,
+    .charset = OutputCharset::Latin1,
     .recountRecords = recountTuples,
 };

@@ -93,6 +93,28 @@ TEST(BatchParameters, KeywordFileAndOptions) {
     }
 }
 
+TEST(BatchParameters, Cp437AsThirdOrFourthParameter) {
+    struct Case {
+        std::vector<std::string> args;
+        bool cp437;
+        std::uint8_t delimiter;
+    };
+    const Case cases[] = {
+        {{"CSV", "SALES"}, false, ','},
+        {{"CSV", "SALES", "CP437"}, true, ','},
+        {{"SALES", "SYLK", "SUP", "cp437"}, true, ','},
+        {{"TXT", "SALES", "cp437", ";"}, true, ';'},
+        {{"TXT", "SALES", "CP4370"}, false, ','},
+        {{"TXT", "SALES", "437"}, false, ','},
+    };
+    for (const Case& c : cases) {
+        ConversionSettings s;
+        readBatchParameters(c.args, s);
+        EXPECT_EQ(s.cp437Output, c.cp437) << c.args.back();
+        EXPECT_EQ(s.fieldDelimiter, c.delimiter) << c.args.back();
+    }
+}
+
 TEST(BatchParameters, TheInputNameIsNeverCut) {
     // A name too long for a file name is refused when the run takes it.
     ConversionSettings s;
@@ -158,7 +180,7 @@ TEST(HelpFile, ConsoleSectionNamesEveryKeywordAndOption) {
     ASSERT_NE(end, std::string::npos) << "a section follows, so the last line is printed";
     const std::string section = bytes.substr(start, end - start);
     for (const char* word : {"TXT", "ASCII", "ASCI", "ASC", "CSV", "CVS", "DB2", "DB3", "DBF", "SYLK", "SLK",
-                             "DIF1", "DIF2", "SIF", "SUP", "RC", "CR", "BLANK", "SPACE", "NONE", "/H",
+                             "DIF1", "DIF2", "SIF", "SUP", "RC", "CR", "BLANK", "SPACE", "NONE", "CP437", "/H",
                              "qvconv DB3 SALES", "QVRBATCH.MSG"})
         EXPECT_NE(section.find(word), std::string::npos) << word;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/output_charset.h"
 #include "common/record_file.h"
 #include "convert/conversion.h"
 
@@ -54,6 +55,9 @@ struct FormatWriter {
     // False, after telling the user why, for a file the format cannot hold;
     // asked before the output is created.
     bool (*canHold)(ConversionRun&) = nullptr;
+    // The set its character text is written in, unless the user asks for
+    // the stored code page 437 bytes.
+    OutputCharset charset = OutputCharset::Cp437;
     // After an abandoned run, before the output is closed: makes the header's
     // record count say how many records were written.
     Step recountRecords = nullptr;
@@ -68,6 +72,11 @@ extern const FormatWriter difWriter;
 extern const FormatWriter sifWriter;
 
 const FormatWriter& formatWriterOf(OutputFormat f);
+
+// The set the run's text goes out in, and a text of the header (a field
+// name) written in it.
+OutputCharset outputCharsetOf(const ConversionRun& run);
+void writeEncodedText(ConversionRun& run, const ShortString& text);
 
 // The text formats write a count in decimal; these keep its place and width
 // so that it can be written over with the same number of bytes.

@@ -14,7 +14,9 @@ void writeSifHeader(ConversionRun& run) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         ShortString name = fields[i].name;
         trim(name);
-        out.writeText("'" + name + ":K'");
+        out.writeByte('\'');
+        writeEncodedText(run, name);
+        out.writeText(":K'");
         out.writeLine(i + 1 < fields.size() ? "," : ";");
     }
 }
@@ -47,5 +49,6 @@ const FormatWriter sifWriter{
     .endRecord = writeRowEnd,
     .doubledCharacter = '\'',
     .doubledTextLimit = 255,
+    .charset = OutputCharset::Latin1,
     .recountRecords = recountRows,
 };

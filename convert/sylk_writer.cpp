@@ -56,4 +56,5 @@ const FormatWriter sylkWriter{
     // A lone ";" would end the cell's text in a reader; nothing is cut.
     .doubledCharacter = ';',
     .doubledTextLimit = 2 * 255,
+    .charset = OutputCharset::Latin1,
 };

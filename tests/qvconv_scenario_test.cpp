@@ -108,13 +108,16 @@ constexpr std::size_t dataStart = 96;
 
 const std::string csvSup = "\"SMITH\",1234.5\r\n\"JONES\",7\r\n";
 
+// A batch run's answer to the code page 437 question.
+const std::string noCp437 = "Code page 437 characters (Y/N) ? N";
+
 std::string dbase3Sales() {
     std::string h;
     h += '\x03';
     h += static_cast<char>(88);  // the virtual clock's 19 December 1988
     h += static_cast<char>(12);
     h += static_cast<char>(19);
-    h += word(2) + word(0) + word(97) + word(15) + std::string(20, '\0');
+    h += word(2) + word(0) + word(97) + word(15) + std::string(17, '\0') + '\x01' + std::string(2, '\0');
     h += std::string("NAME") + std::string(7, '\0') + "C" + std::string(4, '\0') + '\x06' + '\0' +
          std::string(14, '\0');
     h += std::string("AMOUNT") + std::string(5, '\0') + "N" + std::string(4, '\0') + '\x08' + '\x02' +
@@ -220,24 +223,24 @@ TEST(QvconvBatch, KeywordFileAndOptionsGiveTheOutput) {
     const Case cases[] = {
         {{"DB3", "SALES"}, "SALES.DBF", dbase3Sales(), {}},
         {{"SALES", "DB3"}, "SALES.DBF", dbase3Sales(), {}},
-        {{"ascii", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
-        {{"ASCIIX", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
-        {{"TXT", "SALES", ";", "SUP"}, "SALES.TXT", "SMITH;1234.5\r\nJONES;7\r\n", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
+        {{"ascii", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", noCp437}},
+        {{"ASCIIX", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", noCp437}},
+        {{"TXT", "SALES", ";", "SUP"}, "SALES.TXT", "SMITH;1234.5\r\nJONES;7\r\n", {"Delete blanks (Y/N) ? Y", noCp437}},
         {{"TXT", "SALES", "RC"},
          "SALES.TXT",
          "SMITH \r\n 1234.50\r\nJONES \r\n    7.00\r\n",
-         {"Delete blanks (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
-        {{"TXT", "SALES", "SUP", "NONE"}, "SALES.TXT", "SMITH1234.5\r\nJONES7\r\n", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
-        {{"CSV", "SALES.QVR", "sup"}, "SALES.CSV", csvSup, {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
+         {"Delete blanks (Y/N) ? N", noCp437}},
+        {{"TXT", "SALES", "SUP", "NONE"}, "SALES.TXT", "SMITH1234.5\r\nJONES7\r\n", {"Delete blanks (Y/N) ? Y", noCp437}},
+        {{"CSV", "SALES.QVR", "sup"}, "SALES.CSV", csvSup, {"Delete blanks (Y/N) ? Y", noCp437}},
         {{"SLK", "SALES"},
          "SALES.SLK",
          "ID;A\r\nC;Y1;X1;K\"SMITH\"\r\nC;X2;K1234.5\r\nC;Y2;X1;K\"JONES\"\r\nC;X2;K7\r\nE\r\n",
-         {"Code page 437 characters (Y/N) ? N"}},
+         {noCp437}},
         {{"SIF", "SALES"}, "SALES.SIF", "3\r\n'NAME:K',\r\n'AMOUNT:K';\r\n'SMITH',\r\n1234.5;\r\n'JONES',\r\n7;\r\n",
-         {"Code page 437 characters (Y/N) ? N"}},
-        {{"DIF2", "SALES"}, "SALES.DIF", difSales(false), {"DIF with field names (Y/N) ? N", "Code page 437 characters (Y/N) ? N"}},
-        {{"DIF", "SALES"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
-        {{"SALES", "dif1"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}},
+         {noCp437}},
+        {{"DIF2", "SALES"}, "SALES.DIF", difSales(false), {"DIF with field names (Y/N) ? N", noCp437}},
+        {{"DIF", "SALES"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y", noCp437}},
+        {{"SALES", "dif1"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y", noCp437}},
         {{"DBASE3", "SALES"}, "", "", {"Output format missing"}},
         {{"SALES"}, "", "", {"Output format missing"}},
     };
@@ -261,7 +264,7 @@ TEST(QvconvBatch, TheLogCollectsRunAfterRun) {
     s.run({"DB3", "SALES"});
     s.run({"CSV", "SALES", "SUP"});
     EXPECT_EQ(s.log(), Scenario::logOf("DB3 SALES", {}) +
-                           Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"}));
+                           Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437}));
 }
 
 TEST(QvconvBatch, AnExistingOutputIsOverwritten) {
@@ -271,7 +274,7 @@ TEST(QvconvBatch, AnExistingOutputIsOverwritten) {
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
     EXPECT_EQ(s.tp.readFile("SALES.CSV~"), old) << "nobody was asked: the old file is kept";
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
                                                          "Overwrite existing file SALES.CSV (Y/N) ? Y",
                                                          "Old file SALES.CSV kept as SALES.CSV~"}));
 }
@@ -317,7 +320,7 @@ TEST(QvconvBatch, ARecordFileThatIsRefusedEndsTheRunWithItsMessages) {
         Scenario s;
         placeRecordFile(s.tp, c);
         EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
-        std::vector<std::string> lines = {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N"};
+        std::vector<std::string> lines = {"Delete blanks (Y/N) ? Y", noCp437};
         lines.insert(lines.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", lines));
         const std::string last = c.messages.back();
@@ -330,7 +333,7 @@ TEST(QvconvBatch, AnUnknownTypeLetterIsWarnedAboutAndReadAsCharacters) {
     Scenario s;
     s.tp.writeFile("SALES.QVR", salesWith(nameDescriptor + 11, 'D'));
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
                                                          "Possible type error in field NAME, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
 }
@@ -340,7 +343,7 @@ TEST(QvconvBatch, AFileEndingInsideTheDataIsRefusedBeforeAnyOutput) {
     s.tp.writeFile("SALES.QVR", sales().substr(0, dataStart + 14 + 3));
     s.tp.writeFile("SALES.CSV", "old");
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
                                                          "SALES.QVR ends inside its records, press any key",
                                                          "SALES.QVR : wrong format, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), "old");
@@ -351,7 +354,7 @@ TEST(QvconvBatch, AnOutputThatCannotBeCreatedEndsTheRun) {
     std::filesystem::create_directory(s.tp.dir() / "SALES.CSV");
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
     EXPECT_EQ(s.tp.console.errorText, "qvconv: Cannot create file SALES.CSV\n");
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
                                                          "Cannot create file SALES.CSV, press any key"}));
     EXPECT_TRUE(std::filesystem::is_directory(s.tp.dir() / "SALES.CSV"));
 }
@@ -416,7 +419,7 @@ TEST(QvconvBatch, AFileTheFormatCannotHoldEndsTheRunOnce) {
 TEST(QvconvBatch, AFullDiskEndsTheRunWithTheMessageLoggedAndTheOldOutputKept) {
     Scenario s;
     s.tp.writeFile("SALES.CSV", "old");
-    const std::string log = Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", "Code page 437 characters (Y/N) ? N",
+    const std::string log = Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
                                                               "Overwrite existing file SALES.CSV (Y/N) ? Y"});
     s.tp.files.fullDiskAfterBytes(static_cast<std::int64_t>(log.size()));
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
@@ -689,7 +692,8 @@ TEST(QvconvInteractive, TheOutputNameIsCheckedBeforeTheRun) {
         for (KeyCode k : c.answers) s.keys.press({k});
         s.keys.press({Key::Esc, Key::Esc, Key::Esc});
         EXPECT_EQ(s.run(), 0);
-        EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?", c.prompt}));
+        EXPECT_EQ(s.prompts(),
+                  (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?", c.prompt}));
         const std::size_t again = s.keys.shots.size() - 3;
         EXPECT_TRUE(s.shows(again, 14, 17, "SALES.CSV")) << "the output field is edited again";
         if (!c.directory) {
@@ -751,6 +755,40 @@ TEST(QvconvInteractive, WildcardsInTheInputFieldOpenTheChooser) {
     const std::size_t chooser = s.firstShowing(2, 5, "[", 0);
     ASSERT_LT(chooser, s.keys.shots.size());
     EXPECT_NE(s.keys.shots[chooser].rowText(3).find("SALES.QVR"), std::string::npos);
+}
+
+// Accented text goes out in UTF-8 unless the stored code page 437 bytes are
+// asked for, by the answer or by the batch option.
+TEST(QvconvCharacters, CodePage437IsWrittenOnlyWhenAskedFor) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // empty: interactive, with the answer
+        KeyCode answer;
+        std::string bytes;
+    };
+    const std::string utf8 = "\"SMIT\xc3\xa9\",1234.5\r\n\"JONES\",7\r\n";
+    const std::string cp437 = "\"SMIT\x82\",1234.5\r\n\"JONES\",7\r\n";
+    const Case cases[] = {
+        {"answer N", {}, 'N', utf8},
+        {"answer Y", {}, 'y', cp437},
+        {"batch", {"CSV", "SALES", "SUP"}, 0, utf8},
+        {"batch with cp437", {"CSV", "SALES", "cp437", "SUP"}, 0, cp437},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s;
+        s.tp.writeFile("SALES.QVR", salesWith(dataStart + 4, '\x82'));
+        if (c.args.empty()) {
+            s.keys.press({'4', 'Y', c.answer});
+            s.keys.type("SALES");
+            s.keys.press({Key::Enter, Key::Enter, '0'});
+        }
+        EXPECT_EQ(s.run(c.args), 0);
+        EXPECT_EQ(s.tp.readFile("SALES.CSV"), c.bytes);
+    }
+    Scenario s;
+    s.run({"SLK", "SALES", "CP437"});
+    EXPECT_EQ(s.log(), Scenario::logOf("SLK SALES CP437", {"Code page 437 characters (Y/N) ? Y"}));
 }
 
 }  // namespace

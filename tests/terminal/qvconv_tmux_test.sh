@@ -26,6 +26,8 @@ wait_for "4. CSV"
 send 4
 wait_for "Delete blanks (Y/N) ?"
 send y
+wait_for "Code page 437 characters (Y/N) ?"
+send n
 wait_for "Input file :"
 send -l SALES
 send Enter
