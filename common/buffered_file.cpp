@@ -245,6 +245,15 @@ void BufferedFile::closeOutput() {
     }
 }
 
+ShortString BufferedFile::finishOutput() {
+    if (!buffer || !writing_ || temporaryName_.empty()) programError(errorFileNotOpen);
+    writeWaiting();
+    if (!file->close()) writeFailure();
+    const ShortString temporaryName = std::exchange(temporaryName_, ShortString());
+    release();
+    return temporaryName;
+}
+
 void BufferedFile::discardOutput() {
     if (!buffer) return;
     if (!writing_ || temporaryName_.empty()) {

@@ -93,6 +93,10 @@ public:
     void closeOutput();
     // Closes a created file and throws it away: the old file stays.
     void discardOutput();
+    // Flushes and closes a created file without putting it in place; its
+    // temporary name, for the caller to put in place. A failure ends the
+    // program with its message.
+    ShortString finishOutput();
 
     // The end-of-program hook's part: close without reporting anything. A
     // created file that was not closed is thrown away.

@@ -180,13 +180,22 @@ TEST_F(FileNamesTest, CreateFileLeavesNothingBehind) {
     EXPECT_FALSE(tp.exists("NEW.QVR"));
 }
 
-TEST_F(FileNamesTest, CreateFileFailures) {
+TEST_F(FileNamesTest, CreateFileFailuresAndNothingTouched) {
+    tp.writeFile("OLD.QVR", "old");
+    tp.writeFile("LOCKED.QVR", "locked");
+    std::filesystem::permissions(tp.dir() / "LOCKED.QVR", std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(tp.dir() / "DIR.QVR");
     startBatch();
     EXPECT_FALSE(createFile(rt, "NODIR\\VERYLONGNAME.QVR"));
-    tp.files.failNth(FailingFileSystem::Op::Close, 1);
-    EXPECT_FALSE(createFile(rt, "NEW.QVR"));
+    EXPECT_FALSE(createFile(rt, "LOCKED.QVR"));
+    EXPECT_FALSE(createFile(rt, "DIR.QVR"));
+    EXPECT_TRUE(createFile(rt, "OLD.QVR"));
+    EXPECT_TRUE(createFile(rt, "NEW.QVR"));
     EXPECT_EQ(log(), "Cannot create file VERYLONG.QVR, press any key\r\n"
-                     "Cannot create file NEW.QVR, press any key\r\n");
+                     "Cannot create file LOCKED.QVR, press any key\r\n"
+                     "Cannot create file DIR.QVR, press any key\r\n");
+    EXPECT_EQ(tp.readFile("OLD.QVR"), "old") << "the test that a file can be made empties nothing";
+    EXPECT_FALSE(tp.exists("NEW.QVR")) << "and makes nothing";
 }
 
 TEST_F(FileNamesTest, ModesThatCheckOnly) {
@@ -248,8 +257,8 @@ TEST_F(FileNamesTest, OverwriteQuestionAnswersYesByItselfInBatchMode) {
 
 TEST_F(FileNamesTest, OverwriteThenCreateReportsAFileThatCannotBeCreated) {
     tp.writeFile("OLD.QVR", "old");
+    std::filesystem::permissions(tp.dir() / "OLD.QVR", std::filesystem::perms::owner_read);
     startBatch();
-    tp.files.failNth(FailingFileSystem::Op::Create, 1);
     ShortString name = "OLD.QVR";
     EXPECT_FALSE(checkFileForMode(rt, name, FileMode::OverwriteCreate));
     EXPECT_EQ(log(), "Overwrite existing file OLD.QVR (Y/N) ? Y\r\n"

@@ -47,36 +47,77 @@ std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, Sh
     return nullptr;
 }
 
-bool putInPlace(Runtime& rt, const ShortString& temporaryName, const ShortString& target) {
-    DosFileSystem& files = rt.platform.files;
+namespace {
+
+// The backup a batch run keeps of a file nobody was asked about; false
+// when it was wanted and could not be made.
+bool keepAskedBackup(Runtime& rt, const ShortString& target) {
     auto& pending = rt.backupBeforeReplacing;
     const auto asked = std::find(pending.begin(), pending.end(), upperFullPath(rt, target));
-    if (asked != pending.end()) {
-        pending.erase(asked);
-        if (fileExists(rt, target)) {
-            const ShortString backup = target + "~";
-            if (!files.keepBackup(target, backup)) {
-                files.remove(temporaryName);
-                return false;
+    if (asked == pending.end()) return true;
+    pending.erase(asked);
+    if (!fileExists(rt, target)) return true;
+    const ShortString backup = target + "~";
+    if (!rt.platform.files.keepBackup(target, backup)) return false;
+    logLine(rt, "Old file " + target + " kept as " + backup);
+    return true;
+}
+
+// Where the old file waits while its replacement and the others are put in
+// place, so that it can come back if one of them cannot.
+ShortString savedName(const ShortString& target) {
+    return directoryOf(target) + "." + cutTo(nameWithoutDirectory(target), longestBaseKept) + ".old";
+}
+
+}  // namespace
+
+bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files) {
+    DosFileSystem& fs = rt.platform.files;
+    std::vector<ShortString> saved(files.size());
+    auto dropSaved = [&] {
+        for (const ShortString& name : saved)
+            if (!name.empty()) fs.remove(name);
+    };
+    auto giveUp = [&] {
+        dropSaved();
+        for (const PendingFile& f : files) fs.remove(f.temporaryName);
+        return false;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ShortString& target = files[i].target;
+        if (!keepAskedBackup(rt, target)) return giveUp();
+        if (files.size() > 1 && fileExists(rt, target)) {
+            saved[i] = savedName(target);
+            if (!fs.keepBackup(target, saved[i])) {
+                saved[i].clear();
+                return giveUp();
             }
-            logLine(rt, "Old file " + target + " kept as " + backup);
         }
     }
-    if (files.replace(temporaryName, target)) return true;
-    files.remove(temporaryName);
-    return false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (fs.replace(files[i].temporaryName, files[i].target)) continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (saved[j].empty()) {
+                fs.remove(files[j].target);
+            } else if (fs.replace(saved[j], files[j].target)) {
+                saved[j].clear();
+            }
+        }
+        return giveUp();
+    }
+    dropSaved();
+    return true;
+}
+
+bool putInPlace(Runtime& rt, const ShortString& temporaryName, const ShortString& target) {
+    return putInPlaceTogether(rt, {{temporaryName, target}});
 }
 
 bool canCreate(Runtime& rt, const ShortString& name) {
     // A read-only file stays, as it always has; a folder is no file.
     for (const DirEntry& e : rt.platform.files.search(name, Attr::Directory | Attr::Hidden | Attr::System))
         if (e.attributes & (Attr::ReadOnly | Attr::Directory)) return false;
-    ShortString temporaryName;
-    std::unique_ptr<DosFile> file = createBeside(rt, name, temporaryName);
-    if (!file) return false;
-    const bool closed = file->close();
-    const bool removed = rt.platform.files.remove(temporaryName);
-    return closed && removed;
+    return rt.platform.files.canCreateIn(directoryOf(name));
 }
 
 bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& question) {
@@ -101,20 +142,25 @@ ReplacementFile::ReplacementFile(Runtime& rt, const ShortString& target) : rt_(r
     file_ = createBeside(rt, target, temporaryName_);
 }
 
+ReplacementFile::ReplacementFile(Runtime& rt, const PendingFile& closed)
+    : rt_(rt), target_(closed.target), temporaryName_(closed.temporaryName) {}
+
 ReplacementFile::~ReplacementFile() {
     if (temporaryName_.empty()) return;
     file_.reset();
     rt_.platform.files.remove(temporaryName_);
 }
 
-bool ReplacementFile::putInPlace() {
-    if (!file_) return false;
+bool ReplacementFile::close() {
+    if (!file_) return !temporaryName_.empty();
     const bool closed = file_->close();
     file_.reset();
-    const ShortString temporaryName = std::exchange(temporaryName_, ShortString());
-    if (!closed) {
-        rt_.platform.files.remove(temporaryName);
-        return false;
-    }
-    return ::putInPlace(rt_, temporaryName, target_);
+    return closed;
+}
+
+PendingFile ReplacementFile::release() { return {std::exchange(temporaryName_, ShortString()), target_}; }
+
+bool ReplacementFile::putInPlace() {
+    if (!close()) return false;
+    return ::putInPlace(rt_, release().temporaryName, target_);
 }

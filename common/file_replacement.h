@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "common/text_utils.h"
 #include "platform/dos_file_system.h"
@@ -14,13 +15,23 @@ struct Runtime;
 // A new temporary file in the folder of target; its name in temporaryName.
 // Null when none can be created there.
 std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, ShortString& temporaryName);
+// A complete, closed temporary file and the name it is to take.
+struct PendingFile {
+    ShortString temporaryName;
+    ShortString target;
+};
+
 // Gives the closed temporary file the target's name. When a batch run
 // replaces a file nobody was asked about (see confirmOverwrite), the old
 // file is kept first as target + "~" and the batch log says so. False when
 // that failed; the temporary file is then gone and the target untouched.
 bool putInPlace(Runtime& rt, const ShortString& temporaryName, const ShortString& target);
-// Whether a file of that name could be created: a temporary file is made
-// beside it and removed again. An existing file is not touched.
+// Files that belong together take their names together: when one cannot,
+// the files already put in place make room for the old ones again. False
+// then, with every temporary file gone.
+bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files);
+// Whether a file of that name could be created or replaced: it is no folder
+// and no read-only file, and its folder takes new files. Nothing is touched.
 bool canCreate(Runtime& rt, const ShortString& name);
 
 // Asks `question` (+ "(Y/N) ? ") when the file exists; true to go on. In
@@ -38,6 +49,8 @@ bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b);
 class ReplacementFile {
 public:
     ReplacementFile(Runtime& rt, const ShortString& target);
+    // Takes charge of a file already written and closed.
+    ReplacementFile(Runtime& rt, const PendingFile& closed);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -45,6 +58,10 @@ public:
     DosFile* file() { return file_.get(); }  // null when it could not be created
     // Closes and puts in place; false when a step failed (nothing replaced).
     bool putInPlace();
+    // Closes without putting in place; false when that failed.
+    bool close();
+    // The closed file, for putInPlaceTogether; this one then forgets it.
+    PendingFile release();
 
 private:
     Runtime& rt_;

@@ -120,12 +120,10 @@ bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info) 
     }
     // Records the file does not hold would come out as zero bytes, or, with
     // a header that claims thousands of them, as an output of gigabytes.
-    if (ok && !holdsItsRecords(in, info)) {
-        pressAnyKey(rt, fileBaseName(name) + " ends inside its records", ",");
-        ok = false;
-    }
-    if (ok) return true;
-    pressAnyKey(rt, fileBaseName(name) + " : wrong format", ",");
+    const bool cut = ok && !holdsItsRecords(in, info);
+    if (cut) pressAnyKey(rt, fileBaseName(name) + " ends inside its records", ",");
+    if (ok && !cut) return true;
+    if (!cut) pressAnyKey(rt, fileBaseName(name) + " : wrong format", ",");
     info = RecordFileInfo{};
     in.closeInput();
     return false;
@@ -206,5 +204,4 @@ void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCoun
         out.writeRepeated(14, 0);
         start += f.length;
     }
-    out.closeOutput();
 }

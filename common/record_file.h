@@ -50,4 +50,6 @@ std::int32_t fieldOffset(const RecordFileInfo& info, int n, const FieldDescripto
 
 // Writer: fields carry name, type, length, decimals and integerWidth.
 void beginRecordFile(BufferedFile& out, int fieldCount);
+// Writes the header and the descriptors over the reserved start; the file
+// stays open for the caller to close and put in place.
 void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCount);

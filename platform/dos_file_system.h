@@ -73,6 +73,8 @@ public:
     virtual bool keepBackup(const std::string& dosPath, const std::string& backupPath) = 0;
     // False when the name leads to no file.
     virtual bool identity(const std::string& dosPath, FileIdentity& id) = 0;
+    // Whether new files can be made in the folder ("" is the current one).
+    virtual bool canCreateIn(const std::string& dosFolder) = 0;
     virtual bool makeDirectory(const std::string& dosPath) = 0;
     virtual std::int64_t freeSpace(char driveLetter) = 0;
 
@@ -106,6 +108,7 @@ public:
     bool replace(const std::string& from, const std::string& to) override;
     bool keepBackup(const std::string& dosPath, const std::string& backupPath) override;
     bool identity(const std::string& dosPath, FileIdentity& id) override;
+    bool canCreateIn(const std::string& dosFolder) override;
     bool makeDirectory(const std::string& dosPath) override;
     std::int64_t freeSpace(char driveLetter) override;
     std::string currentDirectory() override;
@@ -150,6 +153,7 @@ public:
         return !shouldFail(Op::Change) && inner_.keepBackup(p, b);
     }
     bool identity(const std::string& p, FileIdentity& id) override { return inner_.identity(p, id); }
+    bool canCreateIn(const std::string& f) override { return inner_.canCreateIn(f); }
     // Operations counted so far under Any (to find how many a run makes).
     int operationsCounted() const { return anyCount_; }
     bool makeDirectory(const std::string& p) override { return inner_.makeDirectory(p); }

@@ -358,6 +358,13 @@ bool PosixFileSystem::identity(const std::string& dosPath, FileIdentity& id) {
     return true;
 }
 
+bool PosixFileSystem::canCreateIn(const std::string& dosFolder) {
+    const std::string host = dosFolder.empty() ? currentHostDirectory() : hostPath(dosFolder);
+    struct stat st {};
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(host.c_str(), W_OK | X_OK) == 0;
+}
+
 bool PosixFileSystem::makeDirectory(const std::string& dosPath) {
     const std::string host = hostPath(dosPath);
     return !host.empty() && ::mkdir(host.c_str(), 0777) == 0;

@@ -236,8 +236,9 @@ void Extraction::finishFiles() {
     finishRecordFile(rt_.bufferedOutput, descriptors, recordCount_);
     const ShortString text = informationText(layout_, files_.target, recordCount_);
     if (!information.file()->write(text.data(), static_cast<long>(text.size()))) refuse("Disk write error");
-    rt_.bufferedOutput.closeOutput();
-    if (!information.putInPlace()) refuse("Disk write error");
+    ReplacementFile records(rt_, PendingFile{rt_.bufferedOutput.finishOutput(), files_.target});
+    if (!information.close()) refuse("Disk write error");
+    if (!putInPlaceTogether(rt_, {records.release(), information.release()})) refuse("Disk write error");
 }
 
 bool Extraction::run() {

@@ -344,8 +344,7 @@ TEST(QvconvBatch, AFileEndingInsideTheDataIsRefusedBeforeAnyOutput) {
     s.tp.writeFile("SALES.CSV", "old");
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
     EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
-                                                         "SALES.QVR ends inside its records, press any key",
-                                                         "SALES.QVR : wrong format, press any key"}));
+                                                         "SALES.QVR ends inside its records, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), "old");
 }
 

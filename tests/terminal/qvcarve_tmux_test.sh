@@ -67,6 +67,8 @@ wait_for "Name of field to be defined:"
 send Escape
 wait_for "2. Process the whole file automatically"
 send 2
+wait_for "2 records written to REPORT.QVR, press any key"
+send Enter
 wait_for "EXIT=0"
 
 expect_terminal_given_back "before qvcarve" "DATA PREPARATION"
