@@ -2,6 +2,8 @@
 # Installs what is missing, builds everything and runs all tests.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/ensure-packages.sh"
+# gnumeric, python3 and python3-dbfread read the converted files back
+# (tests/real_readers).
+"$top/scripts/ensure-packages.sh" gnumeric python3 python3-dbfread
 "$top/scripts/build.sh" "${BUILD_DIR:-$top/build}" "$@"
 ctest --test-dir "${BUILD_DIR:-$top/build}" --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,6 +1,8 @@
 """Writes READERS.QVR, the record file the reader check converts, and
 READERS.JSON with its fields and, for each record, what each field holds:
-the stored text of a character field, the number of a numeric one."""
+the stored text of a character field, the number of a numeric one. Texts
+are stored in code page 437, as the suite stores them. TEXTS.QVR and
+TEXTS.JSON are the same with the character fields alone."""
 import json
 import struct
 import sys
@@ -19,6 +21,9 @@ RECORDS = [
     ("  JONES     ", "     -7.25", "    -7", " .5  ", " PORT  ROYAL  ", "B 3 "),
     ("O HARA & CO ", "          ", "      ", "     ", "              ", "    "),
     ("LEE         ", "+12,345.6 ", "000042", "1.000", "ST. ALBANS    ", "Z9z9"),
+    # Text that readers take apart unless it is quoted and encoded right.
+    ('Caf\u00e9 "Le Q" ', "      3.00", "     1", "    1", "Z\u00fcrich, \u00a2 \u2554;  ", '";,\u00e9'),
+    ("O'Brien, J. ", "        .5", "   -12", "0.001", "M\u00fcnchen \u2554\u2550\u2557   ", "\u00fc \u00a2;"),
 ]
 
 
@@ -27,26 +32,34 @@ def number(text):
     return float(cleaned) if cleaned.strip(".-") else 0.0
 
 
-def main(folder):
-    record_length = sum(f[2] for f in FIELDS)
-    data = b"QVR\x01" + bytes(6) + struct.pack("<hhh", record_length, len(RECORDS), len(FIELDS)) + b"Q&V" + bytes(13)
+def write(folder, name, fields, records):
+    record_length = sum(f[2] for f in fields)
+    data = b"QVR\x01" + bytes(6) + struct.pack("<hhh", record_length, len(records), len(fields)) + b"Q&V" + bytes(13)
     start = 1
-    for name, kind, length, decimals, width in FIELDS:
-        data += name.encode().ljust(11, b"\0") + kind.encode() + struct.pack("<hBBh", length, decimals, width, start)
+    for fname, kind, length, decimals, width in fields:
+        data += fname.encode().ljust(11, b"\0") + kind.encode() + struct.pack("<hBBh", length, decimals, width, start)
         data += bytes(14)
         start += length
-    for record in RECORDS:
-        for (name, _, length, _, _), value in zip(FIELDS, record):
-            assert len(value) == length, name
-            data += value.encode()
-    with open(f"{folder}/READERS.QVR", "wb") as out:
+    for record in records:
+        for (fname, _, length, _, _), value in zip(fields, record):
+            assert len(value) == length, fname
+            data += value.encode("cp437")
+    with open(f"{folder}/{name}.QVR", "wb") as out:
         out.write(data)
     expected = {
-        "fields": [{"name": f[0], "type": f[1], "decimals": f[3]} for f in FIELDS],
-        "records": [[v if f[1] == "C" else number(v) for f, v in zip(FIELDS, r)] for r in RECORDS],
+        "fields": [{"name": f[0], "type": f[1], "decimals": f[3]} for f in fields],
+        "records": [[v if f[1] == "C" else number(v) for f, v in zip(fields, r)] for r in records],
     }
-    with open(f"{folder}/READERS.JSON", "w") as out:
+    with open(f"{folder}/{name}.JSON", "w") as out:
         json.dump(expected, out, indent=1)
+
+
+def main(folder):
+    write(folder, "READERS", FIELDS, RECORDS)
+    # The character fields alone, for readers that guess a CSV file's
+    # layout and lose it on a quoted text followed by a negative number.
+    texts = [i for i, f in enumerate(FIELDS) if f[1] == "C"]
+    write(folder, "TEXTS", [FIELDS[i] for i in texts], [[r[i] for i in texts] for r in RECORDS])
 
 
 if __name__ == "__main__":
