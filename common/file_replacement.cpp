@@ -38,10 +38,7 @@ std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, Sh
             temporaryName = candidate;
             return file;
         }
-        if (rt.platform.files.search(candidate, Attr::ReadOnly | Attr::Hidden | Attr::System | Attr::Archive |
-                                                    Attr::Directory)
-                .empty())
-            break;  // not a name taken: the folder takes no new file
+        if (!rt.platform.files.canCreateIn(folder)) break;  // not a name taken: no new file goes there
     }
     temporaryName.clear();
     return nullptr;

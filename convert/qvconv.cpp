@@ -333,6 +333,8 @@ private:
                 } else if (key == Key::Enter && !name.empty()) {
                     if (sameFile(rt_, name, settings_.inputFileName)) {
                         pressAnyKey(rt_, "Output file " + fileBaseName(name) + " is the input file", ",");
+                    } else if (sameFile(rt_, name, batchLogName())) {
+                        pressAnyKey(rt_, "Cannot create file " + fileBaseName(name), ",");
                     } else if (checkFileForMode(rt_, name, FileMode::OverwriteCreate)) {
                         settings_.outputFileName = name;
                         return true;

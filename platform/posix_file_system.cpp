@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -341,11 +342,18 @@ bool PosixFileSystem::keepBackup(const std::string& dosPath, const std::string& 
     struct stat st {};
     if (file.empty() || backup.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // Made under a name of its own first, so a backup that fails half-way
-    // replaces nothing.
-    const std::string fresh = backup + "." + std::to_string(::getpid()) + ".new";
-    if (::link(file.c_str(), fresh.c_str()) != 0 && !copyHostFile(file, fresh)) return false;
-    if (::rename(fresh.c_str(), backup.c_str()) == 0) return true;
-    ::unlink(fresh.c_str());
+    // replaces nothing; runs at once each take another name.
+    static std::atomic<unsigned> made{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string fresh = backup + "." + std::to_string(::getpid()) + "-" + std::to_string(made++) + ".new";
+        if (::link(file.c_str(), fresh.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            if (!copyHostFile(file, fresh)) return false;
+        }
+        if (::rename(fresh.c_str(), backup.c_str()) == 0) return true;
+        ::unlink(fresh.c_str());
+        return false;
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "common/file_chooser.h"
 #include "common/file_names.h"
@@ -320,7 +321,9 @@ private:
     // takes a new file. Nothing is created or emptied here: every output is
     // written under a temporary name and replaces the old file when done.
     bool outputNameAccepted(const ShortString& name, bool forced, std::initializer_list<ShortString> inUse) {
-        for (const ShortString& used : inUse) {
+        std::vector<ShortString> taken(inUse);
+        taken.push_back(batchLogName());
+        for (const ShortString& used : taken) {
             if (sameFile(rt_, used, name)) {
                 pressAnyKey(rt_, "Cannot create file " + name, ",");
                 return false;

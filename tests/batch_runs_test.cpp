@@ -110,4 +110,32 @@ TEST(BatchRunTest, ConcurrentRunsShareTheLogWithoutLosingOrMixingLines) {
     }
 }
 
+// Runs writing one output at the same moment: each writes its own temporary
+// file, so the output is one whole run's, and nothing else is left.
+TEST(BatchRunTest, ConcurrentRunsWritingOneOutputLeaveOneCompleteFile) {
+    constexpr int runs = 4;
+    TestPlatform folder;
+    folder.writeFile("SALES.QVR", readSourceFile("samples/SALES.QVR"));
+    ASSERT_EQ(Machine(true).run({"CSV", "SALES"}), 0);
+    const std::string complete = folder.readFile("SALES.CSV");
+    for (int round = 0; round < 20; ++round) {
+        std::latch ready(runs);
+        std::vector<int> codes(runs, -1);
+        std::vector<std::string> errors(runs);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < runs; ++i)
+            threads.emplace_back([&, i] {
+                Machine m(true);
+                ready.arrive_and_wait();
+                codes[i] = m.run({"CSV", "SALES"});
+                errors[i] = m.console.errorText;
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(codes, std::vector<int>(runs, 0)) << errors[0] << errors[1] << errors[2] << errors[3];
+        ASSERT_EQ(folder.readFile("SALES.CSV"), complete) << "round " << round;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.dir()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+}
+
 }  // namespace

@@ -104,17 +104,30 @@ TEST(NothingLost, RefusedBatchRunsLeaveEveryFileAndSayWhy) {
         {"no description", [](TestPlatform& tp) { fs::remove(tp.dir() / "ORDERS.DES"); }, Program::carve,
          {"ORDERS.TXT"}, "qvcarve: File ORDERS.DES not found"},
         {"missing report", [](TestPlatform&) {}, Program::carve, {"NONE.TXT"}, "qvcarve: File NONE.TXT not found"},
+        {"output a link to the batch log",
+         [](TestPlatform& tp) {
+             tp.writeFile("QVRBATCH.MSG", "");
+             link(tp, "QVRBATCH.MSG", "SALES.CSV");
+         },
+         Program::convert, {"CSV", "SALES"}, "qvconv: Cannot create file SALES.CSV"},
+        {"record file a link to the batch log",
+         [](TestPlatform& tp) {
+             tp.writeFile("QVRBATCH.MSG", "");
+             link(tp, "QVRBATCH.MSG", "ORDERS.QVR");
+         },
+         Program::carve, {"ORDERS.TXT"}, "qvcarve: Cannot create file ORDERS.QVR"},
     };
     for (const RefusedRun& c : cases) {
         SCOPED_TRACE(c.what);
         TestPlatform tp;
         putSamples(tp);
         c.setUp(tp);
-        const auto before = folderOf(tp);
+        auto before = folderOf(tp);
         EXPECT_EQ(run(tp, c.program, c.args), exitJobNotDone);
         EXPECT_EQ(tp.console.errorText, c.error + "\n");
         auto after = folderOf(tp);
         EXPECT_EQ(after.erase("QVRBATCH.MSG"), 1u);
+        before.erase("QVRBATCH.MSG");
         EXPECT_EQ(after, before);
     }
 }
