@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
             failure = "wrong description file";
             return;
         }
-        if (!rt.bufferedInput.openInput(files.report, false)) {
+        // Opened as the program opens it: one pass decides how the text is read.
+        ReportWindow window(rt);
+        if (!window.openReport(files.report)) {
             failure = "report not found";
             return;
         }
@@ -50,7 +52,6 @@ int main(int argc, char** argv) {
             failure = "cannot create the record file";
             return;
         }
-        ReportWindow window(rt);
         SelectionList selection;
         completed = runPreparation(rt, window, layout, selection, PreparationKind::processExisting, files);
         rt.bufferedInput.closeInput();

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/dos_file_system.h"
 
 namespace {
 
 constexpr std::uint8_t CR = 13;
 constexpr std::uint8_t LF = 10;
 constexpr std::uint8_t unknown = '?';
+constexpr std::uint8_t ctrlZ = 26;
 
 // Base letters of U+00C0..U+017F, for the ones code page 437 lacks.
 constexpr char latinLetters[] =
@@ -50,15 +52,17 @@ char32_t decodeGlyph(const char* utf8) {
 // The code page 437 byte of every character that has one, and the
 // look-alikes of the others, by code point.
 struct Cp437Tables {
-    std::array<Cp437Choice, 0x180> low{};  // U+0000..U+017F
+    std::array<Cp437Choice, 0x2600> low{};  // U+0000..U+25FF: every character code page 437 has
     std::vector<std::pair<char32_t, Cp437Choice>> high;  // sorted by code point
 
     Cp437Tables() {
         for (char32_t cp = 0; cp < 0x80; ++cp) low[cp] = {static_cast<std::uint8_t>(cp), true};
         for (char32_t cp = 0x80; cp < low.size(); ++cp) {
-            const char letter = cp >= firstLatinLetter ? latinLetters[cp - firstLatinLetter] : '?';
-            low[cp] = {static_cast<std::uint8_t>(letter), false};
+            const bool latin = cp >= firstLatinLetter && cp < firstLatinLetter + sizeof latinLetters - 1;
+            low[cp] = {static_cast<std::uint8_t>(latin ? latinLetters[cp - firstLatinLetter] : unknown), false};
         }
+        for (char32_t cp = 0x2000; cp <= 0x200A; ++cp) low[cp] = {' ', false};  // spaces of other widths
+        low[0x202F] = low[0x205F] = {' ', false};
         for (const auto& [cp, byte] : lookAlikes) put(cp, {byte, false});
         // Bytes below 0x20 and 0x7F draw glyphs on screen but are controls in a report.
         for (int byte = 0x80; byte < 0x100; ++byte)
@@ -98,9 +102,7 @@ std::int64_t advance(std::int64_t width, std::uint8_t c, std::int64_t& cut) {
 
 Cp437Choice cp437For(char32_t codePoint) {
     const Cp437Tables& t = tables();
-    if (codePoint < t.low.size()) return t.low[codePoint];
-    if (codePoint >= 0x2000 && codePoint <= 0x200A) return {' ', false};  // spaces of other widths
-    if (codePoint == 0x202F || codePoint == 0x205F) return {' ', false};
+    if (codePoint < t.low.size()) [[likely]] return t.low[codePoint];
     const auto it = std::lower_bound(t.high.begin(), t.high.end(), codePoint,
                                      [](const auto& entry, char32_t cp) { return entry.first < cp; });
     if (it != t.high.end() && it->first == codePoint) return it->second;
@@ -111,7 +113,55 @@ bool Utf8ToCp437::zeroWidth(char32_t cp) {
     return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
 }
 
+namespace {
+constexpr std::size_t chunk = 128;
+
+// Whether the bytes are all ASCII without NUL and TAB, and whether each
+// whole chunk of 128 of them (from the first) holds a line end. The loop is
+// plain so that the compiler does it 16 bytes at a time; a byte is found
+// where the least of (byte XOR it) is 0.
+bool plainWithLineEnds(const std::uint8_t* data, std::size_t n) {
+    if (std::memchr(data, 0, n) || std::memchr(data, '\t', n)) return false;
+    std::uint8_t all = 0;
+    bool everyChunkEnds = true;
+    const std::size_t whole = n / chunk * chunk;
+    for (std::size_t c = 0; c < whole; c += chunk) {
+        std::uint8_t leastLf = 0xFF, leastCr = 0xFF;
+        for (std::size_t k = 0; k < chunk; ++k) {
+            const std::uint8_t b = data[c + k];
+            all |= b;
+            leastLf = std::min<std::uint8_t>(leastLf, b ^ LF);
+            leastCr = std::min<std::uint8_t>(leastCr, b ^ CR);
+        }
+        everyChunkEnds &= leastLf == 0 || leastCr == 0;
+    }
+    for (std::size_t k = whole; k < n; ++k) all |= data[k];
+    return (all & 0x80) == 0 && everyChunkEnds;
+}
+
+bool isLineEnd(std::uint8_t b) { return b == CR || b == LF; }
+}  // namespace
+
+// Most reports are ASCII with short lines: a piece that is so, and whose
+// every 128 bytes hold a line end, needs a look only at its first and last
+// line, since a line of 255 bytes or more would hold 128 bytes without one.
+bool ReportScanner::plainPiece(const std::uint8_t* data, std::size_t n) {
+    if (decoder_.pending() || n < 2 * chunk || !plainWithLineEnds(data, n)) return false;
+    std::size_t first = 0;
+    while (!isLineEnd(data[first])) ++first;
+    std::size_t last = n;
+    while (!isLineEnd(data[last - 1])) --last;
+    bytesWidth_ = advance(bytesWidth_ + static_cast<std::int64_t>(first), LF, bytesCut_);
+    utf8Width_ = advance(utf8Width_ + static_cast<std::int64_t>(first), LF, utf8Cut_);
+    bytesWidth_ = utf8Width_ = static_cast<std::int64_t>(n - last);
+    std::size_t k = n;
+    while (data[k - 1] == ctrlZ) --k;
+    ctrlZ_ = static_cast<std::int64_t>(n - k);
+    return true;
+}
+
 void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
+    if (plainPiece(data, n)) return;
     std::size_t i = 0;
     while (i < n) {
         if (!decoder_.pending()) {
@@ -127,6 +177,13 @@ void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
             while (j < n && data[j] >= 0x0E && data[j] < 0x80) ++j;
             bytesWidth_ += static_cast<std::int64_t>(j - i);
             utf8Width_ += static_cast<std::int64_t>(j - i);
+            if (j > i && data[j - 1] == ctrlZ) {
+                std::size_t k = j;
+                while (k > i && data[k - 1] == ctrlZ) --k;
+                ctrlZ_ = (k == i ? ctrlZ_ : 0) + static_cast<std::int64_t>(j - k);
+            } else if (j > i) {
+                ctrlZ_ = 0;
+            }
             i = j;
             if (i == n) break;
         }
@@ -135,6 +192,7 @@ void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
 }
 
 void ReportScanner::slowByte(std::uint8_t b) {
+    ctrlZ_ = b == ctrlZ ? ctrlZ_ + 1 : 0;
     if (b == 0) result_.binary = true;
     if (b == '\t') result_.tabs = true;
     bytesWidth_ = advance(bytesWidth_, b, bytesCut_);
@@ -142,6 +200,9 @@ void ReportScanner::slowByte(std::uint8_t b) {
 }
 
 ReportScan ReportScanner::finish() {
+    // The trailing Ctrl-Z bytes all lie on the last line.
+    bytesWidth_ -= ctrlZ_;
+    utf8Width_ -= ctrlZ_;
     decoder_.finish([this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); });
     advance(bytesWidth_, LF, bytesCut_);
     advance(utf8Width_, LF, utf8Cut_);
@@ -150,4 +211,18 @@ ReportScan ReportScanner::finish() {
     result_.replaced = result_.utf8 ? decoder_.replaced : 0;
     result_.cutLines = result_.utf8 ? utf8Cut_ : bytesCut_;
     return result_;
+}
+
+bool scanReport(DosFile& file, ReportScan& scan) {
+    constexpr long piece = 1 << 16;
+    std::vector<std::uint8_t> bytes(piece);
+    ReportScanner scanner;
+    for (;;) {
+        const long n = file.read(bytes.data(), piece);
+        if (n < 0) return false;
+        if (n == 0) break;
+        scanner.scan(bytes.data(), static_cast<std::size_t>(n));
+    }
+    scan = scanner.finish();
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include "common/text_utils.h"
 
+class DosFile;
+
 // How the bytes of a text report become the one-byte characters the suite
 // works with: a report written as UTF-8 is decoded to code page 437, a TAB
 // moves to the next multiple of 8 columns, and a line keeps at most 254
@@ -129,6 +131,10 @@ public:
         const std::size_t next = (line_.size() / reportTabWidth + 1) * reportTabWidth;
         line_.resize(std::min<std::size_t>(next, longestReportLine + 1), ' ');
     }
+    // Characters that are neither TAB nor a part of a UTF-8 character.
+    void append(const char* text, std::size_t n) {
+        line_.append(text, std::min(n, longestReportLine + 1 - std::min<std::size_t>(line_.size(), longestReportLine + 1)));
+    }
     bool full() const { return line_.size() > static_cast<std::size_t>(longestReportLine); }
 
 private:
@@ -145,14 +151,15 @@ struct ReportScan {
 };
 
 // Takes the report's bytes in pieces of any size, in order (a CR, a LF or
-// CR LF ends a line, as the report window reads them).
+// CR LF ends a line, as the report window reads them). Ctrl-Z bytes at the
+// very end are no part of the text.
 class ReportScanner {
 public:
     void scan(const std::uint8_t* data, std::size_t n);
     ReportScan finish();
 
 private:
-    void endLine();
+    bool plainPiece(const std::uint8_t* data, std::size_t n);
     void slowByte(std::uint8_t b);
 
     Utf8ToCp437 decoder_;
@@ -162,4 +169,9 @@ private:
     std::int64_t utf8Width_ = 0;
     std::int64_t bytesCut_ = 0;
     std::int64_t utf8Cut_ = 0;
+    std::int64_t ctrlZ_ = 0;  // Ctrl-Z bytes that end the bytes seen so far
 };
+
+// Reads a report from its start to its end (in pieces larger than a block,
+// memory staying the same for any length). False when a read fails.
+bool scanReport(DosFile& file, ReportScan& scan);

@@ -29,6 +29,12 @@ std::string repeatedUtf8(int n) {
     return s;
 }
 
+std::string repeatedText(const std::string& text, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += text;
+    return s;
+}
+
 ReportScan scanInPieces(const std::string& bytes, std::size_t piece) {
     ReportScanner scanner;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
@@ -106,6 +112,24 @@ TEST(ReportScannerTest, PiecesOfAnySizeGiveOneScan) {
     }
 }
 
+// Plain ASCII pieces are told by their chunks of 128 bytes; a long line
+// is found wherever it lies, and in pieces of any size.
+TEST(ReportScannerTest, ALongLineAmongShortOnesIsFoundAnywhere) {
+    for (int length : {254, 255, 300}) {
+        for (int before : {0, 1, 127, 128, 200, 2000}) {
+            const std::string report = std::string(before, 'a') + "\r\n" + std::string(length, 'b') + "\n" +
+                                       repeatedText("short line\r\n", 300) + std::string(length, 'c') +
+                                       std::string(before, '\x1A');  // no part of the last line
+            for (std::size_t piece : {std::size_t{1}, std::size_t{256}, std::size_t{1000}, report.size()}) {
+                const ReportScan s = scanInPieces(report, piece);
+                const int cut = (length > 254 ? 2 : 0) + (before > 254 ? 1 : 0);
+                EXPECT_EQ(s.cutLines, cut) << length << " " << before << " " << piece;
+                EXPECT_FALSE(s.utf8);
+            }
+        }
+    }
+}
+
 TEST(ReportScannerTest, WhatTheWholeReportTells) {
     struct Case {
         const char* what;
@@ -120,6 +144,8 @@ TEST(ReportScannerTest, WhatTheWholeReportTells) {
         {"UTF-16", std::string("a\0b\0", 4), false, true, 0, 0},
         {"lone CR ends a line", std::string(200, 'a') + "\r" + std::string(200, 'b'), false, false, 0, 0},
         {"long last line", std::string(255, 'a'), false, false, 0, 1},
+        {"trailing Ctrl-Z", std::string(254, 'a') + "\x1A\x1A", false, false, 0, 0},
+        {"Ctrl-Z inside is text", std::string(254, 'a') + "\x1A" "b", false, false, 0, 1},
         {"TABs count", "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx", false, false, 0, 1},
     };
     for (const Case& c : cases) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
@@ -52,16 +52,11 @@ bool ReportWindow::openReport(const ShortString& name) {
     scan_ = ReportScan();
     plain_ = false;
     if (!in.openInput(name, false)) return false;
-    ReportScanner scanner;
-    std::vector<std::uint8_t> block(BufferedFile::blockSize);
-    while (!in.atEnd) {
-        const std::int32_t from = in.position;
-        in.readBytes(block.data(), static_cast<int>(block.size()));
-        scanner.scan(block.data(), static_cast<std::size_t>(in.position - from));
-    }
-    scan_ = scanner.finish();
+    // A file of its own for the pass, read in larger pieces; should it fail,
+    // the report is read byte by byte and its own reads report the fault.
+    const std::unique_ptr<DosFile> file = rt_.platform.files.open(name, OpenMode::Read);
+    if (file && !scanReport(*file, scan_)) scan_ = ReportScan();
     plain_ = !scan_.utf8 && !scan_.tabs && scan_.cutLines == 0;
-    in.seekInput(0);
     return true;
 }
 
@@ -142,12 +137,7 @@ void ReportWindow::readLineText(ShortString& line) {
     decoder_.reset();
     std::size_t most = mostShown;
     for (;;) {
-        if (!put.full()) {
-            if (scan_.utf8)
-                for (char c : raw_) decoder_.feed(static_cast<std::uint8_t>(c), put);
-            else
-                for (char c : raw_) put(static_cast<std::uint8_t>(c));
-        }
+        appendCharacters(put);
         if (raw_.size() < most) break;  // at the line end or the end of the report
         constexpr std::size_t piece = 1024;
         most = piece;
@@ -156,6 +146,28 @@ void ReportWindow::readLineText(ShortString& line) {
     }
     if (scan_.utf8) decoder_.finish(put);
     if (line.size() > mostShown - 1) line.resize(mostShown - 1);
+}
+
+// The characters of the bytes in raw_, up to one more than a line holds.
+void ReportWindow::appendCharacters(ReportLineBuilder& put) {
+    const char* bytes = raw_.data();
+    const std::size_t n = raw_.size();
+    const bool utf8 = scan_.utf8;
+    std::size_t i = 0;
+    while (i < n && !put.full()) {
+        if (!decoder_.pending()) {
+            std::size_t j = i;
+            while (j < n && bytes[j] != '\t' && (!utf8 || static_cast<std::uint8_t>(bytes[j]) < 0x80)) ++j;
+            put.append(bytes + i, j - i);
+            if (j == n) break;
+            i = j;
+        }
+        const auto b = static_cast<std::uint8_t>(bytes[i++]);
+        if (utf8)
+            decoder_.feed(b, put);
+        else
+            put(b);
+    }
 }
 
 std::uint8_t ReportWindow::byteAt(std::int32_t position) {

@@ -122,6 +122,7 @@ public:
 private:
     void readLineInto(ShortString& line);
     void readLineText(ShortString& line);
+    void appendCharacters(ReportLineBuilder& put);
     void readPreviousLineInto(ShortString& line);
     std::uint8_t byteAt(std::int32_t position);
     const ShortString& bringIntoWindow(std::int32_t line);
