@@ -28,17 +28,31 @@ struct OutputChar {
 const std::array<OutputChar, 256>& outputTableOf(OutputCharset set);
 
 // True when no byte of text[0, n) has its top bit set: the text is then
-// written the same in every set.
+// written the same in every set. Eight bytes at a time, the last eight (or
+// four) read overlapping the ones before, so no byte is looked at alone
+// but in texts of one to three bytes.
 inline bool isPlainAscii(const std::uint8_t* text, std::size_t n) {
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    constexpr std::uint64_t topBits = 0x8080808080808080ull;
+    const auto load8 = [text](std::size_t at) {
         std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        bits |= word;
+        std::memcpy(&word, text + at, 8);
+        return word;
+    };
+    const auto load4 = [text](std::size_t at) {
+        std::uint32_t word;
+        std::memcpy(&word, text + at, 4);
+        return static_cast<std::uint64_t>(word);
+    };
+    std::uint64_t bits = 0;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) bits |= load8(i);
+        bits |= load8(n - 8);
+    } else if (n >= 4) {
+        bits = load4(0) | load4(n - 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) bits |= text[i];
     }
-    for (; i < n; ++i) bits |= text[i];
-    return (bits & 0x8080808080808080ull) == 0;
+    return (bits & topBits) == 0;
 }
 
 // Writes text[0, n) in the set into out, which has room for

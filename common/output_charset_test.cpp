@@ -57,15 +57,20 @@ TEST(OutputCharset, EveryByteIsReadTheSameByEveryReaderOfTheSet) {
     }
 }
 
+// Every length that takes another way through the check, with the high
+// byte at every place, and just past the end where it must not count.
 TEST(OutputCharset, TellsPlainAsciiFromTheRest) {
-    std::string text(40, 'a');
-    for (std::size_t at : {0u, 7u, 8u, 31u, 39u}) {
-        std::string t = text;
-        t[at] = '\x80';
-        EXPECT_FALSE(isPlainAscii(reinterpret_cast<const std::uint8_t*>(t.data()), t.size())) << at;
-        EXPECT_TRUE(isPlainAscii(reinterpret_cast<const std::uint8_t*>(t.data()), at)) << at;
+    for (std::size_t n = 0; n <= 20; ++n) {
+        std::string text(n + 1, 'a');
+        text[n] = '\xff';
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        EXPECT_TRUE(isPlainAscii(bytes, n)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            text[at] = '\x80';
+            EXPECT_FALSE(isPlainAscii(bytes, n)) << n << " " << at;
+            text[at] = 'a';
+        }
     }
-    EXPECT_TRUE(isPlainAscii(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
