@@ -15,6 +15,8 @@ void writeDelimiter(ConversionRun& run) {
     const std::uint8_t delimiter = run.settings.fieldDelimiter;
     if (delimiter == lineEndDelimiter)
         writeLineEnd(run);
+    else if (delimiter >= 0x80)
+        writeEncodedText(run, ShortString(1, static_cast<char>(delimiter)));  // in the text's set
     else if (delimiter != noDelimiter)
         run.out.writeByte(delimiter);
 }

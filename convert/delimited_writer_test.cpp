@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "AB CD   7\r\nXYZ   123\r\n"},
         DelimitedCase{"a delimiter inside a number stays", OutputFormat::ASCII, '.', false,
                       {{"A", 'N', 4, 1, 2}, {"B", 'C', 2}}, {{"12.5", "x."}}, "12.5.x \r\n"},
+        DelimitedCase{"a delimiter above 0x7F is written in UTF-8 like the text", OutputFormat::ASCII, 0x82, false,
+                      {{"A", 'C', 3}, {"B", 'C', 3}}, {{"A\x82Z", "\x81" "B "}}, "A Z\xc3\xa9\xc3\xbc" "B\r\n"},
         DelimitedCase{"one field: no separator", OutputFormat::CSV, ',', false, oneText, {{"ONE   "}, {"TWO   "}},
                       "\"ONE\"\r\n\"TWO\"\r\n"},
         DelimitedCase{"no records: empty file", OutputFormat::CSV, ',', false, nameAndAmount, {}, ""}),
