@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.keepBlanks = choice & 1;
     settings.difFieldNames = choice & 2;
     settings.fieldDelimiter = delimiters[(choice >> 2) & 3];
+    settings.cp437Output = choice & 16;
     for (OutputFormat f : {OutputFormat::ASCII, OutputFormat::DBASE2, OutputFormat::DBASE3, OutputFormat::CSV,
                            OutputFormat::SYLK, OutputFormat::SIF, OutputFormat::DIF})
         convertTo(f, settings);
