@@ -1,13 +1,15 @@
 // The report reader and the extraction engine on arbitrary reports, layouts
 // and selection files. The window must show the same lines whichever way it
-// reaches them, and a run that ends normally must leave a record file whose
-// header matches its data.
+// reaches them (UTF-8 decoded when the whole report is UTF-8, TABs expanded,
+// long lines cut, as the pass at opening said), and a run that ends normally
+// must leave a record file whose header matches its data.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/report_text.h"
 #include "fuzz/fuzz_support.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
@@ -26,13 +28,16 @@ struct WindowRun : FuzzRun {
     WindowRun() { window.endPreparation = [] { throw Stopped{}; }; }
 };
 
-// The lines of a report as plainly as they can be told: CR LF, CR and LF
-// each end a line; trailing Ctrl-Z bytes are no part of it.
-std::vector<std::string> linesOf(std::string bytes, bool& tooLong) {
+std::string withoutTrailingCtrlZ(std::string bytes) {
     while (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+    return bytes;
+}
+
+// The lines of a report as plainly as they can be told: CR LF, CR and LF
+// each end a line.
+std::vector<std::string> linesOf(const std::string& bytes) {
     std::vector<std::string> lines;
     std::string line;
-    tooLong = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c == '\r' || c == '\n') {
@@ -42,10 +47,59 @@ std::vector<std::string> linesOf(std::string bytes, bool& tooLong) {
         } else {
             line.push_back(c);
         }
-        if (line.size() > 254) tooLong = true;
     }
     if (!line.empty()) lines.push_back(line);
     return lines;
+}
+
+// UTF-8 as the standard has it: shortest forms, no surrogates, nothing
+// beyond U+10FFFF.
+bool validUtf8(const std::string& s, bool& nonAscii) {
+    static const char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    nonAscii = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        nonAscii = true;
+        const int n = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+        if (n < 0 || i + n >= s.size()) return false;
+        char32_t cp = c & (0x3Fu >> n);
+        for (int k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(n) + 1;
+    }
+    return true;
+}
+
+// A line as shown: its characters, each TAB to the next multiple of 8,
+// then its first 254.
+std::string shown(const std::string& raw, bool utf8, bool& cut) {
+    std::string characters;
+    if (utf8) {
+        Utf8ToCp437 decoder;
+        auto put = [&characters](std::uint8_t c) { characters.push_back(static_cast<char>(c)); };
+        for (char c : raw) decoder.feed(static_cast<std::uint8_t>(c), put);
+        decoder.finish(put);
+    } else {
+        characters = raw;
+    }
+    std::string line;
+    for (char c : characters) {
+        if (c == '\t')
+            line.resize((line.size() / 8 + 1) * 8, ' ');
+        else
+            line.push_back(c);
+    }
+    cut = line.size() > 254;
+    if (cut) line.resize(254);
+    return line;
 }
 
 class Input {
@@ -67,10 +121,21 @@ private:
 };
 
 void checkWindow(const std::string& report, const std::string& visits) {
-    bool tooLong = false;
-    const std::vector<std::string> lines = linesOf(report, tooLong);
+    const std::string text = withoutTrailingCtrlZ(report);
+    bool nonAscii = false;
+    const bool utf8 = validUtf8(text, nonAscii) && nonAscii;
+    std::vector<std::string> lines = linesOf(text);
+    std::int64_t cutLines = 0;
+    for (std::string& line : lines) {
+        bool cut = false;
+        line = shown(line, utf8, cut);
+        cutLines += cut;
+    }
     WindowRun run;
-    require(run.rt.bufferedInput.openInput("R.TXT", false));
+    require(run.window.openReport("R.TXT"));
+    require(run.window.scan().utf8 == utf8);
+    require(run.window.scan().cutLines == cutLines);
+    require(run.window.scan().binary == (text.find('\0') != std::string::npos));
     try {
         run.window.reset();
         const std::int32_t shown = std::min<std::int32_t>(15, static_cast<std::int32_t>(lines.size()));
@@ -82,7 +147,7 @@ void checkWindow(const std::string& report, const std::string& visits) {
             require(run.window.top() <= line && line <= run.window.bottom());
         }
     } catch (const Stopped&) {
-        require(tooLong);
+        require(false);  // no report ends the program any more
     }
 }
 
@@ -114,7 +179,7 @@ void checkEngine(Input& in, const std::string& selectionBytes) {
     fs::remove("R.DEF");
 
     WindowRun run;
-    require(run.rt.bufferedInput.openInput("R.TXT", false));
+    require(run.window.openReport("R.TXT"));
     require(run.rt.bufferedOutput.openOutput("R.QVR", true));
     SelectionList selection;
     const PreparationFiles files{"R.TXT", "R.DES", "R.DEX", "R.QVR"};

@@ -101,9 +101,11 @@ void ReportWindow::readLineInto(ShortString& line) {
         pastEndLines_ = 1;
         return;
     }
+    const std::int32_t start = in.position;
     readLineText(line);
     if (in.atEnd) {
-        if (line.empty()) pastEndLines_ = 1;
+        // A last line of zero-width marks only is still a line.
+        if (in.position == start) pastEndLines_ = 1;
         return;
     }
     if (in.readByte() == CR) {
