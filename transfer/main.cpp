@@ -1,0 +1,12 @@
+#include <string>
+#include <vector>
+
+#include "common/runtime.h"
+#include "transfer/qvsheet.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    RealPlatform real(argv[0]);
+    Runtime rt(real.platform(), std::vector<std::string>(argv + 1, argv + argc));
+    return runQvsheet(rt);
+}
