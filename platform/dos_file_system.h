@@ -131,7 +131,10 @@ class FailingFileSystem : public DosFileSystem {
 public:
     enum class Op { Create, Open, Read, Write, Close, Seek, Change, Any };
     explicit FailingFileSystem(DosFileSystem& inner) : inner_(inner) {}
-    void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; anyCount_ = 0; }
+    void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; anyCount_ = 0; failOnwards_ = false; }
+    // The nth operation of the kind and every later one fail, as when a
+    // folder takes no new file.
+    void failFrom(Op op, int n) { failNth(op, n); failOnwards_ = true; }
     // A write that would take the bytes written through this file system
     // past the limit fails and writes nothing, and so does every later one,
     // as on a full disk.
@@ -171,6 +174,7 @@ private:
     int failAt_ = 0;
     int count_ = 0;
     int anyCount_ = 0;
+    bool failOnwards_ = false;
     std::int64_t diskLimit_ = -1;
     std::int64_t written_ = 0;
 };

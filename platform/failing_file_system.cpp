@@ -37,9 +37,10 @@ private:
 bool FailingFileSystem::shouldFail(Op op) {
     ++anyCount_;
     if (failAt_ <= 0) return false;
-    if (failOp_ == Op::Any) return anyCount_ == failAt_;
+    const auto reached = [this](int count) { return failOnwards_ ? count >= failAt_ : count == failAt_; };
+    if (failOp_ == Op::Any) return reached(anyCount_);
     if (op != failOp_) return false;
-    return ++count_ == failAt_;
+    return reached(++count_);
 }
 
 bool FailingFileSystem::chargeBytes(long n) {

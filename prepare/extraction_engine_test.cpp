@@ -348,7 +348,7 @@ TEST_F(ExtractionTest, InformationFileThatCannotBeCreatedIsADiskWriteError) {
     logMessages();
     report(numberedLines(3, "\r\n"));
     layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 1)});
-    tp.files.failNth(FailingFileSystem::Op::Create, 1);
+    tp.files.failFrom(FailingFileSystem::Op::Create, 1);
     EXPECT_THROW(run(), Ended);
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
     EXPECT_NE(batchLogText().find("Disk write error, press any key"), std::string::npos);

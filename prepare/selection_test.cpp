@@ -166,7 +166,7 @@ TEST_F(SelectionTest, FailedCreateOrWriteIsADiskWriteError) {
     logMessages();
     SelectionList list;
     list.add(false, 1, 2);
-    tp.files.failNth(FailingFileSystem::Op::Create, 1);
+    tp.files.failFrom(FailingFileSystem::Op::Create, 1);
     EXPECT_FALSE(saveSelection(rt, "REPORT.DEX", list));
     tp.files.failNth(FailingFileSystem::Op::Write, 1);
     EXPECT_FALSE(saveSelection(rt, "REPORT.DEX", list));
