@@ -6,6 +6,7 @@
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
+#include "common/file_replacement.h"
 #include "common/keyboard_clock.h"
 #include "common/output_charset.h"
 #include "common/prompts.h"
@@ -311,38 +312,23 @@ void checkForAbandon(ConversionRun& run) {
     run.abandoned = isYes(answer);
 }
 
-// Everything from the header to the closed output. A failure that ends the
-// program on the way leaves no half-written output behind.
+// Everything from the header to the trailer; the output is left open, to
+// be put in place or thrown away. A failure that ends the program on the
+// way leaves the old output as it was (the end-of-program hook throws the
+// new one away).
 void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol) {
-    Runtime& rt = run.rt;
     RunLoop loop(run, writer);
-    RecordCounter counter(rt, counterCol);
-    try {
-        loop.step(writer.writeHeader);
-        const std::int16_t recordCount = run.recordFile.header.recordCount;
-        while (run.recordsConverted < recordCount && !run.abandoned) {
-            loop.convertRecord();
-            ++run.recordsConverted;
-            counter.increment();
-            checkForAbandon(run);
-        }
-        loop.step(writer.writeTrailer);
-        if (run.abandoned) loop.step(writer.recountRecords);
-        run.out.closeOutput();
-    } catch (...) {
-        run.out.closeQuietly();
-        rt.platform.files.remove(run.settings.outputFileName);
-        throw;
+    RecordCounter counter(run.rt, counterCol);
+    loop.step(writer.writeHeader);
+    const std::int16_t recordCount = run.recordFile.header.recordCount;
+    while (run.recordsConverted < recordCount && !run.abandoned) {
+        loop.convertRecord();
+        ++run.recordsConverted;
+        counter.increment();
+        checkForAbandon(run);
     }
-}
-
-// DOS names are looked up without regard to case.
-bool isSameFile(Runtime& rt, const ShortString& a, const ShortString& b) {
-    ShortString fullA = rt.platform.files.fullPath(a);
-    ShortString fullB = rt.platform.files.fullPath(b);
-    upperCase(fullA);
-    upperCase(fullB);
-    return fullA == fullB;
+    loop.step(writer.writeTrailer);
+    if (run.abandoned) loop.step(writer.recountRecords);
 }
 
 }  // namespace
@@ -400,8 +386,8 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     ConversionRun run{rt, rt.bufferedOutput, settings, recordFile};
     run.keepBlanks = keepsBlanks(writer, settings);
     if (writer.canHold && !writer.canHold(run)) return stateFileNames;
-    // Creating the output would empty the record file while it is read.
-    if (isSameFile(rt, settings.outputFileName, settings.inputFileName)) {
+    // Replacing the record file while it is read would lose it.
+    if (sameFile(rt, settings.outputFileName, settings.inputFileName)) {
         pressAnyKey(rt, "Output file " + fileBaseName(settings.outputFileName) + " is the input file", ",");
         return stateFileNames;
     }
@@ -420,9 +406,14 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     writeOutput(run, writer, col + counterOffset);
     closeWindow(rt, status);
 
-    if (!run.abandoned) return stateOptions;
-    KeyCode keep = ask(rt, questionRow, "Save records already processed (Y/N) ? ", yesNoAnswers, 1, 'Y');
-    if (isYes(keep)) return stateOptions;
-    rt.platform.files.remove(settings.outputFileName);
-    return stateFormatSelection;
+    if (run.abandoned) {
+        KeyCode keep = ask(rt, questionRow, "Save records already processed (Y/N) ? ", yesNoAnswers, 1, 'Y');
+        noteFailure(rt, "Stopped after " + intText(run.recordsConverted) + " records");
+        if (!isYes(keep)) {
+            rt.bufferedOutput.discardOutput();
+            return stateFormatSelection;
+        }
+    }
+    rt.bufferedOutput.closeOutput();
+    return stateOptions;
 }
