@@ -189,6 +189,37 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A character of two, three and four bytes cut by the end of the first
+// block, at each of its bytes, reads whole both ways.
+TEST_F(ReportWindowTest, AUtf8CharacterCutByTheEndOfABlock) {
+    constexpr int block = BufferedFile::blockSize;
+    const struct {
+        std::string bytes;
+        char cp437;
+    } characters[] = {{"\xC3\xA9", '\x82'}, {"\xE2\x95\x94", '\xC9'}, {"\xF0\x9F\x98\x80", '?'}};
+    for (const auto& c : characters) {
+        for (int inside = 1; inside < static_cast<int>(c.bytes.size()); ++inside) {
+            std::string bytes;
+            std::vector<std::string> lines;
+            while (block - inside - static_cast<int>(bytes.size()) > 200) {
+                bytes += std::string(99, 'f') + "\n";
+                lines.push_back(std::string(99, 'f'));
+            }
+            const std::string before(block - inside - bytes.size() - 1, 'x');
+            bytes += before + "1" + c.bytes + "2\r\nnext";
+            lines.push_back(before + "1" + c.cp437 + "2");
+            lines.push_back("next");
+            tp.writeFile("REPORT.TXT", bytes);
+            ASSERT_TRUE(window.openReport("REPORT.TXT"));
+            EXPECT_TRUE(window.scan().utf8);
+            for (const auto& line : lines) EXPECT_EQ(window.readNextLine(), line) << inside;
+            EXPECT_EQ(window.readNextLine(), "");
+            EXPECT_EQ(window.readPreviousLine(), "");
+            for (auto it = lines.rbegin(); it != lines.rend(); ++it) EXPECT_EQ(window.readPreviousLine(), *it) << inside;
+        }
+    }
+}
+
 TEST_F(ReportWindowTest, NoticeTellsReplacedCharactersAndCutLines) {
     ReportScan scan;
     EXPECT_EQ(reportNotice(scan), "");
