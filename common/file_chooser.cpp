@@ -67,6 +67,12 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
     setColour(rt, chooserLineColour);
     clearOutputArea(rt);
     normaliseMask(rt, mask, defaultExt);
+    // A name that is no file yet (the default name of an output, say) lists
+    // its folder's files of that extension.
+    if (!isPattern(mask) && !fileExists(rt, mask)) {
+        const ShortString extension = extensionOf(mask);
+        mask = directoryOf(mask) + "*." + (extension.empty() ? defaultExt : extension);
+    }
     // A long path keeps its end in the title: the pattern is what matters.
     writeWindowTitle(rt, w, shortenedPath(mask, chooserTitleWidth), chooserTitleColour);
     writeWindowFooter(rt, w, " Quit: ESC - Accept: ENTER ", chooserFooterColour);

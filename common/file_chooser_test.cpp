@@ -116,6 +116,16 @@ TEST_F(FileChooserTest, ALongPathIsChosenWholeAndItsPatternStaysInTheTitle) {
     EXPECT_NE(title.find("..." + std::string(11, 'f') + "\\*.QVR]"), std::string::npos) << title;
 }
 
+TEST_F(FileChooserTest, ANameThatIsNoFileYetListsItsFolderByItsExtension) {
+    tp.writeFile("A.CSV", "1");
+    tp.writeFile("B.TXT", "1");
+    keys.add(Key::Enter);
+    ShortString name;
+    EXPECT_TRUE(chooseFile(rt, "SALES.CSV", name, "CSV"));
+    EXPECT_EQ(name, here() + "A.CSV");
+    EXPECT_NE(keys.shots[0].rowBytes(2).find("\\*.CSV]"), std::string::npos) << keys.shots[0].rowBytes(2);
+}
+
 TEST_F(FileChooserTest, EscChoosesNothingAndTheScreenComesBack) {
     tp.writeFile("A.QVR", "1");
     const std::string before = tp.screenDump();

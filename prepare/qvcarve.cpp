@@ -144,6 +144,7 @@ private:
 
     void processingMenu() {
         clearWorkArea(rt_);
+        window_.showStatus("");  // the last marking instruction no longer applies
         writeAt(rt_, 3, 4, "Description file: " + shortenedPath(files_.description, shownNameWidth), labelColour,
                 false);
         writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), labelColour, false);

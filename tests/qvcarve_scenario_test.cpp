@@ -189,6 +189,9 @@ TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndWritesNoTarget) {
     EXPECT_EQ(run(), 0);
 
     EXPECT_EQ(tp.readFile("REPORT.DES"), desHeader('A', 1, 2, 1, 24) + des("F1        ", 'N', 0, 0, 0, 0, 0, 9));
+    const MemoryScreen* menu = shotShowing(4, "Description file: REPORT.DES");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->rowText(24).find("Press [ESC]"), std::string::npos) << "no marking instruction under the menu";
     EXPECT_FALSE(tp.exists("REPORT.QVR"));
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
 }
