@@ -7,6 +7,7 @@
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
 #include "common/prompts.h"
+#include "common/report_text.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/startup.h"
@@ -26,26 +27,35 @@ constexpr int pageRows = 18;
 constexpr std::size_t longestLine = 255;
 
 // Lines of a text file read through the buffered input; CR LF, LF or CR end
-// a line. atEnd() is true as soon as the last line has been read.
+// a line. A file in UTF-8 (the text outputs as written by default) shows
+// its characters, not its bytes. atEnd() is true as soon as the last line
+// has been read.
 class TextLineReader {
 public:
-    explicit TextLineReader(BufferedFile& file) : file_(file) { advance(); }
+    TextLineReader(BufferedFile& file, bool utf8) : file_(file), utf8_(utf8) { advance(); }
 
     bool atEnd() const { return ended_; }
 
     // The next line, cut to its first 255 characters.
     ShortString readLine() {
         ShortString line;
+        const auto put = [&line](std::uint8_t c) {
+            if (line.size() < longestLine) line.push_back(static_cast<char>(c));
+        };
         while (!ended_) {
-            const char c = static_cast<char>(next_);
+            const std::uint8_t c = next_;
             advance();
             if (c == '\n') break;
             if (c == '\r') {
                 if (!ended_ && next_ == '\n') advance();
                 break;
             }
-            if (line.size() < longestLine) line.push_back(c);
+            if (utf8_)
+                decoder_.feed(c, put);
+            else
+                put(c);
         }
+        decoder_.finish(put);
         return line;
     }
 
@@ -56,9 +66,17 @@ private:
     }
 
     BufferedFile& file_;
+    const bool utf8_;
+    Utf8ToCp437 decoder_;
     std::uint8_t next_ = 0;
     bool ended_ = false;
 };
+
+bool isUtf8Text(Runtime& rt, const ShortString& name) {
+    ReportScan scan;
+    const std::unique_ptr<DosFile> file = rt.platform.files.open(name, OpenMode::Read);
+    return file && scanReport(*file, scan) && scan.utf8;
+}
 
 void clearWorkArea(Runtime& rt) {
     setColour(rt, workAreaColour);
@@ -85,9 +103,10 @@ bool pagePrompt(Runtime& rt) {
 void showFile(Runtime& rt, const ShortString& name) {
     clearWorkArea(rt);
     setCursorShape(rt, 0);
+    const bool utf8 = isUtf8Text(rt, name);
     BufferedFile& file = rt.bufferedInput;
     if (!file.openInput(name, false)) readFailure(rt, name);
-    TextLineReader reader(file);
+    TextLineReader reader(file, utf8);
     const int width = areaWidth(rt);
     int rows = 0;
     bool stopped = false;

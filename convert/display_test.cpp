@@ -104,6 +104,26 @@ TEST_F(DisplayTest, LongLinesAreCutTo255CharactersAndAnyLineEndWorks) {
     EXPECT_EQ(area(1, 8), padded(""));
 }
 
+TEST_F(DisplayTest, AUtf8FileShowsItsCharactersAndAnyOtherItsBytes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string shown;  // code page 437
+    } cases[] = {
+        {"UTF-8", "\"Caf\xC3\xA9 M\xC3\xBCller\",\"\xE2\x95\x94\"\r\n", "\"Caf\x82 M\x81ller\",\"\xC9\""},
+        {"code page 437 bytes", "\"Caf\x82\"\r\n", "\"Caf\x82\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tp.writeFile("OUT.CSV", c.bytes);
+        keys.shots.clear();
+        keys.add({Key::Enter, Key::Esc, Key::Esc});
+        displayConvertedFile(rt, "OUT.CSV");
+        ASSERT_GE(keys.shots.size(), 2u);
+        EXPECT_EQ(keys.shots[1].rowBytes(4).substr(1, c.shown.size()), c.shown);
+    }
+}
+
 TEST_F(DisplayTest, EscAtAPagePromptStopsThisFileAtOnce) {
     tp.writeFile("OUT.TXT", numberedLines(1, 60));
     keys.add({Key::Enter, Key::Esc, Key::Esc});
@@ -158,7 +178,7 @@ TEST_F(DisplayTest, F1ShowsTheHelpOfTheNameField) {
 
 TEST_F(DisplayTest, AFileThatCannotBeOpenedEndsTheProgramWithTheReadError) {
     tp.writeFile("OUT.TXT", "DATA\r\n");
-    tp.files.failNth(FailingFileSystem::Op::Open, 1);
+    tp.files.failFrom(FailingFileSystem::Op::Open, 1);
     keys.add({Key::Enter, 'x'});
     EXPECT_THROW(displayConvertedFile(rt, "OUT.TXT"), ProgramExit);
     ASSERT_EQ(keys.shots.size(), 2u);
