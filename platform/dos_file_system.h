@@ -91,7 +91,10 @@ public:
     virtual std::string programPath() = 0;
 };
 
-// The host file system under DOS names. C: is the only drive. Search
+// The host file system under DOS names. C: is the host root; any other
+// letter is a drive only when it is pointed at a host folder (mapDrive, or
+// VELTRAMOND_DRIVE_D=/srv/data in the environment), and then stands for that
+// folder, ".." at its root staying there. Search
 // attributes: directory, read-only (no owner write permission), hidden (a
 // name starting with a dot), archive (every file); setAttributes changes
 // only the write permission. Free space is that of the current directory's
@@ -100,6 +103,10 @@ class PosixFileSystem : public DosFileSystem {
 public:
     // programHostPath: the running program's file (from /proc/self/exe when empty).
     explicit PosixFileSystem(std::string programHostPath = "");
+    // Letter A-Z other than C; an empty folder takes the drive away.
+    void mapDrive(char letter, const std::string& hostFolder);
+    // Every VELTRAMOND_DRIVE_<letter> of the environment.
+    void mapDrivesFromEnvironment();
     std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode) override;
     std::vector<DirEntry> search(const std::string& dosPattern, std::uint8_t attributes) override;
     bool setAttributes(const std::string& dosPath, std::uint8_t attributes) override;
@@ -119,6 +126,7 @@ public:
 
 private:
     std::string programHostPath_;
+    std::string driveFolders_[26];
 };
 
 // Wraps another file system and fails the Nth operation of a kind on demand

@@ -39,7 +39,7 @@ bool localeIsUtf8() {
 }  // namespace
 
 struct RealPlatform::Parts {
-    explicit Parts(const char* argv0) : files(programFile(argv0)) {}
+    explicit Parts(const char* argv0) : files(programFile(argv0)) { files.mapDrivesFromEnvironment(); }
     SystemClock clock;
     PosixFileSystem files;
     StdoutConsole console;

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 
 #include <dirent.h>
@@ -130,6 +131,16 @@ std::vector<std::string> hostParts(const std::string& hostPath) {
 
 std::string hostToDos(const std::string& hostPath) { return joinDosPath('C', hostParts(hostPath)); }
 
+// As on DOS, a file named *.EXE or *.COM is a program: it is made executable.
+mode_t newFileMode(const std::string& hostPath) {
+    const std::size_t dot = hostPath.rfind('.');
+    if (dot == std::string::npos || hostPath.find('/', dot) != std::string::npos) return 0666;
+    std::string ext = hostPath.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return ext == "EXE" || ext == "COM" ? 0777 : 0666;
+}
+
 bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 std::uint32_t packedModificationTime(time_t mtime) {
@@ -173,13 +184,33 @@ PosixFileSystem::PosixFileSystem(std::string programHostPath) : programHostPath_
     }
 }
 
+void PosixFileSystem::mapDrive(char letter, const std::string& hostFolder) {
+    letter = static_cast<char>(letter & ~0x20);
+    if (letter < 'A' || letter > 'Z' || letter == 'C') return;
+    std::string folder = hostFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    driveFolders_[letter - 'A'] = folder;
+}
+
+void PosixFileSystem::mapDrivesFromEnvironment() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string name = std::string("VELTRAMOND_DRIVE_") + letter;
+        if (const char* folder = std::getenv(name.c_str()); folder && folder[0] == '/') mapDrive(letter, folder);
+    }
+}
+
 std::string PosixFileSystem::hostPath(const std::string& dosPath) {
     if (dosPath.find('\0') != std::string::npos) return "";
     const DosPath p = parseDosPath(dosPath);
-    if (p.drive != 0 && p.drive != 'C') return "";  // C: is the only drive
-    const std::vector<std::string> parts =
-        resolveDosParts(p.absolute ? std::vector<std::string>{} : hostParts(currentHostDirectory()), p.parts);
     std::string host = "/";
+    std::vector<std::string> base;
+    if (p.drive != 0 && p.drive != 'C') {
+        if (p.drive < 'A' || p.drive > 'Z' || driveFolders_[p.drive - 'A'].empty()) return "";
+        host = driveFolders_[p.drive - 'A'];  // its root is its current directory
+    } else if (!p.absolute) {
+        base = hostParts(currentHostDirectory());
+    }
+    const std::vector<std::string> parts = resolveDosParts(base, p.parts);
     for (const std::string& name : parts) host = joinHost(host, findName(host, name));
     return host;
 }
@@ -197,7 +228,7 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
     if (host.empty() || host == "/") return nullptr;
     struct stat st {};
     if (mode == OpenMode::CreateNew) {
-        const int fd = ::open(host.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        const int fd = ::open(host.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode(host));
         return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
     }
     const bool exists = ::stat(host.c_str(), &st) == 0;
@@ -212,7 +243,7 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
         case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
         case OpenMode::CreateNew: break;  // above
     }
-    const int fd = ::open(host.c_str(), flags, 0666);
+    const int fd = ::open(host.c_str(), flags, newFileMode(host));
     if (fd < 0) return nullptr;
     // What was opened may not be what stat saw a moment ago.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -379,9 +410,14 @@ bool PosixFileSystem::makeDirectory(const std::string& dosPath) {
 }
 
 std::int64_t PosixFileSystem::freeSpace(char driveLetter) {
-    if (driveLetter != 'C' && driveLetter != 'c') return -1;
+    driveLetter = static_cast<char>(driveLetter & ~0x20);
+    std::string folder;
+    if (driveLetter == 'C')
+        folder = currentHostDirectory();
+    else if (driveLetter >= 'A' && driveLetter <= 'Z')
+        folder = driveFolders_[driveLetter - 'A'];
     struct statvfs v {};
-    if (::statvfs(currentHostDirectory().c_str(), &v) != 0) return -1;
+    if (folder.empty() || ::statvfs(folder.c_str(), &v) != 0) return -1;
     return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
 }
 
