@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,9 @@ constexpr std::size_t chunk = 128;
 // whole chunk of 128 of them (from the first) holds a line end. The loop is
 // plain so that the compiler does it 16 bytes at a time; a byte is found
 // where the least of (byte XOR it) is 0.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 bool plainWithLineEnds(const std::uint8_t* data, std::size_t n) {
     if (std::memchr(data, 0, n) || std::memchr(data, '\t', n)) return false;
     std::uint8_t all = 0;
@@ -215,13 +219,13 @@ ReportScan ReportScanner::finish() {
 
 bool scanReport(DosFile& file, ReportScan& scan) {
     constexpr long piece = 1 << 16;
-    std::vector<std::uint8_t> bytes(piece);
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(piece);
     ReportScanner scanner;
     for (;;) {
-        const long n = file.read(bytes.data(), piece);
+        const long n = file.read(bytes.get(), piece);
         if (n < 0) return false;
         if (n == 0) break;
-        scanner.scan(bytes.data(), static_cast<std::size_t>(n));
+        scanner.scan(bytes.get(), static_cast<std::size_t>(n));
     }
     scan = scanner.finish();
     return true;

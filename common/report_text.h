@@ -1,7 +1,9 @@
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/text_utils.h"
 
@@ -115,6 +117,28 @@ private:
     std::uint8_t low_ = 0x80;
     std::uint8_t high_ = 0xBF;
 };
+
+// How many bytes from p on are characters as they are: none is a TAB and,
+// when the text is UTF-8, none lies above 0x7F. Eight bytes are looked at
+// at once: the lowest byte flagged is the first one found.
+inline std::size_t plainBytes(const char* p, std::size_t n, bool utf8) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t high = utf8 ? highs : 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t tabs = w ^ (ones * '\t');
+        const std::uint64_t flagged = ((tabs - ones) & ~tabs & highs) | (w & high);
+        if (flagged != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+            break;
+        }
+    }
+    while (i < n && p[i] != '\t' && !(utf8 && static_cast<std::uint8_t>(p[i]) >= 0x80)) ++i;
+    return i;
+}
 
 // Appends the characters of a report line to `line`: TAB to the next
 // multiple of 8 columns, at most longestReportLine + 1 characters (one more

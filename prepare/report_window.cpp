@@ -158,8 +158,7 @@ void ReportWindow::appendCharacters(ReportLineBuilder& put) {
     std::size_t i = 0;
     while (i < n && !put.full()) {
         if (!decoder_.pending()) {
-            std::size_t j = i;
-            while (j < n && bytes[j] != '\t' && (!utf8 || static_cast<std::uint8_t>(bytes[j]) < 0x80)) ++j;
+            const std::size_t j = i + plainBytes(bytes + i, n - i, utf8);
             put.append(bytes + i, j - i);
             if (j == n) break;
             i = j;
