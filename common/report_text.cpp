@@ -164,43 +164,70 @@ bool ReportScanner::plainPiece(const std::uint8_t* data, std::size_t n) {
     return true;
 }
 
+namespace {
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+constexpr std::uint64_t highs = 0x8080808080808080ull;
+
+// The bytes from `from` on that are at least `least` and, unless high bytes
+// pass too, below 0x80; eight are told at once.
+std::size_t runOf(const std::uint8_t* data, std::size_t from, std::size_t n, std::uint8_t least, bool highPasses) {
+    std::size_t j = from;
+    for (; j + 8 <= n; j += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + j, 8);
+        const std::uint64_t below = (w - ones * least) & ~w & highs;  // some byte below least
+        const std::uint64_t flagged = below | (highPasses ? 0 : w & highs);
+        // The lowest byte flagged is the first that stops the run.
+        if (flagged != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return j + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+            break;
+        }
+    }
+    while (j < n && data[j] >= least && (highPasses || data[j] < 0x80)) ++j;
+    return j;
+}
+}  // namespace
+
+// Each reading is taken apart: byte by byte always, as UTF-8 only while the
+// bytes so far are UTF-8.
 void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
     if (plainPiece(data, n)) return;
-    std::size_t i = 0;
-    while (i < n) {
-        if (!decoder_.pending()) {
-            // Bytes from 0x0E to 0x7F are one column in either reading and
-            // end no line; eight of them are told at once.
-            std::size_t j = i;
-            std::uint64_t word;
-            while (j + 8 <= n) {
-                std::memcpy(&word, data + j, 8);
-                if (((word - 0x0E0E0E0E0E0E0E0Eull) | word) & 0x8080808080808080ull) break;
-                j += 8;
-            }
-            while (j < n && data[j] >= 0x0E && data[j] < 0x80) ++j;
+    scanBytes(data, n);
+    if (decoder_.invalid == 0) scanUtf8(data, n);
+}
+
+// Bytes from 0x0E up are one column and end no line.
+void ReportScanner::scanBytes(const std::uint8_t* data, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t j = runOf(data, i, n, 0x0E, true);
+        if (j > i) {
             bytesWidth_ += static_cast<std::int64_t>(j - i);
-            utf8Width_ += static_cast<std::int64_t>(j - i);
-            if (j > i && data[j - 1] == ctrlZ) {
-                std::size_t k = j;
-                while (k > i && data[k - 1] == ctrlZ) --k;
-                ctrlZ_ = (k == i ? ctrlZ_ : 0) + static_cast<std::int64_t>(j - k);
-            } else if (j > i) {
-                ctrlZ_ = 0;
-            }
-            i = j;
-            if (i == n) break;
+            std::size_t k = j;
+            while (k > i && data[k - 1] == ctrlZ) --k;
+            ctrlZ_ = (k == i ? ctrlZ_ : 0) + static_cast<std::int64_t>(j - k);
         }
-        slowByte(data[i++]);
+        if (j == n) break;
+        const std::uint8_t b = data[j];
+        ctrlZ_ = 0;
+        if (b == 0) result_.binary = true;
+        if (b == '\t') result_.tabs = true;
+        bytesWidth_ = advance(bytesWidth_, b, bytesCut_);
+        i = j + 1;
     }
 }
 
-void ReportScanner::slowByte(std::uint8_t b) {
-    ctrlZ_ = b == ctrlZ ? ctrlZ_ + 1 : 0;
-    if (b == 0) result_.binary = true;
-    if (b == '\t') result_.tabs = true;
-    bytesWidth_ = advance(bytesWidth_, b, bytesCut_);
-    decoder_.feed(b, [this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); });
+void ReportScanner::scanUtf8(const std::uint8_t* data, std::size_t n) {
+    auto put = [this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); };
+    for (std::size_t i = 0; i < n && decoder_.invalid == 0;) {
+        if (!decoder_.pending()) {
+            const std::size_t j = runOf(data, i, n, 0x0E, false);
+            utf8Width_ += static_cast<std::int64_t>(j - i);
+            if (j == n) break;
+            i = j;
+        }
+        decoder_.feed(data[i++], put);
+    }
 }
 
 ReportScan ReportScanner::finish() {

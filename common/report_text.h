@@ -184,7 +184,8 @@ public:
 
 private:
     bool plainPiece(const std::uint8_t* data, std::size_t n);
-    void slowByte(std::uint8_t b);
+    void scanBytes(const std::uint8_t* data, std::size_t n);
+    void scanUtf8(const std::uint8_t* data, std::size_t n);
 
     Utf8ToCp437 decoder_;
     ReportScan result_;
