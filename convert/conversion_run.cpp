@@ -245,7 +245,9 @@ private:
     // characters of it.
     void writeDoubled(const std::uint8_t* p, const std::uint8_t* end, std::size_t limit) {
         const std::uint8_t doubled = writer_.doubledCharacter;
-        const std::uint8_t twice[2] = {doubled, doubled};
+        // Eight bytes, of which two are written: the plain-ASCII check may
+        // load a word, and the compiler cannot see that two bytes never do.
+        const std::uint8_t twice[8] = {doubled, doubled};
         std::size_t size = 0;
         while (p != end && size < limit) {
             const void* found = std::memchr(p, doubled, static_cast<std::size_t>(end - p));
