@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "common/file_names.h"
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/startup.h"
 #include "prepare/qvcarve.h"
 
 namespace {
@@ -52,10 +54,14 @@ bool ReportWindow::openReport(const ShortString& name) {
     scan_ = ReportScan();
     plain_ = false;
     if (!in.openInput(name, false)) return false;
-    // A file of its own for the pass, read in larger pieces; should it fail,
-    // the report is read byte by byte and its own reads report the fault.
+    // A file of its own for the pass, read in larger pieces. A report that
+    // cannot be read through is not read in part: the run ends as after any
+    // read failure.
     const std::unique_ptr<DosFile> file = rt_.platform.files.open(name, OpenMode::Read);
-    if (file && !scanReport(*file, scan_)) scan_ = ReportScan();
+    if (!file || !scanReport(*file, scan_)) {
+        reportFailure(rt_, "Error reading file: " + fileBaseName(name));
+        throw ProgramExit{0};
+    }
     plain_ = !scan_.utf8 && !scan_.tabs && scan_.cutLines == 0;
     return true;
 }
