@@ -345,6 +345,8 @@ ShortString locateHelpFile(Runtime& rt) {
     if (fileExists(rt, name)) return name;
     const ShortString besideProgram = directoryOf(rt.platform.files.programPath()) + name;
     if (fileExists(rt, besideProgram)) return besideProgram;
+    const ShortString shared = directoryOf(rt.platform.files.programPath()) + "..\\SHARE\\VELTRAMOND\\" + name;
+    if (fileExists(rt, shared)) return shared;
     return name;
 }
 

@@ -137,8 +137,9 @@ int runProgram(Runtime& rt, const std::function<void()>& body);
 // programName without extension + ".HLP"
 ShortString helpFileName(Runtime& rt);
 // The help file to read: in the current directory, or else beside the
-// running program (a program is seldom started from its own folder here).
-// The plain name when neither exists.
+// running program (a program is seldom started from its own folder here),
+// or else in the share folder of an installation (PREFIX/share/veltramond
+// for PREFIX/bin/qvconv). The plain name when none exists.
 ShortString locateHelpFile(Runtime& rt);
 
 // Writes text + CR LF to the batch log when in batch mode.

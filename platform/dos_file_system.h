@@ -94,7 +94,8 @@ public:
 // The host file system under DOS names. C: is the host root; any other
 // letter is a drive only when it is pointed at a host folder (mapDrive, or
 // VELTRAMOND_DRIVE_D=/srv/data in the environment), and then stands for that
-// folder, ".." at its root staying there. Search
+// folder, ".." at its root staying there. A file created under, or put in
+// the place of, a name *.EXE or *.COM is made executable. Search
 // attributes: directory, read-only (no owner write permission), hidden (a
 // name starting with a dot), archive (every file); setAttributes changes
 // only the write permission. Free space is that of the current directory's

@@ -107,6 +107,12 @@ TEST_F(DriveLettersTest, ProgramFilesAreMadeExecutable) {
     EXPECT_TRUE(executable("TOOL.com"));
     EXPECT_FALSE(executable("NOTES.TXT"));
     EXPECT_FALSE(executable("PLAIN"));
+    auto tmp = files.open("D:\\.QVCONV.EXE.1.tmp", OpenMode::CreateNew);
+    ASSERT_TRUE(tmp);
+    tmp->close();
+    EXPECT_FALSE(executable(".QVCONV.EXE.1.tmp"));
+    ASSERT_TRUE(files.replace("D:\\.QVCONV.EXE.1.tmp", "D:\\QVCONV.EXE"));
+    EXPECT_TRUE(executable("QVCONV.EXE"));
 }
 
 }  // namespace

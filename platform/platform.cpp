@@ -9,6 +9,7 @@
 #include "platform/key_decoder.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_screen.h"
+#include "platform/terminal_session.h"
 
 namespace {
 
@@ -56,11 +57,15 @@ RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(a
         o.inFd = STDIN_FILENO;
         o.outFd = STDOUT_FILENO;
         o.linuxConsole = termName == "linux";
-        // A dumb terminal gets plain characters at least.
-        o.utf8 = localeIsUtf8() && termName != "dumb";
-        parts_->screen = std::make_unique<TerminalScreen>(o);
-        parts_->keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, *parts_->screen,
+        o.utf8 = localeIsUtf8();
+        o.addressable = terminalCanAddressCursor(term);
+        o.terminalName = termName;
+        const std::string file = programFile(argv0);
+        o.programName = file.substr(file.find_last_of('/') + 1);
+        auto screen = std::make_unique<TerminalScreen>(o);
+        parts_->keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, *screen,
                                                               escapeDelayFromSetting(std::getenv("ESCDELAY")));
+        parts_->screen = std::move(screen);
     } else {
         parts_->screen = std::make_unique<MemoryScreen>();
         parts_->keyboard = std::make_unique<EndOfInputKeyboard>();
@@ -69,4 +74,13 @@ RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(a
         new Platform{*parts_->screen, *parts_->keyboard, parts_->clock, parts_->files, parts_->console, !terminal});
 }
 
-RealPlatform::~RealPlatform() = default;
+void RealPlatform::keysWithoutFullScreen() {
+    if (!::isatty(STDIN_FILENO)) return;
+    terminal_session::Style style;
+    style.keysOnly = true;
+    keysOnly_ = terminal_session::begin(STDIN_FILENO, STDOUT_FILENO, style);
+}
+
+RealPlatform::~RealPlatform() {
+    if (keysOnly_) terminal_session::end();
+}

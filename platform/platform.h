@@ -32,11 +32,15 @@ public:
     explicit RealPlatform(const char* argv0);
     ~RealPlatform();
     Platform& platform() { return *platform_; }
+    // For a console program: keys arrive one by one and are not echoed,
+    // the screen stays as it is, until the program ends.
+    void keysWithoutFullScreen();
 
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     std::unique_ptr<Platform> platform_;
+    bool keysOnly_ = false;
 };
 
 // Ends the program from deep inside: unwinds to the program's entry, which

@@ -141,6 +141,13 @@ mode_t newFileMode(const std::string& hostPath) {
     return ext == "EXE" || ext == "COM" ? 0777 : 0666;
 }
 
+// A file that takes a program's name is executable by whoever may read it.
+void makeExecutableWhenProgram(const std::string& hostPath) {
+    struct stat st {};
+    if (newFileMode(hostPath) != 0777 || ::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    ::chmod(hostPath.c_str(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
+}
+
 bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 std::uint32_t packedModificationTime(time_t mtime) {
@@ -334,7 +341,9 @@ bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
     struct stat s {}, d {};
     if (src.empty() || dst.empty() || dst == "/" || ::lstat(src.c_str(), &s) != 0 || S_ISDIR(s.st_mode)) return false;
     if (::lstat(dst.c_str(), &d) == 0 && S_ISDIR(d.st_mode)) return false;
-    return ::rename(src.c_str(), dst.c_str()) == 0;
+    if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+    makeExecutableWhenProgram(dst);
+    return true;
 }
 
 namespace {

@@ -28,7 +28,11 @@ constexpr const char leaveLinuxHead[] = "\x1b[0m\x1b[?7h\x1b[?1l\x1b>";
 constexpr const char leaveLinuxTail[] = "\x1b[?25h\x1b[2J\x1b[H";
 constexpr const char resetCursorShapeLinux[] = "\x1b[?0c";
 
-const int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process, beside SIGPIPE and
+// the real-time signals (below).
+const int fatalSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
+                            SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2,
+                            SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGPWR};
 
 // Everything the signal handlers read or change. Set up by begin() before
 // any handler is installed; afterwards the handlers change only the
@@ -38,6 +42,7 @@ struct State {
     termios saved{};
     termios raw{};
     bool linuxConsole = false;
+    bool keysOnly = false;
     bool handlersInstalled = false;
     bool jobControl = false;
     int wakeRead = -1, wakeWrite = -1;
@@ -78,7 +83,8 @@ void wake() {
 void restore() {
     if (!state.applied) return;
     state.applied = 0;
-    if (state.linuxConsole) {
+    if (state.keysOnly) {
+    } else if (state.linuxConsole) {
         writeLiteral(leaveLinuxHead);
         if (state.shapeChanged) writeLiteral(resetCursorShapeLinux);
         writeLiteral(leaveLinuxTail);
@@ -93,10 +99,12 @@ void restore() {
 // Async-signal-safe as well.
 void apply() {
     ::tcsetattr(state.inFd, TCSAFLUSH, &state.raw);
-    if (state.linuxConsole)
+    if (state.keysOnly) {
+    } else if (state.linuxConsole) {
         writeLiteral(enterLinux);
-    else
+    } else {
         writeLiteral(enterXterm);
+    }
     state.applied = 1;
     state.repaint = 1;
     wake();
@@ -110,7 +118,24 @@ void onFatalSignal(int sig) {
     errno = saved;
 }
 
-bool inForeground() { return ::tcgetpgrp(state.inFd) == ::getpgrp(); }
+// Is the process group in the terminal's foreground? A terminal that is
+// not the controlling one of the process knows no job control: it is ours.
+bool inForeground() {
+    const int saved = errno;
+    const pid_t group = ::tcgetpgrp(state.inFd);
+    const bool ours = group < 0 ? errno == ENOTTY : group == ::getpgrp();
+    errno = saved;
+    return ours;
+}
+
+// A SIGPIPE raised by a write of this process makes that write fail with
+// EPIPE, where the writer deals with it: on the terminal it is the terminal
+// going away, like a hang-up; on a file, a failed write. Sent by another
+// process it ends the process as by default, the terminal given back first.
+void onPipe(int sig, siginfo_t* info, void*) {
+    if (info && info->si_pid == ::getpid()) return;
+    onFatalSignal(sig);
+}
 
 // The shell may say "Stopped" as soon as another process of the job (a
 // script that started the program) stops, and a quick "fg" can then send
@@ -178,11 +203,22 @@ void installHandlers() {
         state.wakeRead = fds[0];
         state.wakeWrite = fds[1];
     }
-    for (int sig : fatalSignals) {
+    const auto ignoredAtStart = [](int sig) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
         // A signal ignored at start (nohup, a background job) stays ignored.
-        if (old.sa_handler != SIG_IGN) install(sig, onFatalSignal);
+        return !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+    };
+    for (int sig : fatalSignals)
+        if (!ignoredAtStart(sig)) install(sig, onFatalSignal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        if (!ignoredAtStart(sig)) install(sig, onFatalSignal);
+    if (!ignoredAtStart(SIGPIPE)) {
+        struct sigaction sa {};
+        sa.sa_sigaction = onPipe;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART | SA_SIGINFO;
+        sigaction(SIGPIPE, &sa, nullptr);
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
@@ -204,12 +240,14 @@ bool begin(int inFd, int outFd, Style style) {
     t.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
     t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     t.c_cflag = (t.c_cflag & static_cast<tcflag_t>(~CSIZE)) | CS8;
+    if (style.keysOnly) t.c_lflag |= ISIG;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     state.raw = t;
     state.inFd = inFd;
     state.outFd = outFd;
     state.linuxConsole = style.linuxConsole;
+    state.keysOnly = style.keysOnly;
     state.shapeChanged = 0;
     installHandlers();
     state.fullScreen = 1;
@@ -225,6 +263,25 @@ void end() {
 bool active() { return state.fullScreen != 0; }
 
 void noteCursorShapeChanged() { state.shapeChanged = 1; }
+
+void requestRepaint() { state.repaint = 1; }
+
+bool holdsTerminal() {
+    if (!state.fullScreen) return true;
+    if (!inForeground()) return false;
+    if (!state.applied) {
+        // In the foreground again without a SIGCONT seen (or before its
+        // handler ran): take the terminal back here.
+        sigset_t set, old;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTSTP);
+        sigaddset(&set, SIGCONT);
+        sigprocmask(SIG_BLOCK, &set, &old);
+        if (!state.applied && !state.stopping && state.fullScreen) apply();
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
+    return state.applied != 0;
+}
 
 bool takeRepaintRequest() {
     if (!state.repaint) return false;

@@ -4,7 +4,10 @@
 // and cursor-key application mode, Alt sending Esc, no auto-wrap, hidden
 // cursor. The terminal found at start comes back on every way out: end(),
 // exit(), std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash
-// signals (which then take their default course). SIGTSTP (and Ctrl+Z,
+// signals, and every other signal that ends a process by default (which
+// then takes its default course). A SIGPIPE from a write of its own is no
+// end: the write fails, and a failed write to the terminal means that the
+// terminal went away. SIGTSTP (and Ctrl+Z,
 // through suspend()) gives the terminal back before the process stops and
 // takes it again on SIGCONT; a resume or a resize asks for a full repaint.
 //
@@ -14,6 +17,9 @@ namespace terminal_session {
 
 struct Style {
     bool linuxConsole = false;  // no alternate screen: the screen is cleared instead
+    // Keys one by one, not echoed, for a program that writes lines: the
+    // screen, the cursor and Ctrl+C stay as they were.
+    bool keysOnly = false;
 };
 
 // Takes the terminal on inFd/outFd; false when inFd is no terminal.
@@ -25,8 +31,15 @@ bool active();
 // The renderer sent a cursor shape, so leaving resets it to the user's.
 void noteCursorShapeChanged();
 
-// True once after a resize or a resume: what the terminal shows is unknown.
+// True once after a resize, a resume or requestRepaint(): what the
+// terminal shows is unknown.
 bool takeRepaintRequest();
+void requestRepaint();
+
+// May the process read from and write to the terminal now? Not while it is
+// stopped or runs in the background; true outside full-screen mode. Coming
+// back to the foreground takes the terminal again (and asks for a repaint).
+bool holdsTerminal();
 // Readable whenever a signal asked for a repaint, so poll() wakes up; -1
 // before begin().
 int wakeupFd();

@@ -1,0 +1,76 @@
+# The installer, the two distribution diskettes, the Linux installation
+# (programs, help files, man pages) and the Debian package.
+
+vm_folder_library(installer install)
+target_link_libraries(installer PUBLIC common)
+add_executable(qvinstall install/main.cpp)
+target_link_libraries(qvinstall PRIVATE installer)
+vm_folder_tests(install_tests install installer)
+
+# The working programs that exist, in the order of the installer's table.
+set(vm_programs)
+foreach(p qvcarve qvconv qvsheet)
+  if(TARGET ${p})
+    list(APPEND vm_programs ${p})
+  endif()
+endforeach()
+
+# Two folders, BUILD/diskettes/DISK1 and DISK2, as the installer expects
+# its diskettes: DISK1 holds INSTALL.EXE, the help files and the samples,
+# and the programs that still fit within the 362000 bytes a first diskette
+# may give; DISK2 the other programs.
+set(vm_sample_files ORDERS.TXT ORDERS.DES ORDERS.DEX PAGES.DES SALES.QVR)
+set(vm_program_files)
+foreach(p ${vm_programs})
+  list(APPEND vm_program_files $<TARGET_FILE:${p}>)
+endforeach()
+list(TRANSFORM vm_sample_files PREPEND ${CMAKE_SOURCE_DIR}/samples/ OUTPUT_VARIABLE vm_sample_paths)
+file(GLOB vm_help_paths CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/*.HLP)
+add_custom_target(diskettes
+  COMMAND ${CMAKE_COMMAND}
+          "-DOUT=${CMAKE_BINARY_DIR}/diskettes"
+          "-DINSTALLER=$<TARGET_FILE:qvinstall>"
+          "-DPROGRAMS=${vm_program_files}"
+          "-DHELP=${vm_help_paths}"
+          "-DSAMPLES=${vm_sample_paths}"
+          "-DSTRIP=${CMAKE_STRIP}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/lay_out_diskettes.cmake
+  DEPENDS qvinstall ${vm_programs}
+  COMMENT "Laying out the diskettes in ${CMAKE_BINARY_DIR}/diskettes"
+  VERBATIM COMMAND_EXPAND_LISTS)
+
+# cmake --install: programs on the PATH, help files in share/veltramond
+# (where the programs look after the current folder and their own), man
+# pages, samples and the README.
+include(GNUInstallDirs)
+install(TARGETS ${vm_programs} qvinstall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${vm_help_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/veltramond)
+install(FILES ${vm_sample_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/veltramond/samples)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+foreach(p ${vm_programs} qvinstall)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/man/${p}.1)
+    install(FILES ${CMAKE_SOURCE_DIR}/man/${p}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+
+# A test of the whole installation: into a temporary prefix, then the
+# installed programs' /H and a batch conversion from there.
+add_test(NAME cmake_install_prefix
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/cmake_install_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(cmake_install_prefix PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+# The real installer in tmux, from the built diskettes.
+add_test(NAME qvinstall_tmux
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/qvinstall_tmux_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(qvinstall_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+
+# The Debian package: cpack -G DEB in the build folder.
+set(CPACK_PACKAGE_NAME veltramond)
+set(CPACK_PACKAGE_VERSION 3.01)
+set(CPACK_PACKAGE_CONTACT "VELTRAMOND maintainers <veltramond@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Carves printed text reports into record files and converts them")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+include(CPack)

@@ -1,0 +1,13 @@
+#include <string>
+#include <vector>
+
+#include "common/runtime.h"
+#include "install/installer.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    RealPlatform real(argv[0]);
+    real.keysWithoutFullScreen();
+    Runtime rt(real.platform(), std::vector<std::string>(argv + 1, argv + argc));
+    return runInstall(rt);
+}
