@@ -1,7 +1,155 @@
 #include "transfer/qvsheet.h"
 
+#include <memory>
+
+#include "common/file_names.h"
+#include "common/keyboard_clock.h"
+#include "common/prompts.h"
 #include "common/runtime.h"
+#include "common/screen.h"
+#include "common/startup.h"
+#include "transfer/command.h"
+#include "transfer/sources.h"
+#include "transfer/worksheet.h"
+#include "transfer/worksheet_selection.h"
 
-void handleCommandLabel(Transfer&, const ShortString&) {}
+namespace {
 
-int runQvsheet(Runtime& rt) { return rt.exitCode; }
+constexpr int frameColour = 5;
+constexpr int suiteNameColour = 8;
+constexpr int programTitleColour = 3;
+constexpr int labelColour = 10;
+constexpr std::uint16_t noOpcode = 0xFFFF;
+
+ScreenTemplate titleTemplate() {
+    const ShortString frame = colourCode(frameColour);
+    return titleFrame(frameColour,
+                      frame + '\xC9' + repeated(33, '\xCD') + ' ' + colourCode(suiteNameColour) + "VELTRAMOND" + frame +
+                          ' ' + repeated(33, '\xCD') + '\xBB',
+                      frame + '\xBA' + colourCode(programTitleColour) + repeated(27, ' ') + "D A T A   T R A N S F E R" +
+                          repeated(26, ' ') + frame + '\xBA');
+}
+
+StartupOptions startupOptions() {
+    StartupOptions o;
+    o.programName = "QVSHEET";
+    o.titleTemplate = titleTemplate();
+    o.usesBufferedFiles = false;
+    o.extendedPalette = true;
+    o.setsProgramDirectory = true;
+    return o;
+}
+
+// One run of the program.
+class Qvsheet {
+public:
+    explicit Qvsheet(Runtime& rt) : rt_(rt), sheet_(rt), sources_(rt), t_{rt, sheet_, sources_, counters_} {}
+
+    void run() {
+        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, false);
+        activateWindow(rt_, workWindow_);
+        setCursorShape(rt_, 0);
+        sources_.outOfMemory = [this] { endAfterShortage(); };
+        if (!chooseWorksheet(t_)) endRun(t_);
+        useWorksheetInput(sources_);
+        if (!sheet_.output.openOutput(sheet_.outputFile, false)) {
+            reportFailure(rt_, "Error writing file: " + fileBaseName(sheet_.outputName));
+            endRun(t_);
+        }
+        sheet_.output.name = sheet_.outputName;  // for its messages
+        sheet_.outputOpen = true;
+        counters_.totalCellsTransferred = 0;
+        writeAt(rt_, 2, 2, "Updating : " + shortenedPath(sheet_.outputName, 65), labelColour, true);
+        writeAt(rt_, 2, 3, "Cell : ", labelColour, true);
+        counters_.stopRequested = false;
+        showEscHint(t_);
+        pass();
+        finishWorksheet(t_, lastOpcode_);
+        if (!putWorksheetInPlace(t_)) endRun(t_);
+        logLine(rt_, intText(counters_.totalCellsTransferred) + " Cell(s) transferred.");
+        rt_.jobDone = true;
+        endRun(t_);
+    }
+
+    void discardFiles() { discardWorksheetFiles(t_); }
+
+private:
+    void pass() {
+        do {
+            if (!readRecordHeader(t_)) break;
+            switch (sheet_.opcode) {
+            case opcode::label: {
+                ShortString command;
+                if (readLabelCommand(t_, command)) handleCommandLabel(t_, command);
+                break;
+            }
+            case opcode::blank: handleBlankRecord(t_); break;
+            default: copyRecord(t_); break;
+            }
+            lastOpcode_ = sheet_.opcode;
+            if (sheet_.input->position != sheet_.nextRecordStart) sheet_.input->seekInput(sheet_.nextRecordStart);
+            checkStopKey(t_);
+        } while (lastOpcode_ != opcode::eof && !counters_.stopRequested);
+    }
+
+    // Not enough memory for the sources: the output is finished as after a
+    // stop, so it stays a readable worksheet, and the run ends.
+    void endAfterShortage() {
+        if (sheet_.outputOpen) {
+            finishWorksheet(t_, noOpcode);
+            putWorksheetInPlace(t_);
+        }
+        endRun(t_);
+    }
+
+    Runtime& rt_;
+    WorksheetPass sheet_;
+    SourceList sources_;
+    TransferCounters counters_;
+    Transfer t_;
+    Window* workWindow_ = nullptr;
+    std::uint16_t lastOpcode_ = noOpcode;
+};
+
+}  // namespace
+
+void handleCommandLabel(Transfer& t, const ShortString& command) {
+    TransferCounters& c = t.counters;
+    c.repetition = 0;
+    c.wantedExecutions = 1;
+    do {
+        if (executeCommand(t, command))
+            ++c.repetition;
+        else
+            c.wantedExecutions = 0;
+        if (!c.cellReferenceUsed && c.wantedExecutions > 1) {
+            pressAnyKey(t.rt, "File Undefined duplication", ",");
+            c.wantedExecutions = 1;
+        }
+    } while (c.repetition < c.wantedExecutions && !c.stopRequested);
+    if (c.repetition == 0) writeLabelBack(t);
+}
+
+void endRun(Transfer& t) {
+    Runtime& rt = t.rt;
+    rt.batchLog.close();
+    releaseAllSources(t.sources);
+    discardWorksheetFiles(t);
+    stopClock(rt);
+    closeFullScreenWindow(rt);
+    endProgram(0);
+}
+
+int runQvsheet(Runtime& rt) {
+    // Outlives the end-of-program hooks, which throw away the temporary
+    // files of a run that did not complete.
+    std::unique_ptr<Qvsheet> program;
+    return runProgram(rt, [&rt, &program] {
+        if (!startProgram(rt, startupOptions())) return;
+        program = std::make_unique<Qvsheet>(rt);
+        registerExitHook(rt, [&program] {
+            if (program) program->discardFiles();
+        });
+        program->run();
+    });
+}

@@ -8,5 +8,9 @@ struct Runtime;
 // writes the label back when its first execution failed.
 void handleCommandLabel(Transfer& t, const ShortString& command);
 
+// Closes everything and ends the program (exit code 0, or as the common
+// library decides for a batch run whose job was not done).
+[[noreturn]] void endRun(Transfer& t);
+
 // The whole program; returns the exit code.
 int runQvsheet(Runtime& rt);

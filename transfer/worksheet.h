@@ -35,11 +35,17 @@ struct WorksheetPass {
     ShortString outputName;  // the worksheet's own name
     ShortString outputFile;  // the name the output is written under
     bool outputOpen = false;
+    // The command copy: its name, and the temporary name of a new one made
+    // by this run (empty when the command copy existed already).
+    ShortString commandCopyName;
+    ShortString commandCopyFile;
 
     // Header of the record just read, and where the record after it starts.
     std::uint16_t opcode = 0;
     std::uint16_t length = 0;
     std::int32_t nextRecordStart = 0;
+    // The input ended inside a record header or body; that record is left out.
+    bool truncated = false;
 
     // Body of the current cell record: format, column, row, rest. bodyLength
     // is the part of the body held here (a longer label is cut, see
@@ -47,6 +53,7 @@ struct WorksheetPass {
     static constexpr int bodySize = 262;
     std::uint8_t recordBody[bodySize] = {};
     int bodyLength = 0;
+    std::int32_t bodyStart = 0;  // input position of a label's body
 
     // The command cell: its format goes to every cell the command writes,
     // its address is the base of the target cells.
@@ -66,6 +73,15 @@ struct WorksheetPass {
     std::int16_t lastColumn = -1;
     std::int16_t lastRow = -1;
     std::int32_t rangePosition = -1;  // of the RANGE body in the output, -1 while none
+
+    // The rectangle of the cells commands wrote: a BLANK record outside it
+    // cannot share its address with one of them.
+    bool commandCellsWritten = false;
+    std::int16_t writtenFirstColumn = 0;
+    std::int16_t writtenFirstRow = 0;
+    std::int16_t writtenLastColumn = 0;
+    std::int16_t writtenLastRow = 0;
+    void noteCommandCell();
 };
 
 // A value cell found by findCell.
@@ -75,19 +91,30 @@ struct FoundCell {
     std::uint16_t opcode = 0;
 };
 
-// Reads the header of the next input record.
-void readRecordHeader(Transfer& t);
+// Reads the header of the next input record. false when no whole record is
+// left: at the end of the input, or when the header or the body it
+// announces runs past the end (truncated is then set).
+bool readRecordHeader(Transfer& t);
 // Copies the current record (any opcode but LABEL and BLANK) to the output.
 void copyRecord(Transfer& t);
+// Handles the current BLANK record: its format goes to a cell a command
+// wrote at its address, or the record is copied.
+void handleBlankRecord(Transfer& t);
 // Reads the current LABEL record; true with its text when it is a transfer
 // command ("QVR:..."), otherwise the label is copied to the output.
 bool readLabelCommand(Transfer& t, ShortString& command);
+// Writes the label record just read back unchanged, its whole body.
+void writeLabelBack(Transfer& t);
 void writeLabelCell(Transfer& t, const ShortString& text);
 // INTEGER, NUMBER, NA formula or LABEL, as the text reads.
 void writeValueCell(Transfer& t, const ShortString& text);
 // false (and sheetFull, with its message) when the cell lies outside.
 bool nextTargetCell(Transfer& t);
 void includeInRange(WorksheetPass& sheet, int column, int row);
+// The label bytes as worksheet readers take them (code page 850).
+ShortString labelBytesForReaders(const ShortString& text);
+// Reads a whole text as a decimal numeral (leading blanks allowed).
+bool readDecimalNumber(const ShortString& text, double& value);
 // "[B12]" padded with blanks to 10 characters.
 ShortString cellName(int column, int row);
 // Shows the cell as the current cell on the screen.
