@@ -26,18 +26,22 @@ foreach(p ${vm_programs})
 endforeach()
 list(TRANSFORM vm_sample_files PREPEND ${CMAKE_SOURCE_DIR}/samples/ OUTPUT_VARIABLE vm_sample_paths)
 file(GLOB vm_help_paths CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/*.HLP)
+# Lists travel to the script joined by "|".
+string(REPLACE ";" "|" vm_program_arg "${vm_program_files}")
+string(REPLACE ";" "|" vm_help_arg "${vm_help_paths}")
+string(REPLACE ";" "|" vm_sample_arg "${vm_sample_paths}")
 add_custom_target(diskettes
   COMMAND ${CMAKE_COMMAND}
           "-DOUT=${CMAKE_BINARY_DIR}/diskettes"
           "-DINSTALLER=$<TARGET_FILE:qvinstall>"
-          "-DPROGRAMS=${vm_program_files}"
-          "-DHELP=${vm_help_paths}"
-          "-DSAMPLES=${vm_sample_paths}"
+          "-DPROGRAMS=${vm_program_arg}"
+          "-DHELP=${vm_help_arg}"
+          "-DSAMPLES=${vm_sample_arg}"
           "-DSTRIP=${CMAKE_STRIP}"
           -P ${CMAKE_SOURCE_DIR}/cmake/lay_out_diskettes.cmake
   DEPENDS qvinstall ${vm_programs}
   COMMENT "Laying out the diskettes in ${CMAKE_BINARY_DIR}/diskettes"
-  VERBATIM COMMAND_EXPAND_LISTS)
+  VERBATIM)
 
 # cmake --install: programs on the PATH, help files in share/veltramond
 # (where the programs look after the current folder and their own), man

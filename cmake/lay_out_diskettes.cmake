@@ -1,9 +1,12 @@
-# cmake -DOUT=... -DINSTALLER=... -DPROGRAMS=a;b -DHELP=... -DSAMPLES=... [-DSTRIP=strip]
+# cmake -DOUT=... -DINSTALLER=... -DPROGRAMS=a|b -DHELP=... -DSAMPLES=... [-DSTRIP=strip]
 #   -P lay_out_diskettes.cmake
 # Program files go by their upper-case name + .EXE, stripped, in the order
 # given; DISK2 always gets the last one at least, since the installer asks
 # for a second diskette whenever the first gave 362000 bytes or fewer.
 set(limit 362000)
+foreach(list PROGRAMS HELP SAMPLES)
+  string(REPLACE "|" ";" ${list} "${${list}}")
+endforeach()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/DISK1 ${OUT}/DISK2)
 
