@@ -13,6 +13,7 @@
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ TEST_P(LineEndsOfReport, RecordFileAndInformationFileByteForByte) {
     EXPECT_FALSE(rt.bufferedOutput.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(CrLfLfAndCr, LineEndsOfReport, ::testing::Values("\r\n", "\n", "\r"));
+INSTANTIATE_TEST_SUITE_P(CrLfLfAndCr, LineEndsOfReport, ::testing::Values("\r\n", "\n", "\r"),
+                         [](const auto& info) { return caseName(info.index, info.param == std::string("\r\n") ? "CR LF" : info.param == std::string("\n") ? "LF" : "CR"); });
 
 struct LengthCase {
     int reportLines;
@@ -138,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportLength,
                                            LengthCase{0, 2, 1, std::string(8, ' ')},
                                            LengthCase{30, 2, 15, "r29 r30 "}, LengthCase{31, 2, 16, "r31     "},
                                            LengthCase{45, 15, 3, "r31 r32 r33 r34 r35 r36 r37 r38 r39 r40 r41 r42 r43 r44 r45 "},
-                                           LengthCase{20, 17, 2, "r18 r19 r20 " + std::string(4 * 14, ' ')}));
+                                           LengthCase{20, 17, 2, "r18 r19 r20 " + std::string(4 * 14, ' ')}),
+                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.reportLines) + " lines of height " + std::to_string(info.param.recordHeight)); });
 
 TEST_F(ExtractionTest, ReportOfMoreThan32767LinesCarvesEveryRecord) {
     report(numberedLines(40000, "\n"));
@@ -190,7 +193,8 @@ TEST_P(EmptySelection, ProcessRunEndsWithoutWritingRecords) {
     EXPECT_NE(batchLogText().find("No record selected in REPORT.DEX, press any key"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(MissingOrEmptyFile, EmptySelection, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(MissingOrEmptyFile, EmptySelection, ::testing::Bool(),
+                         [](const auto& info) { return caseName(info.index, info.param ? "empty" : "missing"); });
 
 TEST_F(ExtractionTest, NewRemovalIsAskedForAndSaved) {
     report(numberedLines(6, "\r\n"));
@@ -268,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StopQuestions,
                                            StopCase{{'x', Key::Esc, 'Y', 'Y'}, true, 2},
                                            StopCase{{Key::Esc, 'Y', 'N'}, false, 0},
                                            StopCase{{Key::Esc, 'Y', Key::Esc}, false, 0},
-                                           StopCase{{Key::Esc, Key::Esc}, true, 40}));
+                                           StopCase{{Key::Esc, Key::Esc}, true, 40}),
+                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.keys.size()) + " keys"); });
 
 TEST_F(ExtractionTest, StopQuestionNamesTheReport) {
     logMessages();
@@ -330,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedLayout{{field("A", 0, 0, 5, 4)}, 1, "Error : wrong description file format"},
                       RefusedLayout{{field("A", -32768, 32767, -32768, 32767)}, 1,
                                     "Records longer than 32767 characters cannot be written"},
-                      RefusedLayout{{field("A", 0, 0, 0, 4)}, 0, "Error : wrong description file format"}));
+                      RefusedLayout{{field("A", 0, 0, 0, 4)}, 0, "Error : wrong description file format"}),
+                         [](const auto& info) { return caseName(info.index, info.param.message); });
 
 TEST_F(ExtractionTest, DiskFullEndsTheProgramWithoutAValidHeader) {
     std::string lines;
@@ -367,7 +373,8 @@ TEST_P(CounterCarries, CounterShowsTheCount) {
     EXPECT_EQ(tp.row(22).substr(27, 25), shown + " records in QVR file");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CounterCarries, ::testing::Values(1, 9, 10, 99, 100, 1000, 10000));
+INSTANTIATE_TEST_SUITE_P(Table, CounterCarries, ::testing::Values(1, 9, 10, 99, 100, 1000, 10000),
+                         [](const auto& info) { return caseName(info.index, std::to_string(info.param)); });
 
 TEST_F(ExtractionTest, CounterIsWholeAfterTheStopQuestion) {
     report(numberedLines(12, "\r\n"));

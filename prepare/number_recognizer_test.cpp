@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"12 3", false, 0, 0}, Case{".", false, 0, 0}, Case{". ", false, 0, 0},
                       Case{".  ", false, 0, 0}, Case{"1.", true, 1, 0}, Case{"12,345.6", true, 6, 1},
                       Case{"1,23.4", true, 4, 1}, Case{"12,3 ", true, 5, 0}, Case{"N/A", false, 0, 0},
-                      Case{"1.2.3", false, 0, 0}, Case{"1,234 ", true, 6, 0}, Case{"+ .25", true, 2, 2}));
+                      Case{"1.2.3", false, 0, 0}, Case{"1,234 ", true, 6, 0}, Case{"+ .25", true, 2, 2}),
+                         [](const auto& info) { return caseName(info.index, info.param.text); });
 
 TEST(NumberRecognizer, RejectionIsFinalAndResetStartsAgain) {
     NumberRecognizer r;

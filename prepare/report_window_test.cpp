@@ -10,6 +10,7 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineEndCase{"\r\n\r\nx", {"", "", "x"}}, LineEndCase{"a\n\rb", {"a", "", "b"}},
                       LineEndCase{"a\r\r\nb\n", {"a", "", "b"}}, LineEndCase{"", {}}, LineEndCase{"\n", {""}},
                       LineEndCase{"x\r", {"x"}}, LineEndCase{"x\n\x1a\x1a", {"x"}},
-                      LineEndCase{"a\x1a" "b\r\n", {"a\x1a" "b"}}));
+                      LineEndCase{"a\x1a" "b\r\n", {"a\x1a" "b"}}),
+                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.lines.size()) + " lines"); });
 
 TEST_F(ReportWindowTest, LfAndCrLfReportsShowTheSameLinesInAnyOrder) {
     // Lines crossing block boundaries, empty lines, the longest line.

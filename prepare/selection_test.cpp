@@ -11,6 +11,7 @@
 #include "prepare/description_file.h"
 #include "prepare/report_window.h"
 #include "tests/support/test_runtime.h"
+#include "tests/support/param_names.h"
 
 namespace {
 
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TruncatedSelectionFile,
                                            TruncatedCase{std::string("\x01\x00", 2), false, 0},
                                            TruncatedCase{std::string("\x01\x00\x02", 3), false, 0},
                                            TruncatedCase{std::string("\x01\x00\x02\x00\x05", 5), true, 1},
-                                           TruncatedCase{std::string("\x01\x00\x02\x00\x05\x00", 6), false, 0}));
+                                           TruncatedCase{std::string("\x01\x00\x02\x00\x05\x00", 6), false, 0}),
+                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.bytes.size()) + " bytes"); });
 
 TEST_F(SelectionTest, FailedCreateOrWriteIsADiskWriteError) {
     logMessages();
