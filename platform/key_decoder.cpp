@@ -359,8 +359,7 @@ Parsed settle(std::string_view s) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs) {
-    // Bytes held from before that timed out before these came are settled first.
-    expire(nowMs);
+    if (bytes.empty()) return;
     pending_.append(bytes);
     lastArrival_ = nowMs;
     run(false);

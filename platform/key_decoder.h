@@ -14,7 +14,11 @@
 // Ctrl+Left -115, Alt+Up -152 ...). Pure: time comes in as arguments.
 //
 // A lone Esc can only be told from the start of a sequence by time: Esc
-// followed by nothing for escapeDelayMs is the Esc key. Complete sequences
+// followed by nothing for escapeDelayMs is the Esc key. Only expire() ends a
+// held sequence, and the caller calls it only after it has read every byte
+// that was waiting: a program busy for a while finds the rest of a sequence
+// waiting behind its start, and the bytes decode as one key whatever the
+// time between the reads. The time-out counts from the last byte that came. Complete sequences
 // it does not know (focus reports, stray replies) and C1 controls are
 // dropped. UTF-8 characters become their code page 437 byte, or are dropped
 // when code page 437 has none.
@@ -29,8 +33,10 @@ public:
     explicit KeyDecoder(int escapeDelayMs = defaultEscapeDelayMs) : escapeDelayMs_(escapeDelayMs) {}
 
     // Bytes that arrived at nowMs (any monotonic count of milliseconds).
+    // They continue whatever is held, however late they come.
     void feed(std::string_view bytes, std::int64_t nowMs);
-    // Settles a lone Esc or a stalled sequence once its time is up.
+    // Nothing more was waiting at nowMs: settles a lone Esc or a stalled
+    // sequence once escapeDelayMs have passed since its last byte.
     void expire(std::int64_t nowMs);
     // Milliseconds from nowMs until expire() has something to settle; -1
     // when no incomplete input is held.

@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,22 +178,89 @@ TEST(KeyDecoder, LoneEscWaitsForItsTimeOut) {
 TEST(KeyDecoder, EscThenALetterInTimeIsAltElseTwoKeys) {
     KeyDecoder quick(40);
     quick.feed("\x1b", 0);
+    quick.expire(39);
     quick.feed("x", 39);
     EXPECT_EQ(drain(quick), std::vector<KeyCode>{Key::altLetter('x')});
 
     KeyDecoder slow(40);
     slow.feed("\x1b", 0);
+    slow.expire(40);  // looked: nothing more had come
     slow.feed("x", 40);
     EXPECT_EQ(drain(slow), (std::vector<KeyCode>{Key::Esc, 'x'}));
 }
 
-TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+// Keys whose bytes a busy program may find cut anywhere, with a long time
+// between its reads. A lone Esc is left out: followed at once by another
+// key it is Alt with that key, as on every terminal.
+struct Typed {
+    std::string bytes;
+    KeyCode key;
+};
+const std::vector<Typed> burst = {
+    {"\x1b[5~", Key::PgUp}, {"\x1b[B", Key::Down},    {"~", '~'},          {"\x1bOP", Key::F1},
+    {"\x1b[1;5F", Key::CtrlEnd}, {"\xc3\xa9", 0x82}, {"\r", Key::Enter}, {"\x1bx", Key::altLetter('x')},
+    {"\x1b[21;2~", -93}, {"\x1b[[A", Key::F1},        {"[", '['},          {"\x1b[6~", Key::PgDn},
+    {"\x1b\x1b[A", -152}, {"\x1b[27;5;13~", Key::CtrlEnter}, {"\x1b[<0;3;4M", 0}, {"q", 'q'},
+};
+
+TEST(KeyDecoder, KeysCutAnywhereAndReadLateDecodeAsSentOneByOne) {
+    std::string all;
+    std::vector<KeyCode> expected;
+    for (const Typed& t : burst) {
+        all += t.bytes;
+        if (t.key != 0) expected.push_back(t.key);
+        EXPECT_EQ(decode(t.bytes), t.key ? std::vector<KeyCode>{t.key} : std::vector<KeyCode>{}) << t.bytes;
+    }
+    // Each key alone, looked at long after it came: as in one burst.
+    {
+        KeyDecoder d(40);
+        std::int64_t now = 0;
+        for (const Typed& t : burst) {
+            d.feed(t.bytes, now);
+            now += 1000;
+            d.expire(now);
+        }
+        EXPECT_EQ(drain(d), expected);
+    }
+    // One cut at every place. The second piece comes 1 ms to 10 s later:
+    // no read in between found the input empty, or one did within the
+    // time-out.
+    for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+        for (const std::int64_t late : {1, 39, 100, 10000}) {
+            for (const bool lookedBetween : {false, true}) {
+                if (lookedBetween && late >= 40) continue;
+                KeyDecoder d(40);
+                d.feed(all.substr(0, cut), 0);
+                d.expire(0);
+                if (lookedBetween) d.expire(late);
+                d.feed(all.substr(cut), late);
+                d.expire(late);
+                EXPECT_EQ(drain(d), expected) << "cut at " << cut << ", " << late << " ms later";
+                d.expire(late + 40);
+                EXPECT_FALSE(d.hasKey());
+            }
+        }
+    }
+    // Every byte a read of its own, each a second after the one before.
     KeyDecoder d(40);
-    d.feed("\x1b", 0);
-    d.feed("[1;", 20);
-    d.feed("5", 50);  // each piece came within the time-out of the one before
-    d.feed("C", 80);
-    EXPECT_EQ(drain(d), std::vector<KeyCode>{Key::CtrlRight});
+    for (std::size_t i = 0; i < all.size(); ++i) d.feed(all.substr(i, 1), static_cast<std::int64_t>(i) * 1000);
+    EXPECT_EQ(drain(d), expected);
+}
+
+TEST(KeyDecoder, ManyPagesOfKeysInReadsOfAFullBuffer) {
+    std::string all;
+    for (int i = 0; i < 3000; ++i) all += "\x1b[6~";
+    for (int i = 0; i < 3000; ++i) all += "\x1b[5~";
+    KeyDecoder d(40);
+    std::int64_t now = 0;
+    for (std::size_t at = 0; at < all.size(); at += 4096, now += 100) {
+        d.feed(all.substr(at, 4096), now);  // an Esc may end one read, its "[6~" the next
+        d.expire(now);
+    }
+    const std::vector<KeyCode> keys = drain(d);
+    ASSERT_EQ(keys.size(), 6000u);
+    EXPECT_EQ(std::count(keys.begin(), keys.begin() + 3000, Key::PgDn), 3000);
+    EXPECT_EQ(std::count(keys.begin() + 3000, keys.end(), Key::PgUp), 3000);
 }
 
 TEST(KeyDecoder, StalledSequenceIsDroppedAndTheNextKeyIsNotEaten) {

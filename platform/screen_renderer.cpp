@@ -1,17 +1,34 @@
 #include "platform/screen_renderer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/cp437.h"
 
 namespace {
 
+constexpr int columns = TextScreen::columns;
+constexpr int rows = TextScreen::rows;
+
 int ansiColour(int pc) { return (pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2; }
 
-std::string moveTo(int col, int row) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
+std::string moveTo(int col, int row) {
+    std::string s = "\x1b[";
+    if (row != 1 || col != 1) s += std::to_string(row);
+    if (col != 1) s += ";" + std::to_string(col);
+    return s + "H";
+}
+
+std::string withCount(int n, char final) {
+    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
 
 std::string cursorShapeSequence(int shape, bool linuxConsole) {
     if (linuxConsole) return shape == 2 ? "\x1b[?6c" : "\x1b[?2c";
     return shape == 2 ? "\x1b[1 q" : "\x1b[3 q";  // blinking block, blinking underline
 }
+
+int at(int col, int row) { return (row - 1) * columns + (col - 1); }
 
 }  // namespace
 
@@ -28,62 +45,181 @@ std::string ScreenRenderer::glyph(std::uint8_t ch) const {
 
 void ScreenRenderer::invalidate() {
     valid_ = false;
-    sgr_ = -1;
-    col_ = row_ = 0;
-    cursorVisible_ = -1;
+    shown_.sgr = -1;
+    shown_.col = shown_.row = 0;
+    shown_.cursorVisible = -1;
+    shown_.known.fill(false);
+}
+
+void ScreenRenderer::hideCursor(Shown& t, std::string& out) const {
+    if (t.cursorVisible != 0) out += "\x1b[?25l";
+    t.cursorVisible = 0;
+}
+
+void ScreenRenderer::moveForWriting(Shown& t, std::string& out, const TextScreen& screen, int col, int row) const {
+    if (t.row == row && t.col == col) return;
+    std::string best = moveTo(col, row);
+    if (t.row == row && t.col > 0 && t.col < col) {
+        const std::string forward = withCount(col - t.col, 'C');
+        if (forward.size() < best.size()) best = forward;
+        // The cells in between are unchanged (the row is painted from the
+        // left): writing them again may be shorter than any move.
+        std::string through;
+        bool sameColour = true;
+        for (int c = t.col; c < col && sameColour; ++c) {
+            const Cell cell = screen.cell(c, row);
+            sameColour = cell.attr == t.sgr;
+            through += glyph(cell.ch);
+        }
+        if (sameColour && through.size() <= best.size()) best = through;
+    }
+    out += best;
+}
+
+void ScreenRenderer::paintCells(Shown& t, std::string& out, const TextScreen& screen) const {
+    for (int row = 1; row <= rows; ++row) {
+        for (int col = 1; col <= columns; ++col) {
+            const Cell c = screen.cell(col, row);
+            const int i = at(col, row);
+            if (t.known[i] && t.cells[i] == c) continue;
+            hideCursor(t, out);
+            moveForWriting(t, out, screen, col, row);
+            if (c.attr != t.sgr) {
+                out += sgrFor(c.attr);
+                t.sgr = c.attr;
+            }
+            out += glyph(c.ch);
+            t.cells[i] = c;
+            t.known[i] = true;
+            t.row = row;
+            // Without auto-wrap the cursor stays on the last column.
+            t.col = col < columns ? col + 1 : 0;
+        }
+    }
+}
+
+bool ScreenRenderer::moveRows(Shown& t, std::string& out, const TextScreen& screen) const {
+    std::array<std::uint64_t, rows + 1> fresh{}, old{};
+    std::array<bool, rows + 1> oldKnown{};
+    const auto hashRow = [](const Cell* cells) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (int c = 0; c < columns; ++c) {
+            h = (h ^ cells[c].ch) * 1099511628211ull;
+            h = (h ^ cells[c].attr) * 1099511628211ull;
+        }
+        return h;
+    };
+    std::array<Cell, columns> line{};
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= columns; ++c) line[c - 1] = screen.cell(c, r);
+        fresh[r] = hashRow(line.data());
+        old[r] = hashRow(&t.cells[at(1, r)]);
+        oldKnown[r] = true;
+        for (int c = 1; c <= columns && oldKnown[r]; ++c) oldKnown[r] = t.known[at(c, r)];
+    }
+    const auto sameRows = [&](int newRow, int oldRow) {
+        if (!oldKnown[oldRow] || fresh[newRow] != old[oldRow]) return false;
+        for (int c = 1; c <= columns; ++c)
+            if (!(screen.cell(c, newRow) == t.cells[at(c, oldRow)])) return false;
+        return true;
+    };
+    // The shift (new row r shows old row r + shift) and the run of rows
+    // that saves the most rows from being painted.
+    int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
+    for (int shift = 1 - rows; shift <= rows - 1; ++shift) {
+        if (shift == 0) continue;
+        int r = std::max(1, 1 - shift);
+        const int end = std::min(rows, rows - shift);
+        while (r <= end) {
+            if (!sameRows(r, r + shift)) {
+                ++r;
+                continue;
+            }
+            const int first = r;
+            int gain = 0;
+            for (; r <= end && sameRows(r, r + shift); ++r)
+                if (!sameRows(r, r)) ++gain;
+            if (gain > bestGain) {
+                bestGain = gain;
+                bestShift = shift;
+                bestFirst = first;
+                bestLast = r - 1;
+            }
+        }
+    }
+    if (bestGain == 0) return false;
+
+    // Up: the region runs from the first row to the last old row moved;
+    // down: from the first old row moved to the last row.
+    const int up = bestShift > 0 ? bestShift : 0, down = bestShift < 0 ? -bestShift : 0;
+    const int top = bestFirst - down, bottom = bestLast + up;
+    const bool region = top != 1 || bottom != rows;
+    hideCursor(t, out);
+    if (region) out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+    out += moveTo(1, top);
+    out += up ? withCount(up, 'M') : withCount(down, 'L');
+    if (region) out += "\x1b[r";
+    t.col = t.row = 0;  // setting the region moved the cursor
+
+    const auto copyRow = [&](int to, int from) {
+        std::memmove(&t.cells[at(1, to)], &t.cells[at(1, from)], sizeof(Cell) * columns);
+        std::memmove(&t.known[at(1, to)], &t.known[at(1, from)], sizeof(bool) * columns);
+    };
+    const auto forgetRow = [&](int r) { std::fill_n(&t.known[at(1, r)], columns, false); };
+    if (up) {
+        for (int r = top; r <= bottom - up; ++r) copyRow(r, r + up);
+        for (int r = bottom - up + 1; r <= bottom; ++r) forgetRow(r);
+    } else {
+        for (int r = bottom; r >= top + down; --r) copyRow(r, r - down);
+        for (int r = top; r < top + down; ++r) forgetRow(r);
+    }
+    return true;
 }
 
 std::string ScreenRenderer::render(const TextScreen& screen) {
     std::string out;
-    const auto hideCursor = [&] {
-        if (cursorVisible_ != 0) out += "\x1b[?25l";
-        cursorVisible_ = 0;
-    };
     if (!valid_) {
-        hideCursor();
+        hideCursor(shown_, out);
         out += "\x1b[0m\x1b[2J";  // a larger terminal keeps nothing old beside the 80 x 25
-        sgr_ = -1;
-    }
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        for (int col = 1; col <= TextScreen::columns; ++col) {
-            const Cell c = screen.cell(col, row);
-            Cell& shown = shown_[(row - 1) * TextScreen::columns + (col - 1)];
-            if (valid_ && c == shown) continue;
-            hideCursor();
-            if (row != row_ || col != col_) out += moveTo(col, row);
-            if (c.attr != sgr_) {
-                out += sgrFor(c.attr);
-                sgr_ = c.attr;
+        shown_.sgr = -1;
+        shown_.known.fill(false);
+        paintCells(shown_, out, screen);
+    } else {
+        Shown cells = shown_;
+        paintCells(cells, out, screen);
+        if (options_.moveLines && !out.empty()) {
+            Shown moved = shown_;
+            std::string viaMove;
+            if (moveRows(moved, viaMove, screen)) {
+                paintCells(moved, viaMove, screen);
+                if (viaMove.size() < out.size()) {
+                    out = std::move(viaMove);
+                    cells = moved;
+                }
             }
-            out += glyph(c.ch);
-            shown = c;
-            row_ = row;
-            // Without auto-wrap the cursor stays on the last column.
-            col_ = col < TextScreen::columns ? col + 1 : 0;
         }
+        shown_ = cells;
     }
     valid_ = true;
 
+    Shown& t = shown_;
     const int shape = screen.cursorShape();
     if (shape == 0) {
-        if (cursorVisible_ != 0) {
-            out += "\x1b[?25l";
-            cursorVisible_ = 0;
-        }
+        hideCursor(t, out);
     } else {
         const int col = screen.cursorCol(), row = screen.cursorRow();
-        if (col != col_ || row != row_ || cursorVisible_ != 1) {
+        if (col != t.col || row != t.row || t.cursorVisible != 1) {
             out += moveTo(col, row);
-            col_ = col;
-            row_ = row;
+            t.col = col;
+            t.row = row;
         }
         if (shape != shapeSent_) {
             out += cursorShapeSequence(shape, options_.linuxConsole);
             shapeSent_ = shape;
         }
-        if (cursorVisible_ != 1) {
+        if (t.cursorVisible != 1) {
             out += "\x1b[?25h";
-            cursorVisible_ = 1;
+            t.cursorVisible = 1;
         }
     }
     if (out.empty()) return out;

@@ -15,6 +15,15 @@ std::string sgrFor(std::uint8_t attribute);
 // that changed, the colour only when it changes, and the cursor last. Pure:
 // the caller writes the bytes.
 //
+// Lean: between two changed cells of a row it writes the unchanged ones
+// through when that is shorter than moving the cursor. When rows of the new
+// frame are rows of the last one moved up or down (a list or a report
+// scrolled), it moves them on the terminal (a scroll region and delete or
+// insert line, which xterm, tmux, GNU screen, urxvt, st and the Linux
+// console all have) and paints only the rows that came in, when that sends
+// fewer bytes. Rows a scroll leaves blank are painted, never trusted to
+// have the right colour.
+//
 // Every glyph is taken to be one column wide. The box and shade glyphs are
 // of East Asian "ambiguous" width, so a terminal set to draw those wide (a
 // common CJK setting) breaks the grid; nothing here can detect that.
@@ -23,6 +32,7 @@ public:
     struct Options {
         bool utf8 = true;           // else ASCII stand-ins for the glyphs
         bool linuxConsole = false;  // cursor shapes as the Linux console sets them
+        bool moveLines = true;      // the terminal has scroll regions and insert/delete line
     };
 
     explicit ScreenRenderer(Options options) : options_(options) {}
@@ -37,13 +47,26 @@ public:
     bool changedCursorShape() const { return shapeSent_ >= 0; }
 
 private:
+    static constexpr int cellCount = TextScreen::columns * TextScreen::rows;
+    // What the terminal shows, as far as it is known.
+    struct Shown {
+        std::array<Cell, cellCount> cells{};
+        std::array<bool, cellCount> known{};
+        int sgr = -1;            // attribute the terminal draws with; -1 unknown
+        int col = 0, row = 0;    // where the terminal's cursor is; 0 unknown
+        int cursorVisible = -1;  // -1 unknown
+    };
+
     std::string glyph(std::uint8_t ch) const;
+    void hideCursor(Shown& t, std::string& out) const;
+    void moveForWriting(Shown& t, std::string& out, const TextScreen& screen, int col, int row) const;
+    void paintCells(Shown& t, std::string& out, const TextScreen& screen) const;
+    // Moves rows on the terminal when some row of the screen is a row the
+    // terminal shows elsewhere; false when none is.
+    bool moveRows(Shown& t, std::string& out, const TextScreen& screen) const;
 
     Options options_;
-    std::array<Cell, TextScreen::columns * TextScreen::rows> shown_{};
+    Shown shown_;
     bool valid_ = false;
-    int sgr_ = -1;            // attribute the terminal draws with; -1 unknown
-    int col_ = 0, row_ = 0;   // where the terminal's cursor is; 0 unknown
-    int cursorVisible_ = -1;  // -1 unknown
-    int shapeSent_ = -1;      // cursor shape last sent; -1 none
+    int shapeSent_ = -1;  // cursor shape last sent; -1 none
 };

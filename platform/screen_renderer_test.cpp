@@ -1,5 +1,8 @@
 #include "platform/screen_renderer.h"
 
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,13 +34,13 @@ TEST(ScreenRenderer, FirstFrameClearsAndPaintsEveryCell) {
     screen.setCell(80, 25, {'Z', 0x07});
     ScreenRenderer r;
     const std::string out = r.render(screen);
-    const std::string head = begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;37;40m" + std::string(80, ' ');
+    const std::string head = begin + "\x1b[?25l\x1b[0m\x1b[2J\x1b[H\x1b[0;37;40m" + std::string(80, ' ');
     EXPECT_EQ(out.substr(0, head.size()), head);
     // Row by row; the colour is sent once.
-    EXPECT_NE(out.find("\x1b[2;1H" + std::string(80, ' ') + "\x1b[3;1H"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[25;1H" + std::string(79, ' ') + "Z"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[2H" + std::string(80, ' ') + "\x1b[3H"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[25H" + std::string(79, ' ') + "Z"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[0;", head.size()), std::string::npos);
-    const std::string tail = "Z\x1b[1;1H\x1b[3 q\x1b[?25h" + end;
+    const std::string tail = "Z\x1b[H\x1b[3 q\x1b[?25h" + end;
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
@@ -54,14 +57,19 @@ TEST(ScreenRenderer, SendsOnlyChangedCellsAndColourChanges) {
     r.render(screen);
     screen.setCell(5, 3, {'A', 0x1E});
     screen.setCell(6, 3, {'B', 0x1E});
-    screen.setCell(9, 3, {0xC9, 0x1E});  // a gap: the cursor jumps
+    screen.setCell(9, 3, {0xC9, 0x1E});  // a gap of another colour: the cursor jumps
     screen.setCell(1, 4, {'c', 0x07});
+    screen.setCell(4, 4, {'d', 0x07});   // a short gap of the same colour: written through
+    screen.setCell(20, 4, {'e', 0x07});  // a long one: jumped over
+    screen.setCell(30, 20, {'f', 0x07});
     EXPECT_EQ(r.render(screen), begin +
                                     "\x1b[?25l"
                                     "\x1b[3;5H\x1b[0;93;44mAB"
-                                    "\x1b[3;9H\xe2\x95\x94"
-                                    "\x1b[4;1H\x1b[0;37;40mc"
-                                    "\x1b[1;1H\x1b[?25h" +
+                                    "\x1b[2C\xe2\x95\x94"
+                                    "\x1b[4H\x1b[0;37;40mc  d"
+                                    "\x1b[15Ce"
+                                    "\x1b[20;30Hf"
+                                    "\x1b[H\x1b[?25h" +
                                     end);
 }
 
@@ -76,7 +84,7 @@ TEST(ScreenRenderer, CursorMovesAndShapes) {
     screen.setCursorShape(0);
     EXPECT_EQ(r.render(screen), begin + "\x1b[?25l" + end);
     screen.setCell(1, 1, {'x', 0x07});  // a hidden cursor stays hidden while cells change
-    EXPECT_EQ(r.render(screen), begin + "\x1b[1;1Hx" + end);
+    EXPECT_EQ(r.render(screen), begin + "\x1b[Hx" + end);
     EXPECT_TRUE(r.changedCursorShape());
 }
 
@@ -103,7 +111,177 @@ TEST(ScreenRenderer, AsciiStandInsWithoutUtf8) {
     r.render(screen);
     const std::uint8_t box[] = {0xC9, 0xCD, 0xBB, 0xBA, 0xB1, 0x10, 'k', 0x82};
     for (int i = 0; i < 8; ++i) screen.setCell(1 + i, 1, {box[i], 0x07});
-    EXPECT_EQ(r.render(screen), begin + "\x1b[?25l+-+|#>k?\x1b[1;1H\x1b[?25h" + end);
+    EXPECT_EQ(r.render(screen), begin + "\x1b[?25l+-+|#>k?\x1b[H\x1b[?25h" + end);
+}
+
+// A small terminal: enough of one to replay what the renderer sends
+// (cursor moves, colours, scroll regions, insert and delete line, clear).
+// Cells it cleared are unknown: the renderer must paint them itself.
+struct Terminal {
+    std::vector<std::string> cells = std::vector<std::string>(80 * 25, "?");
+    std::vector<std::string> colours = std::vector<std::string>(80 * 25, "?");
+    int row = 1, col = 1, top = 1, bottom = 25;
+    std::string colour = "?";
+
+    std::string& cell(int c, int r) { return cells[(r - 1) * 80 + c - 1]; }
+    void blankRow(int r) {
+        for (int c = 1; c <= 80; ++c) cell(c, r) = "?";
+    }
+    void copyRow(int to, int from) {
+        for (int c = 1; c <= 80; ++c) {
+            cell(c, to) = cell(c, from);
+            colours[(to - 1) * 80 + c - 1] = colours[(from - 1) * 80 + c - 1];
+        }
+    }
+    void feed(const std::string& s) {
+        for (std::size_t i = 0; i < s.size();) {
+            if (s[i] != '\x1b') {
+                cell(col, row) = std::string(1, s[i]);
+                colours[(row - 1) * 80 + col - 1] = colour;
+                if (col < 80) ++col;
+                ++i;
+                continue;
+            }
+            ASSERT_EQ(s[i + 1], '[');
+            std::size_t j = i + 2;
+            while (!(s[j] >= 0x40 && s[j] <= 0x7E)) ++j;
+            const std::string params = s.substr(i + 2, j - i - 2);
+            const char final = s[j];
+            i = j + 1;
+            if (!params.empty() && (params[0] == '?' || params.back() == ' ')) continue;  // modes, cursor shape
+            std::vector<int> p;
+            std::size_t k = 0;
+            do {
+                const std::size_t semi = params.find(';', k);
+                const std::string n = params.substr(k, semi == std::string::npos ? std::string::npos : semi - k);
+                p.push_back(n.empty() ? 0 : std::stoi(n));
+                k = semi == std::string::npos ? params.size() + 1 : semi + 1;
+            } while (k <= params.size());
+            const int n = p[0] ? p[0] : 1;
+            switch (final) {
+                case 'H': row = n; col = p.size() > 1 && p[1] ? p[1] : 1; break;
+                case 'C': col = std::min(80, col + n); break;
+                case 'm': colour = "\x1b[" + params + "m"; break;
+                case 'J': ASSERT_EQ(p[0], 2); for (int r = 1; r <= 25; ++r) blankRow(r); break;
+                case 'r': top = p[0] ? p[0] : 1; bottom = p.size() > 1 && p[1] ? p[1] : 25; row = col = 1; break;
+                case 'M':
+                    ASSERT_TRUE(row >= top && row <= bottom);
+                    for (int r = row; r <= bottom; ++r) r + n <= bottom ? copyRow(r, r + n) : blankRow(r);
+                    break;
+                case 'L':
+                    ASSERT_TRUE(row >= top && row <= bottom);
+                    for (int r = bottom; r >= row; --r) r - n >= row ? copyRow(r, r - n) : blankRow(r);
+                    break;
+                default: FAIL() << "unexpected sequence " << params << final;
+            }
+        }
+    }
+    // Every cell as the screen has it.
+    void expectShows(const MemoryScreen& screen, const std::string& when) {
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c) {
+                const Cell want = screen.cell(c, r);
+                ASSERT_EQ(cell(c, r), std::string(1, static_cast<char>(want.ch))) << when << " at " << c << "," << r;
+                ASSERT_EQ(colours[(r - 1) * 80 + c - 1], sgrFor(want.attr)) << when << " at " << c << "," << r;
+            }
+        if (screen.cursorShape() != 0) ASSERT_EQ(std::make_pair(col, row), std::make_pair(screen.cursorCol(), screen.cursorRow())) << when;
+    }
+};
+
+// A report window: a frame, 20 lines of text, a status line below.
+void showReport(MemoryScreen& screen, int firstLine, int firstColumn) {
+    for (int r = 1; r <= 25; ++r) {
+        screen.setCell(1, r, {'|', 0x1F});
+        screen.setCell(80, r, {'|', 0x1F});
+    }
+    for (int r = 3; r <= 22; ++r) {
+        const int line = firstLine + r - 3;
+        for (int c = 2; c <= 79; ++c) {
+            const int col = firstColumn + c - 2;
+            unsigned h = static_cast<unsigned>(line) * 2654435761u ^ static_cast<unsigned>(col) * 40503u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            const char ch = h % 6 == 0 ? ' ' : static_cast<char>('a' + h % 26);
+            screen.setCell(c, r, {static_cast<std::uint8_t>(ch), 0x1E});
+        }
+    }
+    const std::string status = "Line " + std::to_string(firstLine) + " Column " + std::to_string(firstColumn) + "   ";
+    for (std::size_t i = 0; i < status.size(); ++i) screen.setCell(3 + static_cast<int>(i), 24, {static_cast<std::uint8_t>(status[i]), 0x70});
+}
+
+TEST(ScreenRenderer, ScrolledLinesAreMovedOnTheTerminal) {
+    const struct {
+        const char* what;
+        int line, column;
+        const char* move;   // expected in the bytes
+        std::size_t limit;  // bytes at most
+    } cases[] = {
+        {"one line down the report", 11, 1, "\x1b[3;22r\x1b[3H\x1b[M\x1b[r", 300},
+        {"one line up", 9, 1, "\x1b[3;22r\x1b[3H\x1b[L\x1b[r", 300},
+        {"five lines down", 15, 1, "\x1b[3;22r\x1b[3H\x1b[5M\x1b[r", 600},
+        {"a page: nothing to move", 30, 1, nullptr, 2000},
+    };
+    for (const auto& c : cases) {
+        for (const bool moveLines : {true, false}) {
+            MemoryScreen screen;
+            ScreenRenderer r(ScreenRenderer::Options{false, false, moveLines});
+            Terminal t;
+            showReport(screen, 10, 1);
+            t.feed(r.render(screen));
+            showReport(screen, c.line, c.column);
+            const std::string bytes = r.render(screen);
+            t.feed(bytes);
+            t.expectShows(screen, c.what);
+            if (!moveLines) {
+                EXPECT_EQ(bytes.find("\x1b[r"), std::string::npos) << c.what;
+                continue;
+            }
+            if (c.move) EXPECT_NE(bytes.find(c.move), std::string::npos) << c.what << ": " << bytes;
+            EXPECT_LE(bytes.size(), c.limit) << c.what;
+        }
+    }
+}
+
+TEST(ScreenRenderer, TerminalAlwaysEndsUpShowingTheScreen) {
+    std::mt19937 random(11);
+    MemoryScreen screen;
+    ScreenRenderer r(ScreenRenderer::Options{false, false, true});
+    Terminal t;
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int frame = 0; frame < 400; ++frame) {
+        switch (pick(0, 4)) {
+            case 0:  // a band of rows moves; new rows come in
+            case 1: {
+                const int a = pick(1, 24), b = pick(a + 1, 25), k = pick(1, b - a);
+                const bool up = pick(0, 1);
+                std::vector<std::vector<Cell>> rowsNow(26, std::vector<Cell>(81));
+                for (int row = 1; row <= 25; ++row)
+                    for (int col = 1; col <= 80; ++col) rowsNow[row][col] = screen.cell(col, row);
+                for (int row = a; row <= b; ++row) {
+                    const int from = up ? row + k : row - k;
+                    for (int col = 1; col <= 80; ++col)
+                        screen.setCell(col, row, from >= a && from <= b ? rowsNow[from][col]
+                                                                       : Cell{static_cast<std::uint8_t>('A' + pick(0, 25)), 0x1E});
+                }
+                break;
+            }
+            case 2:  // a few cells
+                for (int n = pick(1, 10); n > 0; --n)
+                    screen.setCell(pick(1, 80), pick(1, 25), {static_cast<std::uint8_t>('a' + pick(0, 3)), static_cast<std::uint8_t>(pick(0, 2) ? 0x07 : 0x4F)});
+                break;
+            case 3:
+                screen.setCursor(pick(1, 80), pick(1, 25));
+                screen.setCursorShape(pick(0, 2));
+                break;
+            default:
+                if (pick(0, 9) == 0) r.invalidate();
+                break;
+        }
+        t.feed(r.render(screen));
+        t.expectShows(screen, "frame " + std::to_string(frame));
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace

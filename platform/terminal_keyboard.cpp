@@ -9,12 +9,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/terminal_screen.h"
 #include "platform/terminal_session.h"
 
 namespace {
 // keyWaiting() is asked once per record by the engines: it looks at the
 // terminal, and updates the screen, no more often than this.
 constexpr std::int64_t lookIntervalMs = 30;
+// One look reads at most this much; what is left is read at the next look
+// (and holds back the time-out of a sequence cut at the end).
+constexpr std::size_t maxBytesPerLook = 1 << 20;
+constexpr KeyCode ctrlL = 12;
 constexpr KeyCode ctrlZ = 26;
 }  // namespace
 
@@ -24,29 +29,65 @@ std::int64_t monotonicMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd, TextScreen& screen, int escapeDelayMs)
+TerminalKeyboard::TerminalKeyboard(int fd, TerminalScreen& screen, int escapeDelayMs)
     : fd_(fd), screen_(screen), decoder_(escapeDelayMs), lastLook_(std::numeric_limits<std::int64_t>::min() / 2) {}
 
 void TerminalKeyboard::takeDecodedKeys() {
+    if (!decoder_.hasKey()) return;
+    // A resize may be waiting to be shown: whether the program can be seen
+    // is known after this.
+    screen_.present();
     while (decoder_.hasKey()) {
         const KeyCode k = decoder_.popKey();
-        if (k == ctrlZ && terminal_session::active() && terminal_session::canSuspend()) {
-            terminal_session::suspend();
-            screen_.present();  // the resume asked for a full repaint
-            continue;
+        if (screen_.inFullScreen()) {
+            if (k == ctrlZ && terminal_session::canSuspend()) {
+                terminal_session::suspend();
+                screen_.present();  // the resume asked for a full repaint
+                continue;
+            }
+            if (k == ctrlL) {
+                terminal_session::requestRepaint();
+                screen_.present();
+                continue;
+            }
+            if (screen_.showsTooSmallNotice()) continue;
         }
         keys_.push_back(k);
     }
 }
 
-void TerminalKeyboard::readAvailable(std::int64_t now) {
+bool TerminalKeyboard::readWaiting(std::int64_t now) {
     char buf[4096];
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n > 0) {
+    std::size_t total = 0;
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        const int rc = ::poll(&p, 1, 0);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc <= 0) return true;
+        if (p.revents & POLLNVAL) {
+            endOfInput_ = true;
+            return true;
+        }
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            endOfInput_ = true;
+            return true;
+        }
         decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), now);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        endOfInput_ = true;
+        total += static_cast<std::size_t>(n);
+        if (total >= maxBytesPerLook) return false;
+    }
+}
+
+void TerminalKeyboard::lookAtInput() {
+    if (!endOfInput_ && screen_.terminalGone()) endOfInput_ = true;
+    if (endOfInput_) {
         decoder_.expire(std::numeric_limits<std::int64_t>::max() / 2);  // what was begun is all there is
+    } else if (terminal_session::holdsTerminal()) {
+        const std::int64_t now = monotonicMs();
+        if (readWaiting(now)) decoder_.expire(now);
+        if (endOfInput_) decoder_.expire(std::numeric_limits<std::int64_t>::max() / 2);
     }
     takeDecodedKeys();
 }
@@ -54,11 +95,14 @@ void TerminalKeyboard::readAvailable(std::int64_t now) {
 void TerminalKeyboard::waitMs(std::int64_t timeoutMs) {
     const std::int64_t start = monotonicMs();
     for (;;) {
-        std::int64_t now = monotonicMs();
-        decoder_.expire(now);
-        takeDecodedKeys();
+        lookAtInput();
         if (!keys_.empty() || endOfInput_) return;
         screen_.present();
+        if (screen_.terminalGone()) {
+            endOfInput_ = true;
+            return;
+        }
+        const std::int64_t now = monotonicMs();
         int wait = -1;
         if (timeoutMs >= 0) {
             const std::int64_t left = timeoutMs - (now - start);
@@ -67,13 +111,14 @@ void TerminalKeyboard::waitMs(std::int64_t timeoutMs) {
         }
         const int expiry = decoder_.msUntilExpiry(now);
         if (expiry >= 0 && (wait < 0 || expiry < wait)) wait = expiry;
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {terminal_session::wakeupFd(), POLLIN, 0}};
-        const int rc = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
-        if (rc < 0) continue;  // EINTR: a signal; the loop presents what it asked for
-        now = monotonicMs();
-        if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) terminal_session::drainWakeups();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readAvailable(now);
-        if (fds[0].revents & POLLNVAL) endOfInput_ = true;
+        // In the background the terminal's input is the shell's: only a
+        // signal (the SIGCONT of "fg") wakes the wait.
+        pollfd fds[2];
+        nfds_t n = 0;
+        const int wakeFd = terminal_session::wakeupFd();
+        if (wakeFd >= 0) fds[n++] = {wakeFd, POLLIN, 0};
+        if (terminal_session::holdsTerminal()) fds[n++] = {fd_, POLLIN, 0};
+        if (::poll(fds, n, wait) > 0 && wakeFd >= 0 && (fds[0].revents & POLLIN)) terminal_session::drainWakeups();
     }
 }
 
@@ -84,10 +129,7 @@ bool TerminalKeyboard::keyWaiting() {
     if (now - lastLook_ < lookIntervalMs) return false;
     lastLook_ = now;
     screen_.present();
-    decoder_.expire(now);
-    pollfd fds[1] = {{fd_, POLLIN, 0}};
-    if (::poll(fds, 1, 0) > 0) readAvailable(now);
-    takeDecodedKeys();
+    lookAtInput();
     return !keys_.empty();
 }
 
@@ -113,7 +155,7 @@ KeyCode TerminalKeyboard::nextKey() {
 }
 
 void TerminalKeyboard::flush() {
-    ::tcflush(fd_, TCIFLUSH);
+    if (terminal_session::holdsTerminal()) ::tcflush(fd_, TCIFLUSH);
     decoder_.clear();
     keys_.clear();
 }

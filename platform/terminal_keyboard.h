@@ -4,16 +4,22 @@
 
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
-#include "platform/text_screen.h"
+
+class TerminalScreen;
 
 // Keys from a terminal in raw mode. Before it looks for keys it brings the
 // screen up to date, so what the program drew shows while it waits.
-// Ctrl+Z suspends the process (where job control exists) instead of
-// becoming a key. At the end of input (the terminal hung up) no key is
-// waiting and nextKey returns Esc.
+//
+// A few keys belong to the terminal, not to the program: Ctrl+Z suspends
+// the process (where job control exists), Ctrl+L repaints the whole screen.
+// While the screen shows the "too small" notice instead of the program,
+// keys are dropped: nobody can see what they would do. While the process
+// does not hold the terminal (continued in the background) it reads
+// nothing. At the end of input (the terminal hung up or went away) no key
+// is waiting and nextKey returns Esc.
 class TerminalKeyboard : public Keyboard {
 public:
-    TerminalKeyboard(int fd, TextScreen& screen, int escapeDelayMs = KeyDecoder::defaultEscapeDelayMs);
+    TerminalKeyboard(int fd, TerminalScreen& screen, int escapeDelayMs = KeyDecoder::defaultEscapeDelayMs);
 
     bool keyWaiting() override;
     bool waitForKey(int timeoutHundredths) override;
@@ -25,11 +31,15 @@ private:
     // Waits up to timeoutMs (-1: no limit) for a key; returns at once at
     // the end of input.
     void waitMs(std::int64_t timeoutMs);
-    void readAvailable(std::int64_t now);
+    // Reads every byte already waiting, then lets the decoder settle what
+    // timed out, then takes the decoded keys.
+    void lookAtInput();
+    // False when it stopped before the terminal had nothing more to give.
+    bool readWaiting(std::int64_t now);
     void takeDecodedKeys();
 
     int fd_;
-    TextScreen& screen_;
+    TerminalScreen& screen_;
     KeyDecoder decoder_;
     std::deque<KeyCode> keys_;
     bool endOfInput_ = false;

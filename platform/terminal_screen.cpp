@@ -1,44 +1,71 @@
 #include "platform/terminal_screen.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "platform/terminal_session.h"
 
 std::string terminalTooSmallNotice(int width, int height) {
     return "needs 80x25, have " + std::to_string(width) + "x" + std::to_string(height);
 }
 
+bool terminalCanAddressCursor(const char* term) {
+    if (!term || !*term) return false;
+    for (const char* none : {"dumb", "unknown", "emacs", "cons25-dumb"})
+        if (std::strcmp(term, none) == 0) return false;
+    return std::strncmp(term, "dumb-", 5) != 0;
+}
+
+std::string terminalRefusal(const std::string& programName, const std::string& terminalName) {
+    return programName + ": the terminal (TERM=" + terminalName +
+           ") cannot place the cursor; run it in a full-screen terminal such as xterm, or set TERM\n";
+}
+
 TerminalScreen::TerminalScreen(Options options)
-    : options_(options), renderer_(ScreenRenderer::Options{options.utf8, options.linuxConsole}) {}
+    : options_(std::move(options)), renderer_(ScreenRenderer::Options{options_.utf8, options_.linuxConsole}) {}
 
 TerminalScreen::~TerminalScreen() { leaveFullScreen(); }
 
 void TerminalScreen::send(const std::string& bytes) {
+    if (gone_) return;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(options_.outFd, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone; nothing to be done
+        if (n <= 0) {
+            // Hung up (EIO) or a broken pipe: nobody sees this terminal any more.
+            if (n == 0 || errno == EIO || errno == EPIPE || errno == ENXIO) gone_ = true;
+            return;
+        }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
 }
 
-void TerminalScreen::beep() { send("\a"); }
+void TerminalScreen::beep() {
+    if (fullScreen_ && !terminal_session::holdsTerminal()) return;
+    send("\a");
+}
 
 void TerminalScreen::enterFullScreen() {
     if (fullScreen_) return;
+    if (!options_.addressable) {
+        const std::string line = terminalRefusal(options_.programName, options_.terminalName);
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+        throw ProgramExit{1};
+    }
     terminal_session::Style style;
     style.linuxConsole = options_.linuxConsole;
     if (!terminal_session::begin(options_.inFd, options_.outFd, style)) return;
     fullScreen_ = true;
     noticeShown_ = false;
     renderer_.invalidate();
-    present();
+    // Nothing is painted yet: the first present() paints the program's first screen.
 }
 
 void TerminalScreen::leaveFullScreen() {
@@ -53,14 +80,14 @@ bool TerminalScreen::terminalLargeEnough() {
     if (::ioctl(options_.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
         return true;  // size unknown: draw and hope
     if (ws.ws_col >= columns && ws.ws_row >= rows) return true;
-    if (!noticeShown_)
-        send("\x1b[0m\x1b[2J\x1b[H" + terminalTooSmallNotice(ws.ws_col, ws.ws_row));
+    if (!noticeShown_) send("\x1b[0m\x1b[2J\x1b[H" + terminalTooSmallNotice(ws.ws_col, ws.ws_row));
     noticeShown_ = true;
     return false;
 }
 
 void TerminalScreen::present() {
-    if (!fullScreen_) return;
+    if (!fullScreen_ || gone_) return;
+    if (!terminal_session::holdsTerminal()) return;
     if (terminal_session::takeRepaintRequest()) {
         renderer_.invalidate();
         noticeShown_ = false;  // the size may have changed: the notice says the new one

@@ -6,9 +6,14 @@
 
 // The text screen on a real terminal. Cells reach the terminal when
 // present() is called (the keyboard does so when the program waits or
-// polls for a key), and only while the full-screen mode lasts. A terminal
-// smaller than 80 x 25 shows a notice instead; the cells are kept and shown
-// again once it is large enough.
+// polls for a key), only while the full-screen mode lasts and only while
+// the process holds the terminal (not stopped, not in the background). A
+// terminal smaller than 80 x 25 shows a notice instead; the cells are kept
+// and shown again once it is large enough.
+//
+// A terminal that cannot place the cursor (TERM unset, dumb or unknown) is
+// refused when full-screen mode begins: one line on standard error, and the
+// program ends with status 1 before anything is drawn.
 class TerminalScreen : public TextScreen {
 public:
     struct Options {
@@ -16,6 +21,9 @@ public:
         int outFd = 1;
         bool utf8 = true;
         bool linuxConsole = false;
+        bool addressable = true;     // false: refuse full-screen mode
+        std::string programName;     // for the refusal
+        std::string terminalName;
     };
 
     explicit TerminalScreen(Options options);
@@ -28,6 +36,12 @@ public:
     void leaveFullScreen() override;
     void present() override;
 
+    bool inFullScreen() const { return fullScreen_; }
+    // The notice stands where the program's screen should be.
+    bool showsTooSmallNotice() const { return fullScreen_ && noticeShown_; }
+    // A write found the terminal gone (hung up, or a broken pipe).
+    bool terminalGone() const { return gone_; }
+
 private:
     void send(const std::string& bytes);
     bool terminalLargeEnough();
@@ -36,7 +50,12 @@ private:
     ScreenRenderer renderer_;
     bool fullScreen_ = false;
     bool noticeShown_ = false;
+    bool gone_ = false;
 };
 
 // The notice shown while the terminal is too small.
 std::string terminalTooSmallNotice(int width, int height);
+// Can a terminal of this TERM place the cursor?
+bool terminalCanAddressCursor(const char* term);
+// The line a refused terminal gets on standard error.
+std::string terminalRefusal(const std::string& programName, const std::string& terminalName);

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -6,9 +7,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_screen.h"
 
@@ -55,25 +59,47 @@ protected:
         ASSERT_EQ(ioctl(emulator, TIOCSWINSZ, &ws), 0);
     }
 
+    TerminalScreen::Options options() const {
+        TerminalScreen::Options o;
+        o.inFd = terminal;
+        o.outFd = terminal;
+        return o;
+    }
+    // Nothing more came from the program.
+    bool quiet() {
+        pollfd p{emulator, POLLIN, 0};
+        return poll(&p, 1, 0) == 0;
+    }
+
     int emulator = -1, terminal = -1;
     termios original{};
     std::string received;
 };
 
 TEST_F(TerminalTest, FullScreenModeAndBack) {
-    TerminalScreen screen({terminal, terminal, true, false});
+    TerminalScreen screen(options());
     screen.enterFullScreen();
     termios raw{};
     ASSERT_EQ(tcgetattr(terminal, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
-    const std::string enter = readUntil("\x1b[?2026l");
+    const std::string enter = readUntil("\x1b[?25l");
     EXPECT_NE(enter.find("\x1b[?1049h\x1b[?1h\x1b=\x1b[?1036h"), std::string::npos);
     EXPECT_NE(enter.find("\x1b[?7l"), std::string::npos);
+    EXPECT_TRUE(quiet()) << "nothing is painted before the program's first screen";
 
+    // The first screen in one paint.
     screen.setCell(3, 2, {0xC9, 0x1E});
     screen.present();
-    EXPECT_NE(readUntil("\x1b[?2026l").find("\x1b[2;3H\x1b[0;93;44m\xe2\x95\x94"), std::string::npos);
+    const std::string first = readUntil("\x1b[?2026l");
+    EXPECT_EQ(first.find("\x1b[?2026h"), first.rfind("\x1b[?2026h"));
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(first.find("\x1b[0;93;44m\xe2\x95\x94"), std::string::npos);
+    screen.setCell(3, 2, {'x', 0x1E});
+    screen.present();
+    const std::string change = readUntil("\x1b[?2026l");
+    EXPECT_NE(change.find("\x1b[2;3H"), std::string::npos) << change;
+    EXPECT_EQ(change.find("\x1b[2J"), std::string::npos) << change;
 
     screen.leaveFullScreen();
     const std::string leave = readUntil("\x1b[?1049l");
@@ -87,13 +113,14 @@ TEST_F(TerminalTest, FullScreenModeAndBack) {
 
     screen.setCell(1, 1, {'x', 0x07});
     screen.present();  // nothing is drawn outside full-screen mode
+    EXPECT_TRUE(quiet());
     screen.enterFullScreen();  // a second time works as the first
-    EXPECT_NE(readUntil("\x1b[?2026l").find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(readUntil("\x1b[?25l").find("\x1b[?1049h"), std::string::npos);
     screen.leaveFullScreen();
 }
 
 TEST_F(TerminalTest, KeysArriveDecoded) {
-    TerminalScreen screen({terminal, terminal, true, false});
+    TerminalScreen screen(options());
     screen.enterFullScreen();
     TerminalKeyboard keys(terminal, screen);
     type("\x1b[Aq\x1bOP\r\x1b[1;5F");
@@ -109,7 +136,7 @@ TEST_F(TerminalTest, KeysArriveDecoded) {
 }
 
 TEST_F(TerminalTest, EndOfInputGivesEscAndNoWaitingKey) {
-    TerminalScreen screen({terminal, terminal, true, false});
+    TerminalScreen screen(options());
     TerminalKeyboard keys(terminal, screen);
     close(emulator);
     emulator = -1;
@@ -122,17 +149,131 @@ TEST_F(TerminalTest, EndOfInputGivesEscAndNoWaitingKey) {
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeAndKeepsTheScreen) {
     resize(60, 20);
-    TerminalScreen screen({terminal, terminal, true, false});
+    TerminalScreen screen(options());
     screen.setCell(1, 1, {'Q', 0x07});
     screen.enterFullScreen();
+    screen.present();
     EXPECT_NE(readUntil("have 60x20").find(terminalTooSmallNotice(60, 20)), std::string::npos);
 
     resize(100, 30);
     raise(SIGWINCH);  // what the kernel sends the foreground program
     screen.present();
     const std::string repaint = readUntil("\x1b[?2026l");
-    EXPECT_NE(repaint.find("\x1b[2J\x1b[1;1H\x1b[0;37;40mQ"), std::string::npos);
+    EXPECT_NE(repaint.find("\x1b[2J\x1b[H\x1b[0;37;40mQ"), std::string::npos);
     screen.leaveFullScreen();
+}
+
+TEST_F(TerminalTest, KeysPressedWhileTheNoticeShowsAreDropped) {
+    TerminalScreen screen(options());
+    TerminalKeyboard keys(terminal, screen);
+    screen.enterFullScreen();
+    screen.present();
+    resize(60, 20);
+    raise(SIGWINCH);
+    type("\r1");  // blind: nobody sees what they would do
+    EXPECT_FALSE(keys.waitForKey(20));
+    EXPECT_NE(readUntil("have 60x20").find(terminalTooSmallNotice(60, 20)), std::string::npos);
+    resize(80, 25);
+    raise(SIGWINCH);
+    type("2");
+    EXPECT_EQ(keys.nextKey(), '2');
+    screen.leaveFullScreen();
+}
+
+TEST_F(TerminalTest, CtrlLRepaintsEverythingAndIsNoKey) {
+    TerminalScreen screen(options());
+    TerminalKeyboard keys(terminal, screen);
+    screen.setCell(5, 5, {'M', 0x07});
+    screen.enterFullScreen();
+    screen.present();
+    readUntil("\x1b[?2026l");
+    type("\x0c");
+    EXPECT_FALSE(keys.waitForKey(20));
+    const std::string repaint = readUntil("\x1b[?2026l");
+    EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(repaint.find("M"), std::string::npos);
+    EXPECT_GT(repaint.size(), 2000u);
+    type("q");
+    EXPECT_EQ(keys.nextKey(), 'q');
+    screen.leaveFullScreen();
+}
+
+TEST_F(TerminalTest, ABrokenPipeIsTheTerminalGoingAway) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    close(pipeFds[0]);
+    TerminalScreen::Options o = options();
+    o.outFd = pipeFds[1];
+    TerminalScreen screen(o);
+    TerminalKeyboard keys(terminal, screen);
+    screen.enterFullScreen();
+    EXPECT_EQ(keys.nextKey(), Key::Esc);  // no hang, no death by SIGPIPE
+    EXPECT_TRUE(screen.terminalGone());
+    EXPECT_TRUE(keys.noKeyWillCome());
+    screen.leaveFullScreen();
+    close(pipeFds[1]);
+}
+
+TEST_F(TerminalTest, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythingIsDrawn) {
+    for (const char* term : {"", "dumb", "unknown", "emacs"}) EXPECT_FALSE(terminalCanAddressCursor(term)) << term;
+    EXPECT_FALSE(terminalCanAddressCursor(nullptr));
+    for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "st-256color", "vt100"})
+        EXPECT_TRUE(terminalCanAddressCursor(term)) << term;
+    TerminalScreen::Options o = options();
+    o.addressable = false;
+    o.programName = "qvdemo";
+    o.terminalName = "dumb";
+    TerminalScreen screen(o);
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const int savedErr = dup(STDERR_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    int code = -1;
+    try {
+        screen.enterFullScreen();
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    dup2(savedErr, STDERR_FILENO);
+    close(savedErr);
+    close(errPipe[1]);
+    char buf[512];
+    const ssize_t n = read(errPipe[0], buf, sizeof buf);
+    close(errPipe[0]);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0u), terminalRefusal("qvdemo", "dumb"));
+    EXPECT_EQ(terminalRefusal("qvdemo", "dumb").find('\n'), terminalRefusal("qvdemo", "dumb").size() - 1);
+    EXPECT_TRUE(quiet());
+    termios now{};
+    ASSERT_EQ(tcgetattr(terminal, &now), 0);
+    EXPECT_EQ(now.c_lflag, original.c_lflag);
+}
+
+// Each signal that ends a process by default, in a child process that holds
+// the terminal: it dies of that signal, the terminal given back first.
+TEST_F(TerminalTest, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
+    for (const int sig : {SIGXFSZ, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGPIPE, SIGTERM, SIGSYS,
+                          SIGTRAP, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+        received.clear();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TerminalScreen screen(options());
+            screen.enterFullScreen();
+            screen.present();
+            for (;;) pause();
+        }
+        readUntil("\x1b[?2026l");
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << " status " << status;
+        EXPECT_NE(readUntil("\x1b[?1049l").find("\x1b[?7h"), std::string::npos) << strsignal(sig);
+        termios back{};
+        ASSERT_EQ(tcgetattr(terminal, &back), 0);
+        EXPECT_EQ(back.c_lflag, original.c_lflag) << strsignal(sig);
+        tcsetattr(terminal, TCSANOW, &original);
+    }
 }
 
 }  // namespace
