@@ -279,7 +279,7 @@ TEST_F(Sheet, RunThatFailsWritingLeavesTheWorksheetAndNoCommandCopy) {
     EXPECT_EQ(files(), (std::set<std::string>{"BUDGET.WK1", "QVRBATCH.MSG", "SALES.QVR"}));
 }
 
-TEST_F(Sheet, EscAndYesStopsThePassAndTheShorterWorksheetEndsWithEof) {
+TEST_F(Sheet, EscAndYesStopsThePassAndLeavesTheWorksheetAsItWas) {
     const std::string head = bof() + range(0, 0, 0, 0) + label(0, 0, "A");
     tp.writeFile("BUDGET.WK1", head + label(0, 1, "B") + label(0, 2, "C") + eof());
     keys.type("BUDGET");
@@ -292,7 +292,9 @@ TEST_F(Sheet, EscAndYesStopsThePassAndTheShorterWorksheetEndsWithEof) {
     keys.pressDuringWork(Key::Esc);
     keys.press({'Y'});
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(tp.readFile("BUDGET.WK1"), bof() + range(0, 0, 0, 0) + label(0, 0, "A") + eof());
+    EXPECT_EQ(tp.readFile("BUDGET.WK1"), head + label(0, 1, "B") + label(0, 2, "C") + eof())
+        << "a worksheet cut off at the stop would lose its other cells";
+    EXPECT_EQ(files(), (std::set<std::string>{"BUDGET.WK1", "SALES.QVR"}));
 }
 
 TEST_F(Sheet, InteractiveRunAsksBeforeReplacingAndShowsWhatItUpdates) {

@@ -64,6 +64,12 @@ public:
         counters_.stopRequested = false;
         showEscHint(t_);
         pass();
+        // A worksheet cut off where the user stopped would lose every cell
+        // after that point: the old one stays.
+        if (counters_.stopRequested) {
+            reportFailure(rt_, "Stopped; " + fileBaseName(sheet_.outputName) + " not changed");
+            endRun(t_);
+        }
         finishWorksheet(t_, lastOpcode_);
         if (!putWorksheetInPlace(t_)) endRun(t_);
         logLine(rt_, intText(counters_.totalCellsTransferred) + " Cell(s) transferred.");
@@ -92,15 +98,9 @@ private:
         } while (lastOpcode_ != opcode::eof && !counters_.stopRequested);
     }
 
-    // Not enough memory for the sources: the output is finished as after a
-    // stop, so it stays a readable worksheet, and the run ends.
-    void endAfterShortage() {
-        if (sheet_.outputOpen) {
-            finishWorksheet(t_, noOpcode);
-            putWorksheetInPlace(t_);
-        }
-        endRun(t_);
-    }
+    // Not enough memory for the sources: as after a stop, the worksheet
+    // stays as it was.
+    void endAfterShortage() { endRun(t_); }
 
     Runtime& rt_;
     WorksheetPass sheet_;
