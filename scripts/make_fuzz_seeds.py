@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into fuzz/seeds/<target>/ from
 the samples and the help files, each seed shaped as its target reads its
-input. Run it again when a sample changes: python3 scripts/make_fuzz_seeds.py"""
+input. Seeds of other names in those folders are left as they are. Run it again when a sample changes: python3 scripts/make_fuzz_seeds.py"""
 import pathlib
-import shutil
 
 top = pathlib.Path(__file__).resolve().parent.parent
 samples = top / "samples"
@@ -19,9 +18,6 @@ def put(target, name, data):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(data)
 
-
-if seeds.exists():
-    shutil.rmtree(seeds)
 
 sales = sample("SALES.QVR")
 orders = sample("ORDERS.TXT")
@@ -77,3 +73,15 @@ removed_block = bytes([8, 2, 0, 4, 0, 9, 0, 12, 0])
 put("report_engine_fuzz", "ORDERS-REMOVED-LINES", bytes([3]) + layout[1:] + visits + removed_block + orders)
 utf8 = "Name\tCity\r\nJürgen\tZürich\r\n│ box │\r\n".encode()
 put("report_engine_fuzz", "UTF8-TABS", layout + visits + no_selection + utf8)
+
+# Transfer commands: the text after "QVR:", run against the target's own
+# small record file DATA.
+commands = {
+    "fields-and-records": 'DATA/F1:2/R1:2',
+    "repeated-constant": 'DATA/CF1=[A1]/F2/D/T"x//y"',
+    "sum-across": 'DATA/F2/SUM/G3/H',
+    "named-field-condition": "DATA/F'CITY'/CF2>=-5/U/L2",
+    "remark-unknown": 'DATA/F*/. remark/R2:*/V/X',
+}
+for name, text in commands.items():
+    put("command_parser_fuzz", name, text.encode())

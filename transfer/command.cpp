@@ -27,7 +27,6 @@ constexpr int valueCountRow = 16;
 constexpr int valueCountColumn = 35;
 constexpr int replacementRow = 16;
 constexpr int hintRow = 22;
-constexpr std::int16_t defaultCellLimit = 32767;
 constexpr std::int16_t repeatAllExecutions = 8192;
 
 const CharSet stopAnswers = charSetOf("\x1bNYny");
