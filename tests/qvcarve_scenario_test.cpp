@@ -524,7 +524,7 @@ TEST_F(QvcarveScenario, SampleReportCarvesWithBothDescriptions) {
 TEST_F(QvcarveScenario, ConsoleHelpPrintsTheCommandLineForms) {
     EXPECT_EQ(run({"/H"}), 0);
     EXPECT_EQ(tp.console.text.rfind("\n<b>QVCARVE - data preparation</b>\n", 0), 0u) << tp.console.text;
-    EXPECT_NE(tp.console.text.find("  QVCARVE report [description]\n"), std::string::npos);
+    EXPECT_NE(tp.console.text.find("  qvcarve report [description]\n"), std::string::npos);
     EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
 }
 
