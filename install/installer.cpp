@@ -287,8 +287,9 @@ private:
         out_.write(ShortString(28, ' ') + first);
         line();
         // A Linux shell takes neither the backslashes nor the bare name.
-        out_.write(ShortString(28, ' ') + "(in a shell: cd '" + fs_.hostPath(typedTarget_) + "' && ./" +
-                   programTable[0] + ")");
+        std::string folder;
+        for (char c : fs_.hostPath(typedTarget_)) folder += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        out_.write("In a shell: cd '" + folder + "' && ./" + programTable[0]);
         line();
         out_.write(dashes);
         line();

@@ -183,9 +183,8 @@ TEST_F(InstallerTest, InstallsBothDiskettesOnDriveD) {
                   "\n"
                   "To start VELTRAMOND enter : CD \\VELTRAM\n"
                   "                            QVCARVE\n"
-                  "                            (in a shell: cd '" +
-                  (hd / "VELTRAM").string() +
-                  "' && ./QVCARVE.EXE)\n" + dashes + "\n");
+                  "In a shell: cd '" +
+                  (hd / "VELTRAM").string() + "' && ./QVCARVE.EXE\n" + dashes + "\n");
     // Each name replaces the one before on its line.
     EXPECT_NE(tp.console.text.find(std::string(13, '\b') + "  QVCARVE.EXE" + std::string(13, '\b') + "         done"),
               std::string::npos);
