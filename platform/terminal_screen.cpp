@@ -21,8 +21,8 @@ bool terminalCanAddressCursor(const char* term) {
 }
 
 std::string terminalRefusal(const std::string& programName, const std::string& terminalName) {
-    return programName + ": the terminal (TERM=" + terminalName +
-           ") cannot place the cursor; run it in a full-screen terminal such as xterm, or set TERM\n";
+    const std::string term = terminalName.empty() ? "TERM is not set" : "TERM=" + terminalName;
+    return programName + ": " + term + ": this terminal cannot place the cursor\n";
 }
 
 TerminalScreen::TerminalScreen(Options options)

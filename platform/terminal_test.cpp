@@ -242,6 +242,7 @@ TEST_F(TerminalTest, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythingIsD
     close(errPipe[0]);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0u), terminalRefusal("qvdemo", "dumb"));
+    EXPECT_EQ(terminalRefusal("qvdemo", "").find("TERM is not set"), 8u);
     EXPECT_EQ(terminalRefusal("qvdemo", "dumb").find('\n'), terminalRefusal("qvdemo", "dumb").size() - 1);
     EXPECT_TRUE(quiet());
     termios now{};

@@ -138,6 +138,74 @@ start_demo && {
   expect_restored 0
 }
 
+echo "-- keys pressed while the pane is too small are dropped"
+start_demo && {
+  pid=$(children_of "$(children_of "$(tm display -p -t "$session" '#{pane_pid}')")")
+  tm resize-window -t "$session" -x 60 -y 20
+  wait_for "needs 80x25, have 60x20"
+  read_before=$(awk '/^rchar/ { print $2 }' "/proc/$pid/io")
+  send Enter   # would take "1. Say hello" unseen
+  deadline=$((SECONDS + 10))
+  while (($(awk '/^rchar/ { print $2 }' "/proc/$pid/io") == read_before)) && ((SECONDS < deadline)); do sleep 0.05; done
+  tm resize-window -t "$session" -x 80 -y 25
+  wait_for "1. Say hello"   # the whole frame comes in one write
+  if pane | grep -qF "Hello from the demo."; then fail "a key pressed under the notice was acted on"; fi
+  send Escape
+  wait_for "End the demo (Y/N) ?"
+  send y
+  expect_restored 0
+}
+
+echo "-- Ctrl+L after another program wrote over the screen"
+start_demo && {
+  wait_for "1. Say hello"
+  printf '\033[12;20HSCRIBBLED BY ANOTHER PROGRAM' > "$(tm display -p -t "$session" '#{pane_tty}')"
+  wait_for "SCRIBBLED BY ANOTHER PROGRAM"
+  send C-l
+  deadline=$((SECONDS + 10))
+  while pane | grep -qF "SCRIBBLED" && ((SECONDS < deadline)); do sleep 0.05; done
+  if pane | grep -qF "SCRIBBLED"; then fail "Ctrl+L left the other program's text"; fi
+  wait_for "1. Say hello"
+  wait_for "╚═════"
+  send Escape
+  wait_for "End the demo (Y/N) ?"
+  send y
+  expect_restored 0
+}
+
+echo "-- Ctrl+Z and bg: not a byte while in the background"
+start_demo && {
+  send C-z
+  wait_for "Stopped"
+  : > "$work/background.bytes"
+  tm pipe-pane -t "$session" -o "cat >> $work/background.bytes"
+  send "bg; sleep 2.5; echo IN-THE-BACKGROUND-DONE" Enter   # the live clock would have drawn twice
+  wait_for "IN-THE-BACKGROUND-DONE"
+  tm pipe-pane -t "$session"
+  grep -qF "IN-THE-BACKGROUND-DONE" "$work/background.bytes" || fail "the pane's output was not captured"
+  if grep -qaF $'\e[?2026h' "$work/background.bytes" || grep -qaF $'\e[2;' "$work/background.bytes"; then
+    fail "the program wrote while in the background: $(od -c "$work/background.bytes" | head -20)"
+  fi
+  expect_alternate 0 "while in the background"
+  send "fg" Enter
+  wait_for "[Terminal demo]"
+  expect_alternate 1 "after fg"
+  wait_for "2. Say goodbye"
+  send Escape
+  wait_for "End the demo (Y/N) ?"
+  send y
+  expect_restored 0
+}
+
+echo "-- TERM=dumb is refused before anything is drawn"
+shell_ready && {
+  send "TERM=dumb $demo; echo EXIT=\$?" Enter
+  wait_for "EXIT=1"
+  wait_for "TERM=dumb: this terminal cannot place the cursor"
+  expect_alternate 0 "TERM=dumb"
+  if pane | grep -qF "[Terminal demo]"; then fail "TERM=dumb drew the screen"; fi
+}
+
 if ((failures)); then
   echo "$failures failed"
   exit 1
