@@ -16,58 +16,8 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "convert/conversion.h"
+#include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
-
-struct FieldSpec {
-    std::string name;
-    char type = 'C';
-    int length = 0;
-    int decimals = 0;
-    int integerWidth = 0;
-};
-
-inline void appendWord(std::string& s, int v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-
-// A record file: header, descriptors, then each record as the concatenation
-// of its field values. recordCount -1 counts the records given.
-inline std::string recordFileBytes(const std::vector<FieldSpec>& fields,
-                                   const std::vector<std::vector<std::string>>& records, int recordCount = -1) {
-    int recordLength = 0;
-    for (const FieldSpec& f : fields) recordLength += f.length;
-    std::string s = "QVR";
-    s += '\1';
-    s.append(6, '\0');
-    appendWord(s, recordLength);
-    appendWord(s, recordCount < 0 ? static_cast<int>(records.size()) : recordCount);
-    appendWord(s, static_cast<int>(fields.size()));
-    s += "Q&V";
-    s.append(13, '\0');
-    int start = 1;
-    for (const FieldSpec& f : fields) {
-        std::string name = f.name.substr(0, 11);
-        s += name;
-        s.append(11 - name.size(), '\0');
-        s += f.type;
-        appendWord(s, f.length);
-        s += static_cast<char>(f.decimals);
-        s += static_cast<char>(f.integerWidth);
-        appendWord(s, start);
-        s.append(14, '\0');
-        start += f.length;
-    }
-    for (const auto& record : records) {
-        if (record.size() != fields.size()) throw std::logic_error("a record needs one value per field");
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (static_cast<int>(record[i].size()) != fields[i].length)
-                throw std::logic_error("value of field " + fields[i].name + " has the wrong length");
-            s += record[i];
-        }
-    }
-    return s;
-}
 
 // Keys typed ahead are seen by the poll of the run; once they are used up no
 // key is waiting, and a read that blocks gets Esc, as at the end of input.

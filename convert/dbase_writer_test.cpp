@@ -5,11 +5,7 @@ namespace {
 // The test platform's clock says 19 December 1988.
 constexpr char year = 88, month = 12, day = 19;
 
-std::string word(int v) {
-    std::string s;
-    appendWord(s, v);
-    return s;
-}
+std::string word(int v) { return wordBytes(v); }
 std::string zeros(int n) { return std::string(static_cast<std::size_t>(n), '\0'); }
 std::string name11(const std::string& name) { return name + zeros(11 - static_cast<int>(name.size())); }
 

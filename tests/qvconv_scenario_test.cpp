@@ -12,86 +12,16 @@
 #include "common/runtime.h"
 #include "common/startup.h"
 #include "convert/qvconv.h"
+#include "tests/support/person_keyboard.h"
+#include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 
 namespace {
 
-// Scripted keys that behave like a person at the keyboard: a key is there
-// for the program's next read, but the check "is a key waiting?" made while
-// the program works sees only keys pressed during the work. At the end of
-// the script every read gets Esc, like the real keyboard at the end of input.
-// The screen is kept at every read.
-class PersonKeyboard : public Keyboard {
-public:
-    PersonKeyboard(VirtualClock& clock, const MemoryScreen& screen) : clock_(clock), screen_(screen) {}
-
-    void press(std::initializer_list<KeyCode> ks) {
-        for (KeyCode k : ks) keys_.push_back({k, false});
-    }
-    void type(const std::string& text) {
-        for (unsigned char c : text) keys_.push_back({static_cast<KeyCode>(c), false});
-    }
-    void pressDuringWork(KeyCode k) { keys_.push_back({k, true}); }
-    std::size_t remaining() const { return keys_.size(); }
-
-    bool keyWaiting() override { return !keys_.empty() && keys_.front().duringWork; }
-    bool waitForKey(int timeoutHundredths) override {
-        if (keys_.empty()) {
-            if (++waitsAfterEnd_ > 100000) throw std::runtime_error("the program keeps waiting for keys");
-            clock_.advance(std::max(timeoutHundredths, 1));
-        }
-        return true;
-    }
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        if (keys_.empty()) {
-            if (++readsAfterEnd_ > 100) throw std::runtime_error("the program keeps reading keys");
-            return Key::Esc;
-        }
-        const KeyCode k = keys_.front().key;
-        keys_.pop_front();
-        return k;
-    }
-    void flush() override {}
-
-    std::vector<MemoryScreen> shots;
-
-private:
-    struct Press {
-        KeyCode key;
-        bool duringWork;
-    };
-    VirtualClock& clock_;
-    const MemoryScreen& screen_;
-    std::deque<Press> keys_;
-    int readsAfterEnd_ = 0;
-    int waitsAfterEnd_ = 0;
-};
-
-std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
-struct Field {
-    std::string name;
-    char type;
-    int length;
-    int decimals = 0;
-    int integerWidth = 0;
-};
-
+std::string word(int v) { return wordBytes(v); }
+using Field = FieldSpec;
 std::string recordFile(const std::vector<Field>& fields, int recordCount, const std::string& data) {
-    int recordLength = 0;
-    for (const Field& f : fields) recordLength += f.length;
-    std::string s = std::string("QVR\x01", 4) + std::string(6, '\0') + word(recordLength) + word(recordCount) +
-                    word(static_cast<int>(fields.size())) + "Q&V" + std::string(13, '\0');
-    int start = 1;
-    for (const Field& f : fields) {
-        std::string name = f.name;
-        name.resize(11, '\0');
-        s += name + f.type + word(f.length) + static_cast<char>(f.decimals) + static_cast<char>(f.integerWidth) +
-             word(start) + std::string(14, '\0');
-        start += f.length;
-    }
-    return s + data;
+    return recordFileBytes(fields, recordCount, data);
 }
 
 // Two fields, NAME (C 6) and AMOUNT (N 8, two decimals), two records.
@@ -201,7 +131,7 @@ public:
     }
 
     TestPlatform tp;
-    PersonKeyboard keys{tp.clock, tp.screen};
+    PersonKeyboard keys{tp.clock, &tp.screen};
     Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
 };
 

@@ -11,12 +11,14 @@
 #include <stdexcept>
 
 #include "common/runtime.h"
+#include "tests/support/person_keyboard.h"
+#include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 #include "transfer/qvsheet.h"
 
 namespace {
 
-std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string word(int v) { return wordBytes(v); }
 std::string record(int op, const std::string& body) { return word(op) + word(static_cast<int>(body.size())) + body; }
 std::string cell(int col, int row, char format = '\xFF') { return std::string(1, format) + word(col) + word(row); }
 std::string bof(int version = 0x0406) { return record(0, word(version)); }
@@ -35,75 +37,14 @@ std::string blank(int col, int row, char format) { return record(12, cell(col, r
 // Column settings and the like: copied, never looked into.
 std::string other() { return record(8, std::string("\x01\x00\x0C", 3)); }
 
-struct Field {
-    std::string name;
-    char type;
-    int length;
-    int decimals = 0;
-    int integerWidth = 0;
-};
+using Field = FieldSpec;
 std::string recordFile(const std::vector<Field>& fields, int recordCount, const std::string& data) {
-    int recordLength = 0;
-    for (const Field& f : fields) recordLength += f.length;
-    std::string s = std::string("QVR\x01", 4) + std::string(6, '\0') + word(recordLength) + word(recordCount) +
-                    word(static_cast<int>(fields.size())) + "Q&V" + std::string(13, '\0');
-    int start = 1;
-    for (const Field& f : fields) {
-        std::string name = f.name;
-        name.resize(11, '\0');
-        s += name + f.type + word(f.length) + static_cast<char>(f.decimals) + static_cast<char>(f.integerWidth) +
-             word(start) + std::string(14, '\0');
-        start += f.length;
-    }
-    return s + data;
+    return recordFileBytes(fields, recordCount, data);
 }
 // NAME (C 6) and AMOUNT (N 8, two decimals): SMITH 1,234.50 and JONES 7.00.
 std::string sales() {
     return recordFile({{"NAME", 'C', 6}, {"AMOUNT", 'N', 8, 2, 5}}, 2, "SMITH 1,234.50JONES     7.00");
 }
-
-// Keys like a person's: the check "is a key waiting?" made while the
-// program works sees only keys pressed during the work; at the end of the
-// script every read gets Esc.
-class PersonKeyboard : public Keyboard {
-public:
-    explicit PersonKeyboard(VirtualClock& clock) : clock_(clock) {}
-    void press(std::initializer_list<KeyCode> ks) {
-        for (KeyCode k : ks) keys_.push_back({k, false});
-    }
-    void type(const std::string& text) {
-        for (unsigned char c : text) keys_.push_back({static_cast<KeyCode>(c), false});
-    }
-    void pressDuringWork(KeyCode k) { keys_.push_back({k, true}); }
-    bool keyWaiting() override { return !keys_.empty() && keys_.front().duringWork; }
-    bool waitForKey(int timeoutHundredths) override {
-        if (keys_.empty()) {
-            if (++waits_ > 100000) throw std::runtime_error("the program keeps waiting for keys");
-            clock_.advance(std::max(timeoutHundredths, 1));
-        }
-        return true;
-    }
-    KeyCode nextKey() override {
-        if (keys_.empty()) {
-            if (++reads_ > 100) throw std::runtime_error("the program keeps reading keys");
-            return Key::Esc;
-        }
-        const KeyCode k = keys_.front().key;
-        keys_.pop_front();
-        return k;
-    }
-    void flush() override {}
-
-private:
-    struct Press {
-        KeyCode key;
-        bool duringWork;
-    };
-    VirtualClock& clock_;
-    std::deque<Press> keys_;
-    int reads_ = 0;
-    int waits_ = 0;
-};
 
 class Sheet : public ::testing::Test {
 protected:
