@@ -108,7 +108,9 @@ void ReportWindow::readLineInto(ShortString& line) {
         return;
     }
     const std::int32_t start = in.position;
-    readLineText(line);
+    in.readUntilLineEnd(line, longestLine + 1);
+    if (!shownAsRead(line)) [[unlikely]]
+        readLineRest(line);
     if (in.atEnd) {
         // A last line of zero-width marks only is still a line.
         if (in.position == start) pastEndLines_ = 1;
@@ -120,25 +122,29 @@ void ReportWindow::readLineInto(ShortString& line) {
     }
 }
 
-namespace {
-// Characters of a line that are its bytes: no TAB, and in a report read as
-// UTF-8 nothing beyond ASCII.
-bool bytesAreCharacters(const ShortString& line, bool utf8) {
+// Whether the bytes read for a line (at most 255 of them) are its
+// characters as they are: the line is not longer, has no TAB, and in a
+// report read as UTF-8 nothing beyond ASCII.
+bool ReportWindow::shownAsRead(const ShortString& line) const {
+    if (line.size() > static_cast<std::size_t>(longestLine)) return false;
+    if (plain_) return true;
     bool plain = true;
-    if (utf8)
+    if (scan_.utf8)
         for (char c : line) plain &= static_cast<std::uint8_t>(c) < 0x80;
     return plain && std::memchr(line.data(), '\t', line.size()) == nullptr;
 }
-}  // namespace
 
 // The characters from the read position to the line end, which stays
 // unread; a longer line is cut to its first 254 characters.
 void ReportWindow::readLineText(ShortString& line) {
+    rt_.bufferedInput.readUntilLineEnd(line, longestLine + 1);
+    if (!shownAsRead(line)) readLineRest(line);
+}
+
+// The line whose first bytes (up to 255) are in `line`, as characters.
+void ReportWindow::readLineRest(ShortString& line) {
     BufferedFile& in = rt_.bufferedInput;
     constexpr std::size_t mostShown = longestLine + 1;
-    in.readUntilLineEnd(line, static_cast<int>(mostShown));
-    if (line.size() < mostShown && (plain_ || bytesAreCharacters(line, scan_.utf8))) [[likely]]
-        return;
     raw_.swap(line);
     line.clear();
     ReportLineBuilder put(line);

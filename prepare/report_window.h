@@ -122,6 +122,8 @@ public:
 private:
     void readLineInto(ShortString& line);
     void readLineText(ShortString& line);
+    bool shownAsRead(const ShortString& line) const;
+    void readLineRest(ShortString& line);
     void appendCharacters(ReportLineBuilder& put);
     void readPreviousLineInto(ShortString& line);
     std::uint8_t byteAt(std::int32_t position);
