@@ -1,11 +1,13 @@
 #include "transfer/sources.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/file_chooser.h"
 #include "common/file_names.h"
 #include "common/prompts.h"
+#include "common/report_text.h"
 #include "common/runtime.h"
 #include "common/startup.h"
 
@@ -18,6 +20,28 @@ constexpr std::int32_t dbase2DataStart = 521;
 constexpr int dbase2MostFields = 32;
 constexpr int dbaseMostDecimals = 30;
 constexpr int recordFileArea = 32;
+
+// Language drivers of dBASE III headers that mean the Windows character
+// set (code page 1252): what other programs write, GDAL among them.
+constexpr int languageDriverOffset = 29;
+bool isAnsiDriver(std::uint8_t driver) { return driver == 0x03 || (driver >= 0x57 && driver <= 0x59); }
+
+// Code page 1252 above 0x7F to code page 437, look-alikes where it lacks one.
+const std::array<std::uint8_t, 128>& ansiToCp437() {
+    static const std::array<std::uint8_t, 128> table = [] {
+        constexpr char32_t windows80[32] = {
+            0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+        std::array<std::uint8_t, 128> t{};
+        for (int i = 0; i < 128; ++i) {
+            const char32_t c = i < 32 ? windows80[i] : static_cast<char32_t>(0x80 + i);
+            t[static_cast<std::size_t>(i)] = c >= 0x80 && c < 0xA0 ? '?' : cp437For(c).byte;
+        }
+        return t;
+    }();
+    return table;
+}
 
 std::int16_t wordAt(const std::uint8_t* a, int offset) {
     return static_cast<std::int16_t>(a[offset] | (a[offset + 1] << 8));
@@ -217,6 +241,7 @@ bool readDbase3Layout(BufferedFile& file, SourceTable& table) {
         if (!appendDbaseField(table, d, d[11], d[16], d[17], nextStart)) return false;
     }
     table.dataStart = headerLength;
+    table.ansiText = isAnsiDriver(h[languageDriverOffset]);
     return true;
 }
 
@@ -296,6 +321,9 @@ ShortString readSourceField(SourceList& s, const FieldDescriptor& field, bool ke
     e.file.seekInput(e.recordPosition + field.start - 1);
     ShortString text(static_cast<std::size_t>(std::max<int>(field.length, 0)), '\0');
     e.file.readBytes(text.data(), static_cast<int>(text.size()));
+    if (e.table.ansiText)
+        for (char& c : text)
+            if (static_cast<std::uint8_t>(c) >= 0x80) c = static_cast<char>(ansiToCp437()[static_cast<std::uint8_t>(c) - 0x80]);
     if (keepPosition) e.file.seekInput(kept);
     return text;
 }

@@ -36,6 +36,9 @@ struct SourceTable {
     // from 1 inside the record. Every field lies inside the record.
     FieldList fields;
     std::int32_t dataStart = 0;
+    // A dBASE III file whose language driver names the Windows (ANSI)
+    // character set: its texts are read as code page 437.
+    bool ansiText = false;
 };
 
 struct SourceEntry {
@@ -94,7 +97,7 @@ void closeSource(SourceList& sources);
 // name; by number: the field at that position (from 1). On success number
 // is the field's position.
 const FieldDescriptor* findField(SourceList& sources, bool byName, const ShortString& name, std::int16_t& number);
-// The field's bytes in the record at recordPosition.
+// The field's bytes in the record at recordPosition (in code page 437).
 ShortString readSourceField(SourceList& sources, const FieldDescriptor& field, bool keepPosition);
 
 // Makes room for bytes more by releasing the oldest description whose file

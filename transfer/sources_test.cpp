@@ -215,8 +215,8 @@ TEST_F(SourcesTest, BadFilesAreWrongFormatAndLeaveNothing) {
 }
 
 TEST_F(SourcesTest, RealDbase3FileReadAsWritten) {
-    // Written by GDAL 3.6 (ogr2ogr) from a CSV file: text, integer, real
-    // and date fields, the end-of-file byte behind the records.
+    // Written by GDAL 3.6 (ogr2ogr) from a UTF-8 CSV file: text, integer,
+    // real and date fields, the end-of-file byte behind the records.
     tp.writeFile("BOOKS/TOWNS.DBF", readSourceFile("transfer/testdata/TOWNS.DBF"));
     ASSERT_TRUE(openSource(sources, "TOWNS"));
     const SourceTable& t = currentTable(sources);
@@ -225,7 +225,10 @@ TEST_F(SourcesTest, RealDbase3FileReadAsWritten) {
     std::vector<std::string> types;
     for (const FieldDescriptor& f : t.fields) types.push_back(f.name + f.type);
     EXPECT_EQ(types, (std::vector<std::string>{"TOWN      C", "PEOPLE    N", "AREA      N", "FOUNDED   C"}));
-    currentSource(sources).recordPosition += 2 * t.recordLength;
+    // Its texts are in the Windows character set, as its header says.
+    currentSource(sources).recordPosition += t.recordLength;
+    EXPECT_EQ(field(1), "Sao Tom\x82    ");
+    currentSource(sources).recordPosition += t.recordLength;
     EXPECT_EQ(field(1), "Brennholt   ");
     EXPECT_EQ(field(2), "   -42");
     EXPECT_EQ(field(3), "   0.125");
