@@ -98,7 +98,7 @@ void ScreenRenderer::paintCells(Shown& t, std::string& out, const TextScreen& sc
     }
 }
 
-bool ScreenRenderer::moveRows(Shown& t, std::string& out, const TextScreen& screen) const {
+bool ScreenRenderer::findMove(const Shown& t, const TextScreen& screen, Move& move) const {
     std::array<std::uint64_t, rows + 1> fresh{}, old{};
     std::array<bool, rows + 1> oldKnown{};
     const auto hashRow = [](const Cell* cells) {
@@ -148,11 +148,17 @@ bool ScreenRenderer::moveRows(Shown& t, std::string& out, const TextScreen& scre
         }
     }
     if (bestGain == 0) return false;
-
     // Up: the region runs from the first row to the last old row moved;
     // down: from the first old row moved to the last row.
-    const int up = bestShift > 0 ? bestShift : 0, down = bestShift < 0 ? -bestShift : 0;
-    const int top = bestFirst - down, bottom = bestLast + up;
+    move.amount = bestShift;
+    move.top = bestFirst - (bestShift < 0 ? -bestShift : 0);
+    move.bottom = bestLast + (bestShift > 0 ? bestShift : 0);
+    return true;
+}
+
+void ScreenRenderer::applyMove(Shown& t, std::string& out, const Move& move) const {
+    const int up = move.amount > 0 ? move.amount : 0, down = move.amount < 0 ? -move.amount : 0;
+    const int top = move.top, bottom = move.bottom;
     const bool region = top != 1 || bottom != rows;
     hideCursor(t, out);
     if (region) out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
@@ -173,7 +179,6 @@ bool ScreenRenderer::moveRows(Shown& t, std::string& out, const TextScreen& scre
         for (int r = bottom; r >= top + down; --r) copyRow(r, r - down);
         for (int r = top; r < top + down; ++r) forgetRow(r);
     }
-    return true;
 }
 
 std::string ScreenRenderer::render(const TextScreen& screen) {
@@ -187,10 +192,19 @@ std::string ScreenRenderer::render(const TextScreen& screen) {
     } else {
         Shown cells = shown_;
         paintCells(cells, out, screen);
-        if (options_.moveLines && !out.empty()) {
-            Shown moved = shown_;
-            std::string viaMove;
-            if (moveRows(moved, viaMove, screen)) {
+        Move found;
+        if (options_.moveLines && !out.empty() && findMove(shown_, screen, found)) {
+            // The rows just outside the run (a highlighted line moving with
+            // the text, say) may be cheaper moved along: each way is tried.
+            const int amount = found.amount < 0 ? -found.amount : found.amount;
+            for (const int wider : {0, 1, 2, 3}) {
+                Move m = found;
+                m.top -= wider & 1;
+                m.bottom += (wider >> 1) & 1;
+                if (m.top < 1 || m.bottom > rows || m.bottom - m.top + 1 <= amount) continue;
+                Shown moved = shown_;
+                std::string viaMove;
+                applyMove(moved, viaMove, m);
                 paintCells(moved, viaMove, screen);
                 if (viaMove.size() < out.size()) {
                     out = std::move(viaMove);

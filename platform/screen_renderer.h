@@ -61,9 +61,15 @@ private:
     void hideCursor(Shown& t, std::string& out) const;
     void moveForWriting(Shown& t, std::string& out, const TextScreen& screen, int col, int row) const;
     void paintCells(Shown& t, std::string& out, const TextScreen& screen) const;
-    // Moves rows on the terminal when some row of the screen is a row the
-    // terminal shows elsewhere; false when none is.
-    bool moveRows(Shown& t, std::string& out, const TextScreen& screen) const;
+    // Rows top..bottom of the terminal moved up by amount (down when
+    // negative), the rows that come in left to be painted.
+    struct Move {
+        int amount = 0, top = 0, bottom = 0;
+    };
+    // The move that saves the most rows from being painted, when some row
+    // of the screen is a row the terminal shows elsewhere.
+    bool findMove(const Shown& t, const TextScreen& screen, Move& move) const;
+    void applyMove(Shown& t, std::string& out, const Move& move) const;
 
     Options options_;
     Shown shown_;
