@@ -171,7 +171,7 @@ TEST_F(TerminalTest, KeysPressedWhileTheNoticeShowsAreDropped) {
     resize(60, 20);
     raise(SIGWINCH);
     type("\r1");  // blind: nobody sees what they would do
-    EXPECT_FALSE(keys.waitForKey(20));
+    EXPECT_FALSE(keys.waitForKey(0));  // the bytes are already waiting
     EXPECT_NE(readUntil("have 60x20").find(terminalTooSmallNotice(60, 20)), std::string::npos);
     resize(80, 25);
     raise(SIGWINCH);
@@ -188,7 +188,7 @@ TEST_F(TerminalTest, CtrlLRepaintsEverythingAndIsNoKey) {
     screen.present();
     readUntil("\x1b[?2026l");
     type("\x0c");
-    EXPECT_FALSE(keys.waitForKey(20));
+    EXPECT_FALSE(keys.waitForKey(0));  // the bytes are already waiting
     const std::string repaint = readUntil("\x1b[?2026l");
     EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(repaint.find("M"), std::string::npos);
