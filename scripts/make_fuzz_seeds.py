@@ -85,3 +85,8 @@ commands = {
 }
 for name, text in commands.items():
     put("command_parser_fuzz", name, text.encode())
+
+# A worksheet after its opening record, which the target writes itself.
+budget = sample("BUDGET.WK1")
+assert budget[:6] == b"\0\0\x02\0\x06\x04"
+put("worksheet_pass_fuzz", "BUDGET", budget[6:])
