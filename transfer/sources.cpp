@@ -108,8 +108,9 @@ void wrongFormat(Runtime& rt, ShortString name) {
     pressAnyKey(rt, fileBaseName(name) + ": wrong format", ",");
 }
 
+// A directory or a drive of its own ("C:" alone included).
 bool hasDirectory(const ShortString& name) {
-    return !directoryOf(name).empty() || name.find('/') != ShortString::npos;
+    return !directoryOf(name).empty() || name.find('/') != ShortString::npos || (name.size() >= 2 && name[1] == ':');
 }
 
 // The name written in a command as the file it names; false (with the

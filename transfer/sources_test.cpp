@@ -239,8 +239,9 @@ TEST_F(SourcesTest, PatternNeedsSomebodyToChoose) {
     tp.writeFile("BOOKS/CITY.QVR", recordFile(cityFields, cityRecords));
     // In batch mode nobody could choose: no chooser, no wait.
     const std::int32_t before = tp.clock.timeOfDay();
-    EXPECT_FALSE(openSource(sources, "C*"));
+    for (const char* pattern : {"C*", "BOOKS\\", "C:", "CIT?.QVR"}) EXPECT_FALSE(openSource(sources, pattern)) << pattern;
     EXPECT_EQ(tp.clock.timeOfDay(), before);
+    EXPECT_EQ(batchLogText(), "");
     rt.batchMode = false;
     tp.press({Key::Enter});
     ASSERT_TRUE(openSource(sources, "C*"));
