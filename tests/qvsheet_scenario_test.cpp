@@ -136,11 +136,11 @@ TEST_F(Sheet, BlankAfterTheCommandGivesItsFormatToTheCellWritten) {
     EXPECT_EQ(tp.readFile("BUDGET.WK1"), bof() + range(1, 3, 3, 7) + cells + blank(3, 3, '\x06') + eof());
 }
 
-TEST_F(Sheet, InputWithoutEofOrWithARecordCutShortEndsWithAnEof) {
+TEST_F(Sheet, InputWithoutEofEndsWithAnEof) {
     const std::string cells = label(0, 0, "A") + integer(0, 1, 5);
     struct Case {
         std::string tail;
-    } cases[] = {{""}, {std::string("\x0F\x00", 2)}, {record(15, cell(0, 2) + "'long label\0").substr(0, 12)}};
+    } cases[] = {{""}};  // a record cut short: tests/qvsheet_failures_test.cpp
     for (const Case& c : cases) {
         tp.writeFile("BUDGET.WK1", bof() + range(0, 0, 0, 0) + cells + c.tail);
         std::filesystem::remove(tp.dir() / "BUDGET.CMD");

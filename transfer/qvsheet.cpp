@@ -70,6 +70,12 @@ public:
             reportFailure(rt_, "Stopped; " + fileBaseName(sheet_.outputName) + " not changed");
             endRun(t_);
         }
+        // Nor is a worksheet written that lacks what a damaged record held
+        // and every record after it (a length past the end hides them all).
+        if (sheet_.truncated) {
+            reportFailure(rt_, fileBaseName(sheet_.input->name) + " ends inside a record");
+            endRun(t_);
+        }
         finishWorksheet(t_, lastOpcode_);
         if (!putWorksheetInPlace(t_)) endRun(t_);
         logLine(rt_, intText(counters_.totalCellsTransferred) + " Cell(s) transferred.");

@@ -1,0 +1,235 @@
+// QVSHEET batch runs that cannot do their job: the message in the batch
+// log, status 2 and the same line on standard error, and every file that
+// was there left byte for byte, with nothing of the run's own left behind.
+// Then a whole run with each of its file operations failing in turn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/runtime.h"
+#include "common/startup.h"
+#include "tests/support/test_platform.h"
+#include "transfer/qvsheet.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string record(int op, const std::string& body) { return word(op) + word(static_cast<int>(body.size())) + body; }
+std::string cell(int col, int row) { return std::string(1, '\xFF') + word(col) + word(row); }
+std::string bof(int version = 0x0406) { return record(0, word(version)); }
+std::string eof() { return record(1, ""); }
+std::string range(int c1, int r1, int c2, int r2) { return record(6, word(c1) + word(r1) + word(c2) + word(r2)); }
+std::string label(int col, int row, const std::string& text) {
+    return record(15, cell(col, row) + "'" + text + std::string(1, '\0'));
+}
+std::string integer(int col, int row, int v) { return record(13, cell(col, row) + word(v)); }
+std::string blank(int col, int row) { return record(12, cell(col, row)); }
+
+// SALES.QVR: NAME (C 6) and AMOUNT (N 8, two decimals), two records.
+std::string sales() {
+    std::string s = std::string("QVR\x01", 4) + std::string(6, '\0') + word(14) + word(2) + word(2) + "Q&V" +
+                    std::string(13, '\0');
+    s += std::string("NAME\0\0\0\0\0\0\0", 11) + "C" + word(6) + '\0' + '\0' + word(1) + std::string(14, '\0');
+    s += std::string("AMOUNT\0\0\0\0\0", 11) + "N" + word(8) + '\2' + '\5' + word(7) + std::string(14, '\0');
+    return s + "SMITH 1,234.50JONES     7.00";
+}
+
+// A worksheet with a command, cells around it and a blank merged into it.
+std::string budget() {
+    return bof() + range(0, 0, 0, 0) + label(0, 0, "Sales") + label(1, 2, "QVR:SALES/F1:2") + blank(1, 3) +
+           integer(3, 3, 12) + eof();
+}
+
+std::map<std::string, std::string> folderOf(const TestPlatform& tp) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : fs::directory_iterator(tp.dir())) entries[e.path().filename()] = tp.readFile(e.path().filename());
+    return entries;
+}
+
+std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string names;
+    for (const auto& [name, bytes] : a)
+        if (!b.contains(name) || b.at(name) != bytes) names += " " + name;
+    for (const auto& [name, bytes] : b)
+        if (!a.contains(name)) names += " " + name;
+    return names;
+}
+
+int run(TestPlatform& tp, const std::vector<std::string>& args) {
+    Runtime rt(tp.platform, args);
+    return runQvsheet(rt);
+}
+
+struct FailedRun {
+    const char* what;
+    std::function<void(TestPlatform&)> setUp;
+    std::string message;  // in the batch log and on standard error
+    bool logged = true;   // false when the disk is too full for the log too
+};
+
+TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
+    const FailedRun cases[] = {
+        {"no worksheet", [](TestPlatform&) {}, "File BUDGET not found"},
+        {"only a file of another extension",
+         [](TestPlatform& tp) { tp.writeFile("BUDGET.XLS", budget()); }, "File BUDGET not found"},
+        {"five bytes", [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", bof().substr(0, 5)); }, "Wrong file format"},
+        {"empty", [](TestPlatform& tp) { tp.writeFile("BUDGET.WKS", ""); }, "Wrong file format"},
+        {"a label first", [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", label(0, 0, "x") + eof()); },
+         "Wrong file format"},
+        {"unknown version", [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", bof(0x0408) + eof()); },
+         "Wrong file format"},
+        {"BOF of another length",
+         [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", record(0, word(0x0406) + std::string(2, '\0')) + eof()); },
+         "Wrong file format"},
+        {"command copy of the wrong format beside a good worksheet",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.CMD", "not a worksheet");
+             tp.writeFile("BUDGET.WK1", budget());
+         },
+         "Wrong file format"},
+        {"command copy cannot be made",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.WK1", budget());
+             tp.files.failFrom(FailingFileSystem::Op::Create, 1);
+         },
+         "Cannot create file BUDGET.CMD"},
+        {"output cannot be created",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.WK1", budget());
+             tp.files.failFrom(FailingFileSystem::Op::Create, 2);
+         },
+         "Cannot create file BUDGET.WK1"},
+        {"output beside a command copy cannot be created",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.CMD", budget());
+             tp.writeFile("BUDGET.WK1", "old");
+             tp.files.failFrom(FailingFileSystem::Op::Create, 1);
+         },
+         "Cannot create file BUDGET.WK1"},
+        {"command copy and output cannot be put in place",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.WK1", budget());
+             tp.files.failNth(FailingFileSystem::Op::Change, 1);
+         },
+         "Error writing file: BUDGET.WK1"},
+        {"output cannot replace the old worksheet",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.CMD", budget());
+             tp.writeFile("BUDGET.WK1", "old");
+             tp.files.failNth(FailingFileSystem::Op::Change, 1);
+         },
+         "Error writing file: BUDGET.WK1"},
+        {"disk full while writing",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.CMD", budget());
+             tp.files.fullDiskAfterBytes(static_cast<std::int64_t>(budget().size()) + 20);
+         },
+         "Error writing file: BUDGET.WK1", false},
+        {"read error in the command copy",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.CMD", budget());
+             tp.files.failNth(FailingFileSystem::Op::Read, 2);
+         },
+         "Error reading file: BUDGET.CMD"},
+        {"record cut short",
+         [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", budget().substr(0, budget().size() - 9)); },
+         "BUDGET.WK1 ends inside a record"},
+        {"header cut short", [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", bof() + label(0, 0, "x") + "\x0F"); },
+         "BUDGET.WK1 ends inside a record"},
+        {"a length past the end",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.WK1", bof() + label(0, 0, "x") + word(15) + word(0xFFFF) + cell(1, 1) + "'y" +
+                                            std::string(1, '\0') + integer(2, 2, 5) + eof());
+         },
+         "BUDGET.WK1 ends inside a record"},
+    };
+    for (const FailedRun& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlatform tp;
+        tp.writeFile("SALES.QVR", sales());
+        c.setUp(tp);
+        auto before = folderOf(tp);
+        EXPECT_EQ(run(tp, {"BUDGET"}), exitJobNotDone);
+        EXPECT_EQ(tp.console.errorText, "qvsheet: " + c.message + "\n");
+        auto after = folderOf(tp);
+        ASSERT_TRUE(after.contains("QVRBATCH.MSG"));
+        const std::string log = after["QVRBATCH.MSG"];
+        if (c.logged) {
+            EXPECT_NE(log.find("\r\n" + c.message + ", press any key\r\n"), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("Cell(s) transferred."), std::string::npos) << log;
+        after.erase("QVRBATCH.MSG");
+        EXPECT_EQ(differences(after, before), "");
+    }
+}
+
+// What the folder holds besides the batch log and the backups a batch run
+// keeps (of files replaced, or left when a replacement failed after it).
+std::map<std::string, std::string> withoutLogAndBackups(std::map<std::string, std::string> entries) {
+    std::erase_if(entries, [](const auto& e) { return e.first == "QVRBATCH.MSG" || e.first.back() == '~'; });
+    return entries;
+}
+
+// The run once as it goes, counting the file operations; then once for
+// each of them failing. A run that fails changes no file that was there and
+// leaves none of its own; a run that gets past the failure is complete, or,
+// when the source could not be read, has its command left in place.
+TEST(QvsheetFailures, AFailureAtAnyFileOperationLosesNothing) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+    } runs[] = {
+        {"first run", {{"BUDGET.WK1", budget()}, {"SALES.QVR", sales()}}},
+        {"run from the command copy", {{"BUDGET.CMD", budget()}, {"BUDGET.WK1", "old"}, {"SALES.QVR", sales()}}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        std::map<std::string, std::string> good, sourceUnread;
+        int operations = 0;
+        {
+            TestPlatform tp;
+            for (const auto& [name, bytes] : r.files) tp.writeFile(name, bytes);
+            tp.files.failNth(FailingFileSystem::Op::Any, 0);
+            ASSERT_EQ(run(tp, {"BUDGET"}), 0);
+            operations = tp.files.operationsCounted();
+            good = withoutLogAndBackups(folderOf(tp));
+        }
+        {
+            TestPlatform tp;
+            for (const auto& [name, bytes] : r.files)
+                if (name != "SALES.QVR") tp.writeFile(name, bytes);
+            ASSERT_EQ(run(tp, {"BUDGET"}), 0);
+            sourceUnread = withoutLogAndBackups(folderOf(tp));
+            sourceUnread["SALES.QVR"] = sales();
+        }
+        ASSERT_GT(operations, 10);
+        for (int n = 1; n <= operations; ++n) {
+            SCOPED_TRACE(n);
+            TestPlatform tp;
+            for (const auto& [name, bytes] : r.files) tp.writeFile(name, bytes);
+            tp.files.failNth(FailingFileSystem::Op::Any, n);
+            const int code = run(tp, {"BUDGET"});
+            auto after = withoutLogAndBackups(folderOf(tp));
+            const std::string log = tp.readFile("QVRBATCH.MSG");
+            if (code == 0) {
+                // A saved copy of the old worksheet whose removal failed stays.
+                after.erase(".BUDGET.WK1.old");
+                const bool unread = log.find("Cannot read data in file") != std::string::npos;
+                EXPECT_EQ(differences(after, unread ? sourceUnread : good), "") << "completed\n" << log;
+            } else {
+                EXPECT_EQ(code, exitJobNotDone);
+                EXPECT_NE(tp.console.errorText, "");
+                EXPECT_EQ(differences(after, r.files), "") << tp.console.errorText;
+            }
+        }
+    }
+}
+
+}  // namespace
