@@ -1,0 +1,82 @@
+#!/bin/sh
+# Every speed and memory figure of the suite as one table.
+#   bench/speed_table.sh [BUILD_DIR] [--huge] [ROUNDS]
+# BUILD_DIR defaults to the build beside this script's folder (a Release or
+# RelWithDebInfo build with the bench tools: cmake -DVM_BENCH=ON, Google
+# Benchmark installed). Each job is timed as a whole process started
+# without a shell, writing a fresh file, in turn with its yardstick (cat of
+# the same input, or /bin/true) for ROUNDS rounds (default 11); the table
+# gives the median of the per-round ratios, their least and most, the
+# median times and the job's peak memory. --huge adds runs on 1 GB inputs
+# (about 2 GB of scratch space, a minute more).
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build="$here/../build"
+huge=""
+rounds=11
+for arg in "$@"; do
+    case "$arg" in
+        --huge) huge=--huge ;;
+        [0-9]*) rounds=$arg ;;
+        *) build=$arg ;;
+    esac
+done
+build=$(cd "$build" && pwd)
+for t in ratio-timer byte-copy qvconv-bench qvcarve-bench; do
+    [ -x "$build/bench/$t" ] || { echo "no $build/bench/$t: build the bench tools first" >&2; exit 1; }
+done
+for p in qvconv qvcarve; do
+    [ -x "$build/$p" ] || { echo "no $build/$p: build the programs first" >&2; exit 1; }
+done
+command -v python3 >/dev/null || { echo "python3 is missing" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+python3 "$here/make_bench_files.py" $huge
+
+timer="$build/bench/ratio-timer"
+conv="$build/bench/qvconv-bench"
+carve="$build/bench/qvcarve-bench"
+copy="$build/bench/byte-copy"
+catq="cat LARGE.QVR >CAT.OUT"
+catr="cat LARGE.TXT >CAT.OUT"
+
+# row NAME 'COMMAND' 'YARDSTICK' ['OUTPUT...']: the outputs are removed before each run.
+row() {
+    fresh=""
+    for f in ${4:-}; do fresh="$fresh -f $f"; done
+    # shellcheck disable=SC2086
+    "$timer" -n "$rounds" $fresh "$1" "$2" "$3"
+}
+
+echo "| job | time ÷ yardstick, median | least-most | job | yardstick | peak memory |"
+echo "|---|---|---|---|---|---|"
+echo "| **beside \`cat\` of the same input** (record file $(wc -c <LARGE.QVR) bytes, 32767 records; report $(wc -c <LARGE.TXT) bytes, 15288 records) | | | | | |"
+row "carve, mode T (headings removed)" "$carve LARGE.TXT LARGET.DES T.QVR" "$catr" "T.QVR LARGET.DEF"
+row "carve, mode A" "$carve LARGE.TXT LARGEA.DES A.QVR" "$catr" "A.QVR LARGEA.DEF"
+row "carve UTF-8 report ($(wc -c <UTF8.TXT) bytes), mode T" "$carve UTF8.TXT LARGET.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGET.DEF"
+row "carve UTF-8 report, mode A" "$carve UTF8.TXT LARGEA.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGEA.DEF"
+row "CSV" "$conv CSV LARGE.QVR O.CSV" "$catq" O.CSV
+row "CSV, blanks removed" "$conv CSV LARGE.QVR O.CSV SUP" "$catq" O.CSV
+row "dBASE III" "$conv DB3 LARGE.QVR O.DBF" "$catq" O.DBF
+row "dBASE II" "$conv DB2 LARGE.QVR O.DBF" "$catq" O.DBF
+row "ASCII, \";\" between fields" "$conv TXT LARGE.QVR O.TXT ;" "$catq" O.TXT
+row "SYLK" "$conv SLK LARGE.QVR O.SLK" "$catq" O.SLK
+row "DIF" "$conv DIF LARGE.QVR O.DIF" "$catq" O.DIF
+row "SIF" "$conv SIF LARGE.QVR O.SIF" "$catq" O.SIF
+row "byte-at-a-time copy, state in registers" "$copy local LARGE.QVR O.BIN" "$catq" O.BIN
+row "byte-at-a-time copy through BufferedFile" "$copy buffered LARGE.QVR O.BIN" "$catq" O.BIN
+echo "| **start-up, beside \`/bin/true\`** | | | | | |"
+row "\`qvconv /H\`" "$build/qvconv /H" /bin/true
+row "\`qvcarve /H\`" "$build/qvcarve /H" /bin/true
+row "\`qvconv CSV ONE\` (1 record, batch log)" "$build/qvconv CSV ONE" /bin/true ONE.CSV
+row "\`qvcarve ONE.TXT ONEA\` (1 record, batch log)" "$build/qvcarve ONE.TXT ONEA" /bin/true "ONEA.QVR ONEA.DEF"
+echo "| **memory: small and large inputs** | | | | | |"
+row "CSV, 50 KB record file" "$conv CSV SMALL.QVR S.CSV" "cat SMALL.QVR >CAT.OUT" S.CSV
+row "carve mode T, 50 KB report" "$carve SMALL.TXT SMALLT.DES S.QVR" "cat SMALL.TXT >CAT.OUT" "S.QVR SMALLT.DEF"
+if [ -n "$huge" ]; then
+    "$timer" -n 3 -w 1 -f H.CSV "CSV, 1 GB record file" "$conv CSV HUGE.QVR H.CSV" "cat HUGE.QVR >CAT.OUT"
+    "$timer" -n 3 -w 1 -f H.QVR -f HUGEA.DEF "carve mode A, 1 GB report" "$carve HUGE.TXT HUGEA.DES H.QVR" "cat HUGE.TXT >CAT.OUT"
+fi
