@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path& f = folder();
     fs::remove(f / "SHEET.CMD");
     fs::remove(f / "QVRBATCH.MSG");
-    writeFile(f / "SHEET.WK1", std::string("\0\0\x02\0\x06\x04", 6) +
-                                   std::string(reinterpret_cast<const char*>(data), size));
+    const std::string in = std::string("\0\0\x02\0\x06\x04", 6) + std::string(reinterpret_cast<const char*>(data), size);
+    writeFile(f / "SHEET.WK1", in);
+    int code = 0;
     {
         MemoryScreen screen;
         VirtualClock clock;
@@ -52,10 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CapturedConsole console;
         Platform platform{screen, keys, clock, files, console};
         Runtime rt{platform, {"SHEET"}};
-        const int code = runQvsheet(rt);
+        code = runQvsheet(rt);
         require(code == 0 || code == 2);
     }
     const std::string out = readFile(f / "SHEET.WK1");
+    // A stream that ends inside a record is refused and left as it was.
+    if (code == 2) {
+        require(out == in);
+        return 0;
+    }
     std::size_t at = 0;
     bool ended = false;
     while (at + 4 <= out.size() && !ended) {
