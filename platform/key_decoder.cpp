@@ -130,7 +130,73 @@ struct Parsed {
     std::size_t length = 0;  // 0: incomplete, more bytes are needed
     KeyCode key = 0;         // 0: nothing to report, the bytes are dropped
     bool overlong = false;   // the sequence went on too long and is dropped
+    bool isMouse = false;    // a mouse event instead of a key
+    MouseEvent mouse{};
 };
+
+Parsed mouseParsed(std::size_t length, const MouseEvent& m) {
+    Parsed p;
+    p.length = length;
+    p.isMouse = true;
+    p.mouse = m;
+    return p;
+}
+
+// The event of a mouse report's button byte (the X10 value less 32, the SGR
+// value as it is); false for what the suite does not take: the horizontal
+// wheel, buttons 8 and up, motion with no button held.
+bool mouseFromButtons(int b, bool released, MouseEvent& m) {
+    if (b < 0 || b > 255 || (b & 128)) return false;
+    m.modifiers = 0;
+    if (b & 4) m.modifiers |= MouseEvent::shift;
+    if (b & 8) m.modifiers |= MouseEvent::alt;
+    if (b & 16) m.modifiers |= MouseEvent::ctrl;
+    const int low = b & 3;
+    if (b & 64) {
+        if (released || (b & 32) || low > 1) return false;
+        m.action = low == 0 ? MouseEvent::Action::wheelUp : MouseEvent::Action::wheelDown;
+        m.button = MouseEvent::Button::none;
+        return true;
+    }
+    m.button = static_cast<MouseEvent::Button>(low);
+    if (released) {
+        m.action = MouseEvent::Action::release;
+    } else if (b & 32) {
+        if (low == 3) return false;
+        m.action = MouseEvent::Action::drag;
+    } else {
+        m.action = low == 3 ? MouseEvent::Action::release : MouseEvent::Action::press;  // X10: 3 is a release
+    }
+    return true;
+}
+
+// "<b;x;y" with final M (press, drag, wheel) or m (release): exactly three
+// numbers, the cell 1-based.
+bool sgrMouse(std::string_view params, char final, MouseEvent& m) {
+    if (params.size() < 6 || params[0] != '<') return false;
+    int values[3] = {0, 0, 0};
+    int n = 0;
+    bool digit = false;
+    for (std::size_t i = 1; i < params.size(); ++i) {
+        const char ch = params[i];
+        if (ch >= '0' && ch <= '9') {
+            if (values[n] > 100000) return false;
+            values[n] = values[n] * 10 + (ch - '0');
+            digit = true;
+        } else if (ch == ';' && digit && n < 2) {
+            ++n;
+            digit = false;
+        } else {
+            return false;
+        }
+    }
+    if (n != 2 || !digit || values[1] < 1 || values[2] < 1) return false;
+    if (!mouseFromButtons(values[0], final == 'm', m)) return false;
+    if (final == 'm' && m.action != MouseEvent::Action::release) return false;
+    m.column = values[1];
+    m.row = values[2];
+    return true;
+}
 
 constexpr Parsed incomplete{};
 
@@ -280,6 +346,11 @@ Parsed parseSequence(std::string_view s, int extraMods) {
     if (!urxvtDollar && !isFinal(at(i))) return {i, 0};  // broken off; the byte is read anew
     const std::string_view params = s.substr(1, paramsEnd - 1);
     const char final = s[i];
+    if (s[0] == '[' && i == paramsEnd && !params.empty() && params[0] == '<') {
+        MouseEvent m;
+        if ((final == 'M' || final == 'm') && extraMods == 0 && sgrMouse(params, final, m)) return mouseParsed(i + 1, m);
+        return {i + 1, 0};
+    }
     KeyCode key = 0;
     if (i == paramsEnd || urxvtDollar)  // sequences with intermediates are no keys
         key = s[0] == '[' ? csiKey(params, final, extraMods) : ss3Key(params, final, extraMods);
@@ -319,9 +390,21 @@ Parsed parseUtf8(std::string_view s) {
 Parsed parseEscape(std::string_view s) {
     if (s.size() < 2) return incomplete;
     const auto c = static_cast<std::uint8_t>(s[1]);
+    if (c == '[' && s.size() >= 3 && s[2] == 'M') {
+        // X10 mouse report: button, column and row, each plus 32.
+        if (s.size() < 6) return incomplete;
+        const auto at = [&](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(s[i])) - 32; };
+        MouseEvent m;
+        if (at(4) < 1 || at(5) < 1 || !mouseFromButtons(at(3), false, m)) return {6, 0};
+        m.column = at(4);
+        m.row = at(5);
+        return mouseParsed(6, m);
+    }
     if (c == '[' || c == 'O') {
-        const Parsed p = parseSequence(s.substr(1), 0);
-        return p.length == 0 ? incomplete : Parsed{p.length + 1, p.key, p.overlong};
+        Parsed p = parseSequence(s.substr(1), 0);
+        if (p.length == 0) return incomplete;
+        ++p.length;
+        return p;
     }
     if (c == esc) {
         // Esc Esc [ ... is Alt with a key (urxvt and screen style); otherwise
@@ -375,15 +458,25 @@ int KeyDecoder::msUntilExpiry(std::int64_t nowMs) const {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
+Input KeyDecoder::popInput() {
+    if (inputs_.empty()) return Input::ofKey(Key::Esc);
+    const Input in = inputs_.front();
+    inputs_.pop_front();
+    return in;
+}
+
+bool KeyDecoder::hasKey() {
+    while (!inputs_.empty() && inputs_.front().isMouse) inputs_.pop_front();
+    return !inputs_.empty();
+}
+
 KeyCode KeyDecoder::popKey() {
-    if (keys_.empty()) return Key::Esc;
-    const KeyCode k = keys_.front();
-    keys_.pop_front();
-    return k;
+    if (!hasKey()) return Key::Esc;
+    return popInput().key;
 }
 
 void KeyDecoder::clear() {
-    keys_.clear();
+    inputs_.clear();
     pending_.clear();
     discarding_ = false;
 }
@@ -407,7 +500,10 @@ void KeyDecoder::run(bool timeUp) {
             if (!timeUp) break;
             p = settle(all.substr(pos));
         }
-        if (p.key != 0) keys_.push_back(p.key);
+        if (p.isMouse)
+            inputs_.push_back(Input::ofMouse(p.mouse));
+        else if (p.key != 0)
+            inputs_.push_back(Input::ofKey(p.key));
         if (p.overlong) discarding_ = true;
         pos += p.length;
     }

@@ -23,6 +23,11 @@
 // dropped. UTF-8 characters become their code page 437 byte, or are dropped
 // when code page 437 has none.
 //
+// Mouse reports become mouse events: the SGR form (ESC [ < b ; x ; y M or m)
+// and the older X10 form (ESC [ M and three bytes) of a terminal that knows
+// no SGR reports. Reports of buttons and wheels the suite does not use, and
+// malformed ones, are dropped.
+//
 // A terminal reports nothing when Alt is pressed and released alone, so the
 // decoder never yields Key::AltAlone (0) and readKey never returns it; a NUL
 // byte (Ctrl+Space, Ctrl+2) becomes -3 as on a PC.
@@ -42,8 +47,12 @@ public:
     // when no incomplete input is held.
     int msUntilExpiry(std::int64_t nowMs) const;
 
-    bool hasKey() const { return !keys_.empty(); }
-    // The oldest decoded key; Esc when there is none.
+    // Keys and mouse events in the order they came.
+    bool hasInput() const { return !inputs_.empty(); }
+    // The oldest; the Esc key when there is none.
+    Input popInput();
+    // Keys alone: these drop the mouse events that came before the next key.
+    bool hasKey();
     KeyCode popKey();
     // Forgets decoded keys and incomplete input.
     void clear();
@@ -55,7 +64,7 @@ private:
     std::string pending_;         // bytes not yet decoded: an incomplete sequence
     std::int64_t lastArrival_ = 0;
     bool discarding_ = false;     // inside an overlong sequence, dropped up to its final byte
-    std::deque<KeyCode> keys_;
+    std::deque<Input> inputs_;
 };
 
 // The Esc time-out from an ESCDELAY setting (milliseconds); the default when

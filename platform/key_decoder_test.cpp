@@ -164,6 +164,92 @@ TEST(KeyDecoder, DecodesTheKeysOfEveryTerminal) {
     for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.what;
 }
 
+// Mouse reports: what each gives, keys and mouse events in their order.
+using A = MouseEvent::Action;
+using B = MouseEvent::Button;
+Input mouse(A a, B b, int col, int row, std::uint8_t mods = 0) { return Input::ofMouse({a, b, col, row, mods}); }
+
+std::vector<Input> decodeInput(const std::string& bytes) {
+    KeyDecoder d;
+    d.feed(bytes, 0);
+    d.expire(1000);
+    std::vector<Input> out;
+    while (d.hasInput()) out.push_back(d.popInput());
+    return out;
+}
+
+struct MouseCase {
+    const char* what;
+    std::string bytes;
+    std::vector<Input> inputs;
+};
+
+const MouseCase mouseCases[] = {
+    {"left press", "\x1b[<0;10;5M", {mouse(A::press, B::left, 10, 5)}},
+    {"left release", "\x1b[<0;10;5m", {mouse(A::release, B::left, 10, 5)}},
+    {"right press", "\x1b[<2;1;1M", {mouse(A::press, B::right, 1, 1)}},
+    {"middle release", "\x1b[<1;80;25m", {mouse(A::release, B::middle, 80, 25)}},
+    {"drag with the left button", "\x1b[<32;11;6M", {mouse(A::drag, B::left, 11, 6)}},
+    {"wheel up", "\x1b[<64;40;12M", {mouse(A::wheelUp, B::none, 40, 12)}},
+    {"wheel down", "\x1b[<65;40;12M", {mouse(A::wheelDown, B::none, 40, 12)}},
+    {"Shift Alt Ctrl", "\x1b[<28;3;4M",
+     {mouse(A::press, B::left, 3, 4, MouseEvent::shift | MouseEvent::alt | MouseEvent::ctrl)}},
+    {"beyond column 223", "\x1b[<0;300;2M", {mouse(A::press, B::left, 300, 2)}},
+    {"between keys", "a\x1b[<0;2;3Mb", {Input::ofKey('a'), mouse(A::press, B::left, 2, 3), Input::ofKey('b')}},
+    {"X10 press", "\x1b[M *%", {mouse(A::press, B::left, 10, 5)}},
+    {"X10 release", "\x1b[M#*%", {mouse(A::release, B::none, 10, 5)}},
+    {"X10 drag", "\x1b[M@*%", {mouse(A::drag, B::left, 10, 5)}},
+    {"X10 wheel down", "\x1b[Ma!!", {mouse(A::wheelDown, B::none, 1, 1)}},
+    {"X10 bytes are no text", "\x1b[M *%q", {mouse(A::press, B::left, 10, 5), Input::ofKey('q')}},
+    // Dropped, and nothing of them becomes a key
+    {"horizontal wheel", "\x1b[<66;4;4M", {}},
+    {"button 8", "\x1b[<128;4;4M", {}},
+    {"motion without a button", "\x1b[<35;4;4M", {}},
+    {"wheel released", "\x1b[<64;4;4m", {}},
+    {"column 0", "\x1b[<0;0;4M", {}},
+    {"row 0", "\x1b[<0;4;0M", {}},
+    {"two numbers", "\x1b[<0;4M", {}},
+    {"four numbers", "\x1b[<0;4;4;4M", {}},
+    {"empty number", "\x1b[<;4;4M", {}},
+    {"sub-parameter", "\x1b[<0:1;4;4M", {}},
+    {"other final", "\x1b[<0;4;4X", {}},
+    {"huge number", "\x1b[<0;99999999999;4M", {}},
+    {"urxvt form (not asked for)", "\x1b[32;4;4M", {}},
+    {"with Alt", "\x1b\x1b[<0;4;4M", {}},
+    {"X10 column 0", "\x1b[M  %", {}},
+    {"cut off", "\x1b[<0;4;", {}},
+    {"X10 cut off", "\x1b[M *", {}},
+    {"garbage then a key", "\x1b[<0;;M\x1b[<<M\x1b[<0;1;1;M\r", {Input::ofKey(Key::Enter)}},
+};
+
+TEST(KeyDecoder, MouseReports) {
+    for (const MouseCase& c : mouseCases) EXPECT_EQ(decodeInput(c.bytes), c.inputs) << c.what;
+}
+
+TEST(KeyDecoder, MouseReportsCutAnywhereDecodeWhole) {
+    const std::string all = "\x1b[<0;10;5M\x1b[<32;11;6M\x1b[M *%\x1b[<0;12;7m";
+    const std::vector<Input> expected = decodeInput(all);
+    ASSERT_EQ(expected.size(), 4u);
+    for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+        KeyDecoder d(40);
+        d.feed(all.substr(0, cut), 0);
+        d.feed(all.substr(cut), 5000);
+        d.expire(6000);
+        std::vector<Input> got;
+        while (d.hasInput()) got.push_back(d.popInput());
+        EXPECT_EQ(got, expected) << "cut at " << cut;
+    }
+}
+
+TEST(KeyDecoder, AReaderOfKeysDropsTheMouse) {
+    KeyDecoder d;
+    d.feed("\x1b[<0;1;1Mx\x1b[<0;1;1m", 0);
+    EXPECT_TRUE(d.hasKey());
+    EXPECT_EQ(d.popKey(), 'x');
+    EXPECT_FALSE(d.hasKey());
+    EXPECT_FALSE(d.hasInput());
+}
+
 TEST(KeyDecoder, LoneEscWaitsForItsTimeOut) {
     KeyDecoder d(40);
     d.feed("\x1b", 1000);

@@ -17,6 +17,13 @@ public:
     // True once no key can come any more (no terminal, input closed, a
     // used-up script): a reader that would block takes nextKey's Esc at once.
     virtual bool noKeyWillCome() const { return false; }
+
+    // Keys and mouse events together, in the order they came, for the
+    // places that take the mouse. The calls above see keys alone: they drop
+    // the mouse events that came before the next key.
+    virtual bool inputWaiting() { return keyWaiting(); }
+    virtual bool waitForInput(int timeoutHundredths) { return waitForKey(timeoutHundredths); }
+    virtual Input nextInput() { return Input::ofKey(nextKey()); }
 };
 
 #include <deque>
@@ -31,19 +38,27 @@ class VirtualClock;
 class ScriptKeyboard : public Keyboard {
 public:
     explicit ScriptKeyboard(VirtualClock* clock = nullptr) : clock_(clock) {}
-    void add(KeyCode k) { keys_.push_back(k); }
-    void add(const std::vector<KeyCode>& ks) { keys_.insert(keys_.end(), ks.begin(), ks.end()); }
+    void add(KeyCode k) { keys_.push_back(Input::ofKey(k)); }
+    void add(const std::vector<KeyCode>& ks) {
+        for (KeyCode k : ks) add(k);
+    }
+    void addMouse(const MouseEvent& m) { keys_.push_back(Input::ofMouse(m)); }
     void addText(const char* text);  // each byte as its character key
     std::size_t remaining() const { return keys_.size(); }
 
-    bool keyWaiting() override { return !keys_.empty(); }
+    bool keyWaiting() override;
     bool waitForKey(int timeoutHundredths) override;
     KeyCode nextKey() override;
     void flush() override {}  // scripted keys are typed on purpose; keep them
-    bool noKeyWillCome() const override { return keys_.empty(); }
+    bool noKeyWillCome() const override;
+    bool inputWaiting() override { return !keys_.empty(); }
+    bool waitForInput(int timeoutHundredths) override;
+    Input nextInput() override;
 
 private:
+    void dropMouseAhead();
+
     VirtualClock* clock_;
-    std::deque<KeyCode> keys_;
+    std::deque<Input> keys_;
     int escsAfterEnd_ = 0;
 };

@@ -41,3 +41,32 @@ constexpr KeyCode CtrlEnd = -117;
 // Alt+letter is the negated scan code of the letter's key.
 KeyCode altLetter(char letter);  // 'A'..'Z' or 'a'..'z'; 0 for anything else
 }  // namespace Key
+
+// What the mouse did, as the terminal reports it. Column and row are cells
+// of the screen, 1-based, as absolute screen coordinates.
+struct MouseEvent {
+    enum class Action : std::uint8_t { press, release, drag, wheelUp, wheelDown };
+    enum class Button : std::uint8_t { left, middle, right, none };
+    enum Modifier : std::uint8_t { shift = 1, alt = 2, ctrl = 4 };
+
+    Action action = Action::press;
+    Button button = Button::left;
+    int column = 1;
+    int row = 1;
+    std::uint8_t modifiers = 0;
+
+    bool operator==(const MouseEvent&) const = default;
+};
+
+// One thing from the keyboard: a key, or a mouse event. Only the places that
+// take the mouse ask for these; everything else reads keys alone and never
+// sees a mouse event.
+struct Input {
+    KeyCode key = 0;
+    bool isMouse = false;
+    MouseEvent mouse{};
+
+    static Input ofKey(KeyCode k) { return Input{k, false, {}}; }
+    static Input ofMouse(const MouseEvent& m) { return Input{0, true, m}; }
+    bool operator==(const Input&) const = default;
+};

@@ -21,6 +21,8 @@ constexpr std::int64_t lookIntervalMs = 30;
 constexpr std::size_t maxBytesPerLook = 1 << 20;
 constexpr KeyCode ctrlL = 12;
 constexpr KeyCode ctrlZ = 26;
+constexpr int screenColumns = 80;
+constexpr int screenRows = 25;
 }  // namespace
 
 std::int64_t monotonicMs() {
@@ -33,12 +35,19 @@ TerminalKeyboard::TerminalKeyboard(int fd, TerminalScreen& screen, int escapeDel
     : fd_(fd), screen_(screen), decoder_(escapeDelayMs), lastLook_(std::numeric_limits<std::int64_t>::min() / 2) {}
 
 void TerminalKeyboard::takeDecodedKeys() {
-    if (!decoder_.hasKey()) return;
+    if (!decoder_.hasInput()) return;
     // A resize may be waiting to be shown: whether the program can be seen
     // is known after this.
     screen_.present();
-    while (decoder_.hasKey()) {
-        const KeyCode k = decoder_.popKey();
+    while (decoder_.hasInput()) {
+        const Input in = decoder_.popInput();
+        if (in.isMouse) {
+            if (screen_.inFullScreen() && !screen_.showsTooSmallNotice() && in.mouse.column <= screenColumns &&
+                in.mouse.row <= screenRows)
+                keys_.push_back(in);
+            continue;
+        }
+        const KeyCode k = in.key;
         if (screen_.inFullScreen()) {
             if (k == ctrlZ && terminal_session::canSuspend()) {
                 terminal_session::suspend();
@@ -52,7 +61,7 @@ void TerminalKeyboard::takeDecodedKeys() {
             }
             if (screen_.showsTooSmallNotice()) continue;
         }
-        keys_.push_back(k);
+        keys_.push_back(in);
     }
 }
 
@@ -92,11 +101,20 @@ void TerminalKeyboard::lookAtInput() {
     takeDecodedKeys();
 }
 
-void TerminalKeyboard::waitMs(std::int64_t timeoutMs) {
+void TerminalKeyboard::dropMouseAhead() {
+    while (!keys_.empty() && keys_.front().isMouse) keys_.pop_front();
+}
+
+bool TerminalKeyboard::ready(bool keysOnly) {
+    if (keysOnly) dropMouseAhead();
+    return !keys_.empty();
+}
+
+void TerminalKeyboard::waitMs(std::int64_t timeoutMs, bool keysOnly) {
     const std::int64_t start = monotonicMs();
     for (;;) {
         lookAtInput();
-        if (!keys_.empty() || endOfInput_) return;
+        if (ready(keysOnly) || endOfInput_) return;
         screen_.present();
         if (screen_.terminalGone()) {
             endOfInput_ = true;
@@ -122,22 +140,40 @@ void TerminalKeyboard::waitMs(std::int64_t timeoutMs) {
     }
 }
 
+bool TerminalKeyboard::noKeyWillCome() const {
+    if (!endOfInput_) return false;
+    for (const Input& in : keys_)
+        if (!in.isMouse) return false;
+    return true;
+}
+
 bool TerminalKeyboard::keyWaiting() {
-    if (!keys_.empty()) return true;
+    if (ready(true)) return true;
     if (endOfInput_) return false;
     const std::int64_t now = monotonicMs();
     if (now - lastLook_ < lookIntervalMs) return false;
     lastLook_ = now;
     screen_.present();
     lookAtInput();
-    return !keys_.empty();
+    return ready(true);
 }
 
-bool TerminalKeyboard::waitForKey(int timeoutHundredths) {
+bool TerminalKeyboard::inputWaiting() {
+    if (ready(false)) return true;
+    if (endOfInput_) return false;
+    const std::int64_t now = monotonicMs();
+    if (now - lastLook_ < lookIntervalMs) return false;
+    lastLook_ = now;
+    screen_.present();
+    lookAtInput();
+    return ready(false);
+}
+
+bool TerminalKeyboard::waitHundredths(int timeoutHundredths, bool keysOnly) {
     const std::int64_t ms = std::max(timeoutHundredths, 0) * 10LL;
     const std::int64_t start = monotonicMs();
-    waitMs(ms);
-    if (!keys_.empty()) return true;
+    waitMs(ms, keysOnly);
+    if (ready(keysOnly)) return true;
     if (endOfInput_) {
         // No key will ever come: take the time the caller meant to wait, without spinning.
         const std::int64_t left = ms - (monotonicMs() - start);
@@ -146,12 +182,24 @@ bool TerminalKeyboard::waitForKey(int timeoutHundredths) {
     return false;
 }
 
+bool TerminalKeyboard::waitForKey(int timeoutHundredths) { return waitHundredths(timeoutHundredths, true); }
+
+bool TerminalKeyboard::waitForInput(int timeoutHundredths) { return waitHundredths(timeoutHundredths, false); }
+
 KeyCode TerminalKeyboard::nextKey() {
-    while (keys_.empty() && !endOfInput_) waitMs(-1);
+    while (!ready(true) && !endOfInput_) waitMs(-1, true);
     if (keys_.empty()) return Key::Esc;
-    const KeyCode k = keys_.front();
+    const KeyCode k = keys_.front().key;
     keys_.pop_front();
     return k;
+}
+
+Input TerminalKeyboard::nextInput() {
+    while (!ready(false) && !endOfInput_) waitMs(-1, false);
+    if (keys_.empty()) return Input::ofKey(Key::Esc);
+    const Input in = keys_.front();
+    keys_.pop_front();
+    return in;
 }
 
 void TerminalKeyboard::flush() {

@@ -17,6 +17,10 @@ class TerminalScreen;
 // does not hold the terminal (continued in the background) it reads
 // nothing. At the end of input (the terminal hung up or went away) no key
 // is waiting and nextKey returns Esc.
+//
+// Mouse events come in the same queue as the keys, in the order they came;
+// the key-only calls drop those ahead of the next key. Events outside the
+// 80x25 screen, or while the notice shows, are dropped.
 class TerminalKeyboard : public Keyboard {
 public:
     TerminalKeyboard(int fd, TerminalScreen& screen, int escapeDelayMs = KeyDecoder::defaultEscapeDelayMs);
@@ -25,12 +29,18 @@ public:
     bool waitForKey(int timeoutHundredths) override;
     KeyCode nextKey() override;
     void flush() override;
-    bool noKeyWillCome() const override { return endOfInput_ && keys_.empty(); }
+    bool noKeyWillCome() const override;
+    bool inputWaiting() override;
+    bool waitForInput(int timeoutHundredths) override;
+    Input nextInput() override;
 
 private:
-    // Waits up to timeoutMs (-1: no limit) for a key; returns at once at
-    // the end of input.
-    void waitMs(std::int64_t timeoutMs);
+    // Waits up to timeoutMs (-1: no limit) for a key (or, unless keysOnly,
+    // a mouse event); returns at once at the end of input.
+    void waitMs(std::int64_t timeoutMs, bool keysOnly);
+    bool waitHundredths(int timeoutHundredths, bool keysOnly);
+    bool ready(bool keysOnly);
+    void dropMouseAhead();
     // Reads every byte already waiting, then lets the decoder settle what
     // timed out, then takes the decoded keys.
     void lookAtInput();
@@ -41,7 +51,7 @@ private:
     int fd_;
     TerminalScreen& screen_;
     KeyDecoder decoder_;
-    std::deque<KeyCode> keys_;
+    std::deque<Input> keys_;
     bool endOfInput_ = false;
     std::int64_t lastLook_;
 };

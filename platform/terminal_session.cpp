@@ -18,8 +18,13 @@ constexpr const char enterXterm[] =
     "\x1b[?1036h"      // Alt sends Esc
     "\x1b[>4;1m"       // modifyOtherKeys: Ctrl+Enter told from Enter
     "\x1b[?7l"         // no auto-wrap: the last cell cannot scroll
-    "\x1b[?25l";
-constexpr const char leaveXtermHead[] = "\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m";
+    "\x1b[?25l"
+    // Mouse: presses, releases and drags, reported in the SGR form. The
+    // form comes first, so no report is ever sent in the older one, whose
+    // bytes a terminal without SGR reports would mix into the keys.
+    "\x1b[?1006h\x1b[?1000h\x1b[?1002h";
+constexpr const char leaveXtermHead[] =
+    "\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m";
 constexpr const char leaveXtermTail[] = "\x1b[?25h\x1b[?1049l";
 constexpr const char resetCursorShapeXterm[] = "\x1b[0 q";
 

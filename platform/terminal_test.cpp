@@ -83,9 +83,10 @@ TEST_F(TerminalTest, FullScreenModeAndBack) {
     ASSERT_EQ(tcgetattr(terminal, &raw), 0);
     EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
-    const std::string enter = readUntil("\x1b[?25l");
+    const std::string enter = readUntil("\x1b[?1002h");
     EXPECT_NE(enter.find("\x1b[?1049h\x1b[?1h\x1b=\x1b[?1036h"), std::string::npos);
     EXPECT_NE(enter.find("\x1b[?7l"), std::string::npos);
+    EXPECT_NE(enter.find("\x1b[?1006h\x1b[?1000h\x1b[?1002h"), std::string::npos) << "SGR form before reporting";
     EXPECT_TRUE(quiet()) << "nothing is painted before the program's first screen";
 
     // The first screen in one paint.
@@ -103,7 +104,8 @@ TEST_F(TerminalTest, FullScreenModeAndBack) {
 
     screen.leaveFullScreen();
     const std::string leave = readUntil("\x1b[?1049l");
-    EXPECT_NE(leave.find("\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m\x1b[0 q\x1b[?25h\x1b[?1049l"),
+    EXPECT_NE(leave.find("\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m\x1b[0 q"
+                         "\x1b[?25h\x1b[?1049l"),
               std::string::npos)
         << leave;
     termios back{};
@@ -132,6 +134,26 @@ TEST_F(TerminalTest, KeysArriveDecoded) {
     EXPECT_TRUE(keys.waitForKey(100));
     EXPECT_EQ(keys.nextKey(), Key::CtrlEnd);
     EXPECT_FALSE(keys.waitForKey(0));
+    screen.leaveFullScreen();
+}
+
+TEST_F(TerminalTest, MouseEventsComeWithTheKeysAndOnlyToThoseWhoAsk) {
+    TerminalScreen screen(options());
+    screen.enterFullScreen();
+    TerminalKeyboard keys(terminal, screen);
+    type("\x1b[<0;10;7Ma\x1b[<0;12;9m");
+    const Input press = keys.nextInput();
+    ASSERT_TRUE(press.isMouse);
+    EXPECT_EQ(press.mouse, (MouseEvent{MouseEvent::Action::press, MouseEvent::Button::left, 10, 7, 0}));
+    EXPECT_EQ(keys.nextInput(), Input::ofKey('a'));
+    EXPECT_TRUE(keys.inputWaiting());
+    EXPECT_FALSE(keys.keyWaiting()) << "a reader of keys drops the release";
+    EXPECT_FALSE(keys.inputWaiting());
+    // Beyond the 80x25 screen (a larger terminal): dropped.
+    type("\x1b[<0;81;3M\x1b[<0;3;26Mz");
+    EXPECT_EQ(keys.nextInput(), Input::ofKey('z'));
+    type("\x1b[<64;5;5Mq");
+    EXPECT_EQ(keys.nextKey(), 'q');
     screen.leaveFullScreen();
 }
 
@@ -269,7 +291,9 @@ TEST_F(TerminalTest, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << " status " << status;
-        EXPECT_NE(readUntil("\x1b[?1049l").find("\x1b[?7h"), std::string::npos) << strsignal(sig);
+        const std::string leave = readUntil("\x1b[?1049l");
+        EXPECT_NE(leave.find("\x1b[?7h"), std::string::npos) << strsignal(sig);
+        EXPECT_NE(leave.find("\x1b[?1002l\x1b[?1000l\x1b[?1006l"), std::string::npos) << strsignal(sig);
         termios back{};
         ASSERT_EQ(tcgetattr(terminal, &back), 0);
         EXPECT_EQ(back.c_lflag, original.c_lflag) << strsignal(sig);

@@ -37,7 +37,11 @@ children_of() {
   done
   return 0
 }
-expect_alternate() { [ "$(alternate_screen)" = "$1" ] || fail "alternate screen should be $1 ($2)"; }
+# The alternate screen and mouse reporting go on and off together.
+expect_alternate() {
+  [ "$(alternate_screen)" = "$1" ] || fail "alternate screen should be $1 ($2)"
+  [ "$(mouse_reporting)" = "$1$1" ] || fail "mouse reporting should be $1 ($2)"
+}
 
 # Waits until the shell reads commands: a cleared pane with the prompt on
 # top. The shell may drop what is typed while it takes the terminal back from

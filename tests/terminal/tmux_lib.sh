@@ -22,6 +22,8 @@ start_session() { tm new-session -d -x 80 -y 25 -s "$session" "$1"; }
 send() { tm send-keys -t "$session" "$@"; }
 pane() { tm capture-pane -p -t "$session"; }
 alternate_screen() { tm display-message -p -t "$session" '#{alternate_on}'; }
+# "11" while the pane's program asks for mouse reports in the SGR form, "00" when it asks for none.
+mouse_reporting() { tm display-message -p -t "$session" '#{mouse_any_flag}#{mouse_sgr_flag}'; }
 
 # Waits until the pane shows the text (a fixed string), for at most ten seconds.
 wait_for() {
@@ -38,6 +40,7 @@ wait_for() {
 # ($1) and nothing that only the program draws ($2).
 expect_terminal_given_back() {
     [ "$(alternate_screen)" = 0 ] || fail "the alternate screen is still on"
+    [ "$(mouse_reporting)" = 00 ] || fail "mouse reporting is still on"
     pane | grep -qF -- "$1" || fail "the terminal's earlier contents did not come back"
     if pane | grep -qF -- "$2"; then fail "the program's frame is left on the terminal"; fi
 }
