@@ -12,6 +12,7 @@ namespace {
 
 constexpr int errorItemTypeMismatch = 210;
 constexpr int pageLines = 10;
+constexpr int wheelLines = 3;
 
 }  // namespace
 
@@ -96,8 +97,47 @@ public:
         }
     }
 
+    // A press or a drag selects the line under the mouse; the release on it
+    // chooses it (true). The wheel moves the selection three lines.
+    bool act(const MouseEvent& m) {
+        using A = MouseEvent::Action;
+        if (m.action == A::wheelUp || m.action == A::wheelDown) {
+            for (int i = 0; i < wheelLines; ++i) m.action == A::wheelUp ? up() : down();
+            return false;
+        }
+        if (m.button != MouseEvent::Button::left && m.action != A::release) return false;
+        const int index = indexAt(m.column, m.row);
+        if (m.action == A::release) {
+            const bool chosen = down_ && index > 0 && index == pressed_;
+            down_ = false;
+            return chosen;
+        }
+        if (m.action == A::press || down_) {
+            down_ = true;
+            pressed_ = index;
+            if (index > 0) select(index);
+        }
+        return false;
+    }
+
 private:
     int rowOf(int index) const { return index - list_.top + 1; }
+
+    // The item shown on the screen cell; 0 for none.
+    int indexAt(int screenColumn, int screenRow) const {
+        const int col = screenColumn - rt_.display.left + 1;
+        const int row = screenRow - rt_.display.top + 1;
+        if (col < 1 || col > areaWidth(rt_) || row < 1 || row > areaHeight(rt_)) return 0;
+        const int index = list_.top + row - 1;
+        return index <= std::min(list_.bottom, list_.count()) ? index : 0;
+    }
+
+    void select(int index) {
+        if (index == list_.selected) return;
+        colourLine(list_.selected, list_.normalColour);
+        list_.selected = index;
+        colourLine(list_.selected, list_.highlightColour);
+    }
 
     void drawLine(int index) {
         if (ListItem* item = list_.at(index))
@@ -144,6 +184,8 @@ private:
 
     Runtime& rt_;
     ItemList& list_;
+    bool down_ = false;  // the left button is held
+    int pressed_ = 0;    // the item under it then
 };
 
 }  // namespace
@@ -152,10 +194,17 @@ ListItem* runListBox(Runtime& rt, ItemList& list, int normalColour, int highligh
     list.normalColour = normalColour;
     list.highlightColour = highlightColour;
     ListBox box(rt, list);
-    KeyCode key = Key::Home;
-    while (key != Key::Enter && key != Key::Esc) {
-        box.act(key);
-        key = readKey(rt);
+    box.act(Key::Home);
+    for (;;) {
+        const Input in = readInput(rt);
+        if (in.isMouse) {
+            if (box.act(in.mouse)) return list.at(list.selected);
+        } else if (in.key == Key::Enter) {
+            return list.at(list.selected);
+        } else if (in.key == Key::Esc) {
+            return nullptr;
+        } else {
+            box.act(in.key);
+        }
     }
-    return key == Key::Enter ? list.at(list.selected) : nullptr;
 }

@@ -52,6 +52,20 @@ KeyCode readKey(Runtime& rt) {
     }
 }
 
+Input readInput(Runtime& rt) {
+    KeyboardState& k = rt.keyboard;
+    if (k.hasPushedBack) {
+        k.hasPushedBack = false;
+        return Input::ofKey(k.pushedBack);
+    }
+    Keyboard& keyboard = rt.platform.keyboard;
+    for (;;) {
+        if (keyboard.inputWaiting() || keyboard.noKeyWillCome()) return keyboard.nextInput();
+        tickClock(rt);
+        if (keyboard.waitForInput(hundredthsToNextSecond(rt))) return keyboard.nextInput();
+    }
+}
+
 bool keyPressed(Runtime& rt) {
     KeyboardState& k = rt.keyboard;
     if (k.hasPushedBack) return true;

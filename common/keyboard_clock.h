@@ -23,8 +23,11 @@ struct LiveClockState {
 
 constexpr std::int32_t hundredthsPerDay = 8'640'000;
 
-// Blocks for a key; keeps the live clock moving while it waits.
+// Blocks for a key; keeps the live clock moving while it waits. Mouse
+// events that come before the key are dropped.
 KeyCode readKey(Runtime& rt);
+// Blocks for a key or a mouse event, for the places that take the mouse.
+Input readInput(Runtime& rt);
 // Is a key waiting (or pushed back)? Cheap enough to ask once per record.
 bool keyPressed(Runtime& rt);
 void pushBackKey(Runtime& rt, KeyCode k);

@@ -46,6 +46,21 @@ TEST_F(KeyboardClockTest, PushedBackKeyComesFirstAndOnlyTheLastPushCounts) {
     EXPECT_EQ(readKey(rt), Key::Up);
 }
 
+TEST_F(KeyboardClockTest, OnlyReadInputSeesTheMouse) {
+    const MouseEvent click{MouseEvent::Action::press, MouseEvent::Button::left, 5, 6, 0};
+    tp.keys.addMouse(click);
+    EXPECT_FALSE(keyPressed(rt)) << "a mouse event is no key waiting";
+    tp.keys.addMouse(click);
+    tp.press({'a'});
+    tp.keys.addMouse(click);
+    tp.press({'b'});
+    EXPECT_EQ(readKey(rt), 'a');
+    EXPECT_EQ(readInput(rt), Input::ofMouse(click));
+    pushBackKey(rt, 'p');
+    EXPECT_EQ(readInput(rt), Input::ofKey('p'));
+    EXPECT_EQ(readInput(rt), Input::ofKey('b'));
+}
+
 TEST_F(KeyboardClockTest, WaitingForAKeyKeepsTheClockGoingAndWaitsToTheNextSecond) {
     VirtualClock clock(DateTime{1988, 12, 19, 1, 10, 30, 0, 40});
     LateKeyboard late(clock, 3, 'x');

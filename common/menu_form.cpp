@@ -59,8 +59,42 @@ public:
         }
     }
 
+    // A press or a drag highlights the item under the mouse; the release on
+    // it chooses it. The wheel moves the highlight as Up and Down do.
+    std::optional<int> act(const MouseEvent& m) {
+        using A = MouseEvent::Action;
+        if (m.action == A::wheelUp || m.action == A::wheelDown) {
+            step(m.action == A::wheelUp ? -1 : 1);
+            return std::nullopt;
+        }
+        if (m.button != MouseEvent::Button::left && m.action != A::release) return std::nullopt;
+        const int item = itemAt(m.column, m.row);
+        if (m.action == A::release) {
+            const bool chosen = down_ && item >= 0 && item == pressed_;
+            down_ = false;
+            return chosen ? choose(item) : std::nullopt;
+        }
+        if (m.action == A::press || down_) {
+            down_ = true;
+            pressed_ = item;
+            if (item >= 0) moveTo(item);
+        }
+        return std::nullopt;
+    }
+
 private:
     int rowOf(int i) const { return form_.firstRow + form_.rowStep * i; }
+
+    // The item drawn on the screen cell, when it can be chosen; -1 otherwise.
+    int itemAt(int screenColumn, int screenRow) const {
+        const int col = form_.inWindow ? screenColumn - rt_.display.left + 1 : screenColumn;
+        const int row = form_.inWindow ? screenRow - rt_.display.top + 1 : screenRow;
+        for (int i = 0; i < count_; ++i) {
+            if (row != rowOf(i) || col < column_ || col >= column_ + encodedWidth(form_.items[i])) continue;
+            return i == 0 || form_.enabled[static_cast<std::size_t>(i)] ? i : -1;
+        }
+        return -1;
+    }
 
     std::optional<int> choose(int item) {
         if (item != 0 && (item >= count_ || !form_.enabled[static_cast<std::size_t>(item)]))
@@ -108,6 +142,8 @@ private:
     int count_ = 0;
     int column_ = 1;
     int highlighted_ = 0;
+    bool down_ = false;  // the left button is held
+    int pressed_ = -1;   // the item under it then
     std::vector<std::uint8_t> savedAttributes_;
 };
 
@@ -123,14 +159,12 @@ int MenuForm::run(Runtime& rt) const {
     }
     menu.draw();
     for (;;) {
-        KeyCode key;
-        if (rt.batchMode) {
+        Input in = Input::ofKey(Key::Enter);
+        if (rt.batchMode)
             waitHundredths(rt, 100);
-            key = Key::Enter;
-        } else {
-            key = readKey(rt);
-        }
-        std::optional<int> chosen = menu.act(key);
+        else
+            in = readInput(rt);
+        std::optional<int> chosen = in.isMouse ? menu.act(in.mouse) : menu.act(in.key);
         if (chosen || rt.batchMode) break;
     }
     setCursorShape(rt, entryShape);

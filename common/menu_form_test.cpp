@@ -59,6 +59,45 @@ TEST_F(MenuFormTest, KeysChooseItems) {
     }
 }
 
+using A = MouseEvent::Action;
+MouseEvent at(A a, int col, int row, MouseEvent::Button b = MouseEvent::Button::left) { return {a, b, col, row, 0}; }
+
+// Items on rows 5, 7, 9, 11 from column 32; the widest is 16 columns.
+TEST_F(MenuFormTest, TheMouseChoosesItems) {
+    struct {
+        const char* what;
+        std::vector<int> enabled;
+        std::vector<MouseEvent> mouse;
+        std::vector<KeyCode> keys;  // after the mouse
+        int result;
+    } cases[] = {
+        {"a click chooses", {0, 1, 2, 3}, {at(A::press, 33, 9), at(A::release, 33, 9)}, {}, 2},
+        {"on the last column of the widest item", {0, 1, 2, 3}, {at(A::press, 47, 7), at(A::release, 47, 7)}, {}, 1},
+        {"beside the item's text: nothing", {0, 1, 2, 3}, {at(A::press, 46, 9), at(A::release, 46, 9)}, {Key::Enter}, 1},
+        {"on a disabled item: nothing", {1, 2}, {at(A::press, 33, 11), at(A::release, 33, 11)}, {Key::Enter}, 1},
+        {"between the rows: nothing", {0, 1, 2, 3}, {at(A::press, 33, 8), at(A::release, 33, 8)}, {Key::Enter}, 1},
+        {"dragged to another item, released there", {0, 1, 2, 3},
+         {at(A::press, 33, 5), at(A::drag, 33, 8), at(A::drag, 33, 11), at(A::release, 33, 11)}, {}, 3},
+        {"released off the items: the highlight stays where it was dragged", {0, 1, 2, 3},
+         {at(A::press, 33, 7), at(A::drag, 33, 9), at(A::release, 33, 20)}, {Key::Enter}, 2},
+        {"a release without its press: nothing", {0, 1, 2, 3}, {at(A::release, 33, 11)}, {Key::Enter}, 1},
+        {"the right button: nothing", {0, 1, 2, 3},
+         {at(A::press, 33, 9, MouseEvent::Button::right), at(A::release, 33, 9, MouseEvent::Button::right)},
+         {Key::Enter}, 1},
+        {"the wheel moves the highlight", {0, 1, 2, 3}, {at(A::wheelDown, 1, 1), at(A::wheelDown, 1, 1)},
+         {Key::Enter}, 3},
+        {"the wheel skips disabled items", {0, 1, 3}, {at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1)}, {Key::Enter}, 3},
+    };
+    for (const auto& c : cases) {
+        MenuForm m = fourItems(1, c.enabled);
+        for (const MouseEvent& e : c.mouse) keys.addMouse(e);
+        keys.add(c.keys);
+        EXPECT_EQ(m.run(rt), c.result) << c.what;
+        EXPECT_EQ(keys.remaining(), 0u) << c.what;
+        while (keys.remaining() > 0) keys.nextInput();
+    }
+}
+
 TEST_F(MenuFormTest, DrawsCentredAndMovesTheHighlight) {
     MenuForm m = fourItems(0, {0, 1, 2, 3});
     m.items[2] = "\x01\x0C 2. Show file";  // an item in a colour of its own
@@ -104,8 +143,9 @@ TEST_F(MenuFormTest, CentresInTheActiveWindow) {
     MenuForm m = fourItems(0, {0, 1, 2, 3});
     m.inWindow = true;
     m.firstRow = 2;
-    keys.add(Key::Esc);
-    m.run(rt);
+    keys.addMouse(at(A::press, 22, 8));
+    keys.addMouse(at(A::release, 22, 8));
+    EXPECT_EQ(m.run(rt), 2) << "clicked on the screen where the window shows item 2";
     // Width 40: column (40 - 16) div 2 = 12 of the window, 22 of the screen.
     EXPECT_EQ(tp.screen.rowBytes(4).substr(21, 8), " 0. Back");
 }
