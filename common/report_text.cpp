@@ -110,6 +110,79 @@ Cp437Choice cp437For(char32_t codePoint) {
     return {unknown, false};
 }
 
+std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
+                                   std::size_t& produced) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const Cp437Tables& t = tables();
+    std::size_t i = 0, o = 0;
+    std::int64_t wide = 0, lacking = 0;  // nonAscii and replaced of this run
+    while (i < n && o < room) {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+            // Eight plain bytes at once where they fit.
+            if (i + 8 <= n && o + 8 <= room) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                std::memcpy(out + o, &w, 8);
+                // The lowest byte flagged is the first that is not plain.
+                const std::uint64_t flagged = (((w - ones * 0x0E) & ~w) | w) & highs;
+                std::size_t k = 8;
+                if constexpr (std::endian::native == std::endian::little)
+                    if (flagged != 0) k = static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+                if constexpr (std::endian::native != std::endian::little)
+                    if (flagged != 0) k = 0;
+                if (k == 0) {
+                    if (b < 0x0E) break;
+                    out[o++] = b;
+                    ++i;
+                    continue;
+                }
+                i += k;
+                o += k;
+                continue;
+            }
+            if (b < 0x0E) break;
+            out[o++] = b;
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            // Two bytes: U+0080..U+07FF, all in the table; the only marks
+            // of zero width among them are the combining accents.
+            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) break;
+            const char32_t cp = ((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+            i += 2;
+            ++wide;
+            if (combining(cp)) {
+                ++lacking;
+                continue;
+            }
+            const Cp437Choice c = t.low[cp];
+            lacking += !c.exact;
+            out[o++] = c.byte;
+            continue;
+        }
+        if (b < 0xE0 || b > 0xEF || i + 2 >= n) break;
+        const std::uint8_t c1 = p[i + 1], c2 = p[i + 2];
+        const std::uint8_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        if (c1 < low || c1 > high || (c2 & 0xC0) != 0x80) break;
+        const char32_t cp = ((b & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
+        i += 3;
+        ++wide;
+        if (zeroWidth(cp)) {
+            if (combining(cp)) ++lacking;
+            continue;
+        }
+        const Cp437Choice c = cp < t.low.size() ? t.low[cp] : cp437For(cp);
+        lacking += !c.exact;
+        out[o++] = c.byte;
+    }
+    nonAscii += wide;
+    replaced += lacking;
+    produced = o;
+    return i;
+}
+
 bool Utf8ToCp437::zeroWidth(char32_t cp) {
     return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
 }
@@ -219,12 +292,15 @@ void ReportScanner::scanBytes(const std::uint8_t* data, std::size_t n) {
 
 void ReportScanner::scanUtf8(const std::uint8_t* data, std::size_t n) {
     auto put = [this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); };
+    std::uint8_t characters[1024];
     for (std::size_t i = 0; i < n && decoder_.invalid == 0;) {
         if (!decoder_.pending()) {
-            const std::size_t j = runOf(data, i, n, 0x0E, false);
-            utf8Width_ += static_cast<std::int64_t>(j - i);
-            if (j == n) break;
-            i = j;
+            std::size_t produced = 0;
+            const std::size_t used = decoder_.decodeRun(data + i, n - i, characters, sizeof characters, produced);
+            utf8Width_ += static_cast<std::int64_t>(produced);
+            i += used;
+            if (i == n) break;
+            if (used > 0) continue;
         }
         decoder_.feed(data[i++], put);
     }

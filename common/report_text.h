@@ -62,6 +62,15 @@ public:
     void finish(Put&& put) {
         if (need_ > 0) broken(put);
     }
+    // While nothing is pending: decodes from p on the bytes 0x0E-0x7F and
+    // the well-formed characters of two and three bytes whose bytes all lie
+    // in p[0, n), writing at most room characters to out (zero-width marks
+    // give none, as in feed). Stops before anything else (a control byte,
+    // a TAB, a line end, a character of four bytes, a broken or cut
+    // sequence), which is left to feed. Returns the bytes decoded; produced
+    // tells the characters written.
+    std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
+                          std::size_t& produced);
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }
 
@@ -156,8 +165,10 @@ public:
         line_.resize(std::min<std::size_t>(next, longestReportLine + 1), ' ');
     }
     // Characters that are neither TAB nor a part of a UTF-8 character.
-    void append(const char* text, std::size_t n) {
-        line_.append(text, std::min(n, longestReportLine + 1 - std::min<std::size_t>(line_.size(), longestReportLine + 1)));
+    void append(const char* text, std::size_t n) { line_.append(text, std::min(n, room())); }
+    // How many characters may still be appended.
+    std::size_t room() const {
+        return longestReportLine + 1 - std::min<std::size_t>(line_.size(), longestReportLine + 1);
     }
     bool full() const { return line_.size() > static_cast<std::size_t>(longestReportLine); }
 

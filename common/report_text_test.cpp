@@ -23,6 +23,31 @@ Decoded decode(const std::string& bytes) {
     return d;
 }
 
+// The same bytes through decodeRun wherever it takes them, feed elsewhere.
+Decoded decodeInRuns(const std::string& bytes, std::size_t room) {
+    Decoded d;
+    Utf8ToCp437 decoder;
+    auto put = [&d](std::uint8_t c) { d.text.push_back(static_cast<char>(c)); };
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!decoder.pending()) {
+            std::string out(room, '\0');
+            std::size_t produced = 0;
+            const std::size_t used =
+                decoder.decodeRun(p + i, bytes.size() - i, reinterpret_cast<std::uint8_t*>(out.data()), room, produced);
+            d.text.append(out, 0, produced);
+            i += used;
+            if (used > 0) continue;
+            if (i == bytes.size()) break;
+        }
+        decoder.feed(p[i++], put);
+    }
+    decoder.finish(put);
+    d.invalid = decoder.invalid;
+    d.replaced = decoder.replaced;
+    return d;
+}
+
 std::string repeatedUtf8(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += "\xC3\xA9";
@@ -79,6 +104,15 @@ TEST(Utf8ToCp437Test, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
         EXPECT_EQ(d.text, c.cp437) << c.what;
         EXPECT_EQ(d.invalid, c.invalid) << c.what;
         EXPECT_EQ(d.replaced, c.replaced) << c.what;
+        // Whole runs give the same, between plain text of any length and with little room.
+        for (const std::string& around : {std::string(), std::string("abcdefghijk")}) {
+            for (std::size_t room : {1, 3, 64}) {
+                const Decoded r = decodeInRuns(around + c.bytes + around + c.bytes, room);
+                EXPECT_EQ(r.text, around + c.cp437 + around + c.cp437) << c.what << ", room " << room;
+                EXPECT_EQ(r.invalid, 2 * c.invalid) << c.what;
+                EXPECT_EQ(r.replaced, 2 * c.replaced) << c.what;
+            }
+        }
     }
 }
 

@@ -127,11 +127,7 @@ void ReportWindow::readLineInto(ShortString& line) {
 // report read as UTF-8 nothing beyond ASCII.
 bool ReportWindow::shownAsRead(const ShortString& line) const {
     if (line.size() > static_cast<std::size_t>(longestLine)) return false;
-    if (plain_) return true;
-    bool plain = true;
-    if (scan_.utf8)
-        for (char c : line) plain &= static_cast<std::uint8_t>(c) < 0x80;
-    return plain && std::memchr(line.data(), '\t', line.size()) == nullptr;
+    return plain_ || plainBytes(line.data(), line.size(), scan_.utf8) == line.size();
 }
 
 // The characters from the read position to the line end, which stays
@@ -169,7 +165,16 @@ void ReportWindow::appendCharacters(ReportLineBuilder& put) {
     const bool utf8 = scan_.utf8;
     std::size_t i = 0;
     while (i < n && !put.full()) {
-        if (!decoder_.pending()) {
+        if (utf8 && !decoder_.pending()) {
+            std::uint8_t characters[longestLine + 1];
+            std::size_t produced = 0;
+            const std::size_t used = decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(bytes + i), n - i,
+                                                        characters, put.room(), produced);
+            put.append(reinterpret_cast<const char*>(characters), produced);
+            i += used;
+            if (i == n) break;
+            if (used > 0) continue;
+        } else if (!decoder_.pending()) {
             const std::size_t j = i + plainBytes(bytes + i, n - i, utf8);
             put.append(bytes + i, j - i);
             if (j == n) break;
