@@ -6,10 +6,7 @@ namespace {
 constexpr std::uint8_t lineEndDelimiter = 10;
 constexpr std::uint8_t noDelimiter = 0;
 
-void writeLineEnd(ConversionRun& run) {
-    run.out.writeByte(13);
-    run.out.writeByte(10);
-}
+void writeLineEnd(ConversionRun& run) { run.out.writeBytes("\r\n", 2); }
 
 void writeDelimiter(ConversionRun& run) {
     const std::uint8_t delimiter = run.settings.fieldDelimiter;

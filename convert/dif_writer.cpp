@@ -50,9 +50,20 @@ void writeBytesOf(BufferedFile& out, std::string_view text) {
 
 void writeTupleStart(ConversionRun& run) { writeBytesOf(run.out, "-1,0\r\nBOT\r\n"); }
 
-void writeValueStart(ConversionRun& run) { writeBytesOf(run.out, run.isNumeric() ? "0," : "1,0\r\n\""); }
+// Each a copy of a known size.
+void writeValueStart(ConversionRun& run) {
+    if (run.isNumeric())
+        writeBytesOf(run.out, "0,");
+    else
+        writeBytesOf(run.out, "1,0\r\n\"");
+}
 
-void writeValueEnd(ConversionRun& run) { writeBytesOf(run.out, run.isNumeric() ? "\r\nV\r\n" : "\"\r\n"); }
+void writeValueEnd(ConversionRun& run) {
+    if (run.isNumeric())
+        writeBytesOf(run.out, "\r\nV\r\n");
+    else
+        writeBytesOf(run.out, "\"\r\n");
+}
 
 void writeDifTrailer(ConversionRun& run) {
     run.out.writeLine("-1,0");

@@ -1,5 +1,3 @@
-#include <string_view>
-
 #include "common/buffered_file.h"
 #include "convert/format_writer.h"
 
@@ -21,20 +19,13 @@ void writeSifHeader(ConversionRun& run) {
     }
 }
 
-// writeLine without a string made for the text.
-void writeLineOf(BufferedFile& out, std::string_view text) {
-    out.writeBytes(text.data(), static_cast<int>(text.size()));
-    out.writeByte(13);
-    out.writeByte(10);
-}
-
 void quoteCharacterValue(ConversionRun& run) {
     if (!run.isNumeric()) run.out.writeByte('\'');
 }
 
-void writeValueSeparator(ConversionRun& run) { writeLineOf(run.out, ","); }
+void writeValueSeparator(ConversionRun& run) { run.out.writeBytes(",\r\n", 3); }
 
-void writeRowEnd(ConversionRun& run) { writeLineOf(run.out, ";"); }
+void writeRowEnd(ConversionRun& run) { run.out.writeBytes(";\r\n", 3); }
 
 void recountRows(ConversionRun& run) { rewriteCount(run, run.recordsConverted + 1); }
 

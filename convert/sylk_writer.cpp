@@ -37,10 +37,12 @@ void writeCellStart(ConversionRun& run) {
     run.out.writeBytes(start, static_cast<int>(p - start));
 }
 
+// One copy of a known size rather than a byte at a time.
 void writeCellEnd(ConversionRun& run) {
-    if (!run.isNumeric()) run.out.writeByte('"');
-    run.out.writeByte(13);
-    run.out.writeByte(10);
+    if (run.isNumeric())
+        run.out.writeBytes("\r\n", 2);
+    else
+        run.out.writeBytes("\"\r\n", 3);
 }
 
 void writeSylkTrailer(ConversionRun& run) { run.out.writeLine("E"); }
