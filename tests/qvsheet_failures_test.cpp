@@ -205,7 +205,7 @@ TEST(QvsheetFailures, AFailureAtAnyFileOperationLosesNothing) {
             TestPlatform tp;
             for (const auto& [name, bytes] : r.files)
                 if (name != "SALES.QVR") tp.writeFile(name, bytes);
-            ASSERT_EQ(run(tp, {"BUDGET"}), 0);
+            ASSERT_EQ(run(tp, {"BUDGET"}), exitJobNotDone);
             sourceUnread = withoutLogAndBackups(folderOf(tp));
             sourceUnread["SALES.QVR"] = sales();
         }
@@ -218,10 +218,13 @@ TEST(QvsheetFailures, AFailureAtAnyFileOperationLosesNothing) {
             const int code = run(tp, {"BUDGET"});
             auto after = withoutLogAndBackups(folderOf(tp));
             const std::string log = tp.readFile("QVRBATCH.MSG");
-            if (code == 0) {
+            // A command whose source could not be read stays in the new
+            // worksheet as a label, and the run says so by its status.
+            const bool unread = log.find("Cannot read data in file") != std::string::npos;
+            if (code == 0 || unread) {
+                EXPECT_EQ(code, unread ? exitJobNotDone : 0);
                 // A saved copy of the old worksheet whose removal failed stays.
                 after.erase(".BUDGET.WK1.old");
-                const bool unread = log.find("Cannot read data in file") != std::string::npos;
                 EXPECT_EQ(differences(after, unread ? sourceUnread : good), "") << "completed\n" << log;
             } else {
                 EXPECT_EQ(code, exitJobNotDone);

@@ -116,7 +116,8 @@ TEST_F(Sheet, FailedCommandKeepsItsLabelInPlace) {
     const std::string sheet = bof() + label(1, 1, "QVR:SALES/F1/X") + label(1, 2, "QVR:NOSUCH/F1") + label(1, 3, "QVR:SALES") +
                               integer(0, 0, 1) + eof();
     tp.writeFile("BUDGET.WKS", bof(0x0404).substr(0, 0) + sheet);
-    EXPECT_EQ(run({"BUDGET"}), 0);
+    EXPECT_EQ(run({"BUDGET"}), exitJobNotDone) << "the worksheet is written, but its commands did not all work";
+    EXPECT_EQ(tp.console.errorText, "qvsheet: Parameter X not recognized\n");
     EXPECT_EQ(tp.readFile("BUDGET.WKS"), sheet);
     const std::string l = log();
     EXPECT_NE(l.find("Parameter X not recognized"), std::string::npos) << l;

@@ -133,7 +133,12 @@ void handleCommandLabel(Transfer& t, const ShortString& command) {
             c.wantedExecutions = 1;
         }
     } while (c.repetition < c.wantedExecutions && !c.stopRequested);
-    if (c.repetition == 0) writeLabelBack(t);
+    if (c.repetition == 0) {
+        writeLabelBack(t);
+        // The worksheet is still written, but a script must learn that a
+        // command of it did nothing: the message it failed with.
+        noteFailureShown(t.rt);
+    }
 }
 
 void endRun(Transfer& t) {

@@ -377,11 +377,12 @@ protected:
         tp.writeFile("SALES.QVR", test_sources::recordFile({{"NAME", 'C', 6}, {"AMOUNT", 'N', 8, 2}},
                                                            {"SMITH 1,234.50", "JONES     7.00"}));
     }
-    std::string run(const std::string& worksheet) {
+    // A command that fails leaves its label, and the run says so.
+    std::string run(const std::string& worksheet, int code = 0) {
         tp.writeFile("BUDGET.WK1", worksheet);
         std::filesystem::remove(tp.dir() / "BUDGET.CMD");
         Runtime runtime(tp.platform, {"BUDGET"});
-        EXPECT_EQ(runQvsheet(runtime), 0) << tp.readFile("QVRBATCH.MSG");
+        EXPECT_EQ(runQvsheet(runtime), code) << tp.readFile("QVRBATCH.MSG");
         return tp.readFile("BUDGET.WK1");
     }
     TestPlatform tp;
@@ -394,6 +395,7 @@ TEST_F(WorksheetRunTest, RangeRewrittenEofAddedLongLabelsKept) {
         const char* what;
         std::string input;
         std::string output;
+        int code = 0;
     } cases[] = {
         {"range of the input's cells and those written far below them",
          bof() + range(0, 0, 0, 0) + integer(3, 2, 1) + label(1, 4, "QVR:SALES/F1:2/G100") + eof(),
@@ -414,14 +416,14 @@ TEST_F(WorksheetRunTest, RangeRewrittenEofAddedLongLabelsKept) {
          bof() + range(0, 0, 0, 1) + label(0, 0, longText) + integer(0, 1, 3) + eof()},
         {"long command label that fails written back whole",
          bof() + label(0, 0, "QVR:NOSUCH/F1/." + longText) + integer(0, 1, 3) + eof(),
-         bof() + label(0, 0, "QVR:NOSUCH/F1/." + longText) + integer(0, 1, 3) + eof()},
+         bof() + label(0, 0, "QVR:NOSUCH/F1/." + longText) + integer(0, 1, 3) + eof(), exitJobNotDone},
         {"long command label read as its first 255 characters",
          bof() + label(0, 0, longCommand) + integer(5, 5, 3) + eof(),
          bof() + label(0, 0, "SMITH") + label(0, 1, "JONES") + integer(5, 5, 3) + eof()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(run(c.input), c.output);
+        EXPECT_EQ(run(c.input, c.code), c.output);
     }
 }
 
