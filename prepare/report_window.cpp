@@ -38,6 +38,14 @@ constexpr std::int32_t lastColumnNamed = 32767;
 
 constexpr KeyCode keyWindowBottom = -164;
 constexpr KeyCode keyWindowTop = -160;
+// Ctrl+Right and Ctrl+Left go to the line's ends here, so words are Alt's:
+// Alt+Right / Alt+Left, or Alt+F / Alt+B where Alt+arrows are taken (the
+// Linux console switches consoles with them).
+constexpr KeyCode keyNextWord = -157;      // Alt+Right
+constexpr KeyCode keyPreviousWord = -155;  // Alt+Left
+constexpr KeyCode keyNextWordLetter = -33;      // Alt+F
+constexpr KeyCode keyPreviousWordLetter = -48;  // Alt+B
+constexpr std::int32_t wheelLines = 3;
 
 bool isMarkedNumber(std::int32_t n) { return n == 1 || n % 5 == 0; }
 }  // namespace
@@ -455,11 +463,37 @@ void ReportWindow::unpaintMarked(const MarkArea& a) {
         paintRectangle(a.restoreAttribute, a.firstColumn, a.firstLine, cursorColumn_, cursorLine_);
 }
 
+namespace {
+bool blankAt(const ShortString& line, std::int32_t column) {
+    return column < 1 || column > static_cast<std::int32_t>(line.size()) ||
+           static_cast<std::uint8_t>(line[column - 1]) <= ' ';
+}
+}  // namespace
+
+std::int32_t nextWordStart(const ShortString& line, std::int32_t column) {
+    const std::int32_t length = static_cast<std::int32_t>(line.size());
+    if (column >= length) return column;
+    std::int32_t c = std::max<std::int32_t>(column, 1);
+    while (c <= length && !blankAt(line, c)) ++c;
+    while (c <= length && blankAt(line, c)) ++c;
+    return c <= length ? c : length;
+}
+
+std::int32_t previousWordStart(const ShortString& line, std::int32_t column) {
+    std::int32_t c = std::min<std::int32_t>(column - 1, static_cast<std::int32_t>(line.size()));
+    while (c >= 1 && blankAt(line, c)) --c;
+    if (c < 1) return 1;
+    while (c > 1 && !blankAt(line, c - 1)) --c;
+    return c;
+}
+
 KeyCode ReportWindow::markArea(MarkArea& a) {
     const bool selecting = a.mode == MarkMode::selectRecord || a.mode == MarkMode::removeLines;
     showing = true;
     anchorSet_ = false;
     painted_ = false;
+    mouseDown_ = false;
+    dragging_ = false;
     drawColumnRuler();
     drawLineRuler();
     // A definition in progress has painted its marks already.
@@ -467,108 +501,193 @@ KeyCode ReportWindow::markArea(MarkArea& a) {
     ::setCursorShape(rt_, 2);
     showStatus(a.firstInstruction);
 
+    for (;;) {
+        showCursor();
+        const Input in = readInput(rt_);
+        const std::optional<KeyCode> out = in.isMouse ? actOnMouse(a, in.mouse) : act(a, in.key, 0, 0);
+        if (out) return *out;
+    }
+}
+
+// The mouse does what the keys would: a press moves the cursor to the cell,
+// a drag from there is Ins where it began and moves the cursor along, the
+// release is Enter where it ends. In record selection the drag selects the
+// record where it began; the rest of it is ignored.
+std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m) {
+    using A = MouseEvent::Action;
+    const std::int32_t line = top_ + (m.row - firstTextRow);
+    const std::int32_t column = left_ + (m.column - firstTextColumn);
+    switch (m.action) {
+    case A::wheelDown:
+    case A::wheelUp:
+        scrollByWheel(a, m.action == A::wheelDown ? wheelLines : -wheelLines);
+        return std::nullopt;
+    case A::press: {
+        const bool inText = m.column >= firstTextColumn && m.column <= lastScreenColumn && m.row >= firstTextRow &&
+                            m.row < firstTextRow + height;
+        if (m.button != MouseEvent::Button::left || !inText) return std::nullopt;
+        mouseDown_ = true;
+        dragging_ = false;
+        return moveTo(a, line, column);
+    }
+    case A::drag:
+        if (!mouseDown_ || m.button != MouseEvent::Button::left) return std::nullopt;
+        if (!dragging_) {
+            dragging_ = true;
+            if (!anchorSet_ || a.mode == MarkMode::selectRecord) {
+                const std::optional<KeyCode> out = act(a, Key::Ins, 0, 0);
+                if (a.mode == MarkMode::selectRecord || !anchorSet_) {
+                    mouseDown_ = false;  // selected, or refused with a message
+                    return out;
+                }
+            }
+        }
+        return moveTo(a, line, column);
+    case A::release: {
+        if (!mouseDown_) return std::nullopt;
+        mouseDown_ = false;
+        if (!dragging_) return std::nullopt;
+        if (const std::optional<KeyCode> out = moveTo(a, line, column)) return out;
+        return act(a, Key::Enter, 0, 0);
+    }
+    }
+    return std::nullopt;
+}
+
+// Into the window, as the keys move the cursor; a cell beyond its edge
+// scrolls it by one line or column, as a cursor key at the edge does.
+std::optional<KeyCode> ReportWindow::moveTo(MarkArea& a, std::int32_t line, std::int32_t column) {
+    const std::int32_t inLine = std::clamp(line, top_, bottom());
+    const std::int32_t inColumn = std::clamp(column, left_, right());
+    if (std::optional<KeyCode> out = act(a, 0, inLine - cursorLine_, inColumn - cursorColumn_)) return out;
+    const std::int32_t dy = line > inLine ? 1 : line < inLine ? -1 : 0;
+    const std::int32_t dx = column > inColumn ? 1 : column < inColumn ? -1 : 0;
+    if (dy != 0 || dx != 0) return act(a, 0, dy, dx);
+    return std::nullopt;
+}
+
+// The text moves under the cursor, which keeps its place in the window;
+// a mark in progress stops at its bounds.
+void ReportWindow::scrollByWheel(MarkArea& a, std::int32_t lines) {
+    const std::int32_t oldTop = top_;
+    if (lines > 0) {
+        if (anchorSet_) lines = std::min(lines, std::max<std::int32_t>(0, a.boundLastLine - cursorLine_));
+        scrollForward(lines);
+    } else {
+        std::int32_t back = std::min(-lines, top_ - 1);
+        if (anchorSet_) back = std::min(back, cursorLine_ - a.firstLine);
+        if (back > 0) scrollBack(back);
+    }
+    if (top_ != oldTop) painted_ = false;
+    if (anchorSet_) paintMarked(a);
+}
+
+// One key, or (key 0) a move of the cursor by dy lines and dx columns; the
+// key that ends the marking when it does.
+std::optional<KeyCode> ReportWindow::act(MarkArea& a, KeyCode key, std::int32_t dy, std::int32_t dx) {
+    const bool selecting = a.mode == MarkMode::selectRecord || a.mode == MarkMode::removeLines;
     auto isExitKey = [&a](KeyCode k) {
         if (k > 0 && k < 256) return a.exitKeys.test(static_cast<std::size_t>(k));
         if (k < 0 && k > -256) return a.extendedExitKeys.test(static_cast<std::size_t>(-k));
         return false;
     };
 
-    for (;;) {
-        showCursor();
-        const KeyCode key = readKey(rt_);
-        std::int32_t dy = 0, dx = 0;
-        bool refused = false;
-        switch (key) {
-        case Key::Tab: dx = 10; break;
-        case Key::ShiftTab: dx = -10; break;
-        case Key::Esc:
-            ::setCursorShape(rt_, 1);
-            a.key = key;
-            return key;
-        case keyWindowBottom: dy = bottom() - cursorLine_; break;
-        case keyWindowTop: dy = top_ - cursorLine_; break;
-        case Key::CtrlRight: dx = static_cast<std::int32_t>(lineAt(cursorLine_).size()) - cursorColumn_; break;
-        case Key::CtrlLeft: dx = 1 - cursorColumn_; break;
-        case Key::Del:
-            if (a.mode == MarkMode::selectRecord || (a.mode == MarkMode::removeLines && !anchorSet_)) {
-                anchorSet_ = true;
+    bool refused = false;
+    switch (key) {
+    case Key::Tab: dx = 10; break;
+    case Key::ShiftTab: dx = -10; break;
+    case Key::Esc:
+        ::setCursorShape(rt_, 1);
+        a.key = key;
+        return key;
+    case keyWindowBottom: dy = bottom() - cursorLine_; break;
+    case keyWindowTop: dy = top_ - cursorLine_; break;
+    case Key::CtrlRight: dx = static_cast<std::int32_t>(lineAt(cursorLine_).size()) - cursorColumn_; break;
+    case Key::CtrlLeft: dx = 1 - cursorColumn_; break;
+    case keyNextWord:
+    case keyNextWordLetter: dx = nextWordStart(lineAt(cursorLine_), cursorColumn_) - cursorColumn_; break;
+    case keyPreviousWord:
+    case keyPreviousWordLetter: dx = previousWordStart(lineAt(cursorLine_), cursorColumn_) - cursorColumn_; break;
+    case Key::Del:
+        if (a.mode == MarkMode::selectRecord || (a.mode == MarkMode::removeLines && !anchorSet_)) {
+            anchorSet_ = true;
+            a.firstLine = cursorLine_;
+            a.firstColumn = cursorColumn_;
+        }
+        break;
+    case Key::Ins:
+        if (!anchorSet_ || a.mode == MarkMode::selectRecord) {
+            const bool kept = a.mode != MarkMode::removeLines || !a.lineKept || a.lineKept(cursorLine_);
+            if (insideBounds(a) && kept) {
+                if (a.mode != MarkMode::selectRecord) {
+                    anchorSet_ = true;
+                    ::setCursorShape(rt_, 2);
+                    showStatus(a.secondInstruction);
+                }
                 a.firstLine = cursorLine_;
                 a.firstColumn = cursorColumn_;
-            }
-            break;
-        case Key::Ins:
-            if (!anchorSet_ || a.mode == MarkMode::selectRecord) {
-                const bool kept = a.mode != MarkMode::removeLines || !a.lineKept || a.lineKept(cursorLine_);
-                if (insideBounds(a) && kept) {
-                    if (a.mode != MarkMode::selectRecord) {
-                        anchorSet_ = true;
-                        ::setCursorShape(rt_, 2);
-                        showStatus(a.secondInstruction);
-                    }
-                    a.firstLine = cursorLine_;
-                    a.firstColumn = cursorColumn_;
-                    if (a.mode == MarkMode::selectRecord)
-                        paintRectangle(a.restoreAttribute, cursorColumn_, cursorLine_,
-                                       cursorColumn_ + a.recordWidth - 1, cursorLine_ + a.recordHeight - 1);
-                    painted_ = false;
-                    paintedLine_ = cursorLine_;
-                    paintedColumn_ = cursorColumn_;
-                } else {
-                    ShortString message = selecting ? "Invalid cursor position" : "Field outside record";
-                    if (cursorLine_ > a.boundLastLine && !a.beyondLastLineMessage.empty())
-                        message = a.beyondLastLineMessage;
-                    pressAnyKey(rt_, message, ",");
-                    refused = true;
-                }
+                if (a.mode == MarkMode::selectRecord)
+                    paintRectangle(a.restoreAttribute, cursorColumn_, cursorLine_,
+                                   cursorColumn_ + a.recordWidth - 1, cursorLine_ + a.recordHeight - 1);
+                painted_ = false;
+                paintedLine_ = cursorLine_;
+                paintedColumn_ = cursorColumn_;
             } else {
-                showStatus(a.firstInstruction);
-                unpaintMarked(a);
-                anchorSet_ = false;
-                ::setCursorShape(rt_, 2);
+                ShortString message = selecting ? "Invalid cursor position" : "Field outside record";
+                if (cursorLine_ > a.boundLastLine && !a.beyondLastLineMessage.empty())
+                    message = a.beyondLastLineMessage;
+                pressAnyKey(rt_, message, ",");
+                refused = true;
             }
-            break;
-        case Key::PgDn: dy = height; break;
-        case Key::Down: dy = 1; break;
-        case Key::PgUp: dy = -height; break;
-        case Key::Up: dy = -1; break;
-        case Key::Right: dx = 1; break;
-        case Key::Left: dx = -1; break;
-        case Key::End:
-            dy = bottom() - cursorLine_;
-            dx = right() - cursorColumn_;
-            break;
-        case Key::Home:
-            dy = top_ - cursorLine_;
-            dx = left_ - cursorColumn_;
-            break;
-        case Key::F1: showHelp(rt_, a.helpContext + (anchorSet_ ? 1 : 0)); break;
-        default: break;
+        } else {
+            showStatus(a.firstInstruction);
+            unpaintMarked(a);
+            anchorSet_ = false;
+            ::setCursorShape(rt_, 2);
         }
-
-        if (anchorSet_) {
-            dy = std::clamp(dy, std::min<std::int32_t>(0, a.firstLine - cursorLine_),
-                            std::max<std::int32_t>(0, a.boundLastLine - cursorLine_));
-            dx = std::clamp(dx, std::min<std::int32_t>(0, a.firstColumn - cursorColumn_),
-                            std::max<std::int32_t>(0, a.boundLastColumn - cursorColumn_));
-        }
-        if (cursorColumn_ + dx > lastColumnNamed) dx = lastColumnNamed - cursorColumn_;
-
-        const std::int32_t oldTop = top_, oldLeft = left_;
-        moveCursor(dy, dx);
-        if (top_ != oldTop || left_ != oldLeft) painted_ = false;  // the text was drawn anew
-
-        if (anchorSet_ && key != Key::Del) paintMarked(a);
-
-        if (!selecting && key > 0 && isExitKey(key) && !insideBounds(a)) {
-            pressAnyKey(rt_, "Error : end of field outside record", ",");
-            continue;
-        }
-        if (!refused && isExitKey(key) && (anchorSet_ || a.mode == MarkMode::selectRecord)) {
-            a.lastLine = cursorLine_;
-            a.lastColumn = cursorColumn_;
-            ::setCursorShape(rt_, 1);
-            a.key = key;
-            return key;
-        }
+        break;
+    case Key::PgDn: dy = height; break;
+    case Key::Down: dy = 1; break;
+    case Key::PgUp: dy = -height; break;
+    case Key::Up: dy = -1; break;
+    case Key::Right: dx = 1; break;
+    case Key::Left: dx = -1; break;
+    case Key::End:
+        dy = bottom() - cursorLine_;
+        dx = right() - cursorColumn_;
+        break;
+    case Key::Home:
+        dy = top_ - cursorLine_;
+        dx = left_ - cursorColumn_;
+        break;
+    case Key::F1: showHelp(rt_, a.helpContext + (anchorSet_ ? 1 : 0)); break;
+    default: break;
     }
+
+    if (anchorSet_) {
+        dy = std::clamp(dy, std::min<std::int32_t>(0, a.firstLine - cursorLine_),
+                        std::max<std::int32_t>(0, a.boundLastLine - cursorLine_));
+        dx = std::clamp(dx, std::min<std::int32_t>(0, a.firstColumn - cursorColumn_),
+                        std::max<std::int32_t>(0, a.boundLastColumn - cursorColumn_));
+    }
+    if (cursorColumn_ + dx > lastColumnNamed) dx = lastColumnNamed - cursorColumn_;
+
+    const std::int32_t oldTop = top_, oldLeft = left_;
+    moveCursor(dy, dx);
+    if (top_ != oldTop || left_ != oldLeft) painted_ = false;  // the text was drawn anew
+
+    if (anchorSet_ && key != Key::Del) paintMarked(a);
+
+    if (!selecting && key > 0 && isExitKey(key) && !insideBounds(a)) {
+        pressAnyKey(rt_, "Error : end of field outside record", ",");
+        return std::nullopt;
+    }
+    if (!refused && isExitKey(key) && (anchorSet_ || a.mode == MarkMode::selectRecord)) {
+        a.lastLine = cursorLine_;
+        a.lastColumn = cursorColumn_;
+        ::setCursorShape(rt_, 1);
+        a.key = key;
+        return key;
+    }
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "common/report_text.h"
 #include "common/text_utils.h"
@@ -135,6 +136,10 @@ private:
     }
     void showCursor();
     void moveCursor(std::int32_t dy, std::int32_t dx);
+    std::optional<KeyCode> act(MarkArea& area, KeyCode key, std::int32_t dy, std::int32_t dx);
+    std::optional<KeyCode> actOnMouse(MarkArea& area, const MouseEvent& m);
+    std::optional<KeyCode> moveTo(MarkArea& area, std::int32_t line, std::int32_t column);
+    void scrollByWheel(MarkArea& area, std::int32_t lines);
     void paintMarked(const MarkArea& area);
     void unpaintMarked(const MarkArea& area);
     bool insideBounds(const MarkArea& area) const;
@@ -159,9 +164,18 @@ private:
     bool painted_ = false;  // the marked area is on screen up to the painted corner
     std::int32_t paintedLine_ = 0;
     std::int32_t paintedColumn_ = 0;
+    bool mouseDown_ = false;  // the left button went down on the text and is held
+    bool dragging_ = false;   // and the mouse moved since
     int shownCursorCol_ = 0;  // screen cells whose ruler marks show the cursor
     int shownCursorRow_ = 0;
 };
+
+// Where Alt+Right and Alt+Left take the cursor on a line: the first column
+// of the next word (a run of non-blank characters), or the line's last
+// character when no word follows; the first column of the word the cursor
+// is in or of the one before, or column 1.
+std::int32_t nextWordStart(const ShortString& line, std::int32_t column);
+std::int32_t previousWordStart(const ShortString& line, std::int32_t column);
 
 // What the user is told about a report just opened: the characters that
 // code page 437 lacks and the lines cut; empty when there is nothing.

@@ -382,6 +382,173 @@ TEST_F(ReportWindowTest, FieldCornersStayInsideTheRecord) {
     EXPECT_NE(text.find("Error : end of field outside record, press any key"), std::string::npos);
 }
 
+TEST(WordJumps, StartOfTheNextAndThePreviousWord) {
+    const ShortString line = "ACME LTD        1,234.50";  // words at 1, 6, 17; last character 24
+    struct {
+        std::int32_t from, next, previous;
+    } cases[] = {
+        {1, 6, 1},     // at a word's start: back stays on column 1
+        {3, 6, 1},     // inside a word: back to its start
+        {6, 17, 1},
+        {10, 17, 6},   // in the blanks between words
+        {17, 24, 6},   // no word follows: the line's last character
+        {20, 24, 17},
+        {24, 24, 17},
+        {30, 30, 17},  // beyond the line's end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nextWordStart(line, c.from), c.next) << "from " << c.from;
+        EXPECT_EQ(previousWordStart(line, c.from), c.previous) << "from " << c.from;
+    }
+    EXPECT_EQ(nextWordStart("", 1), 1);
+    EXPECT_EQ(previousWordStart("", 5), 1);
+    EXPECT_EQ(nextWordStart("   x", 1), 4);
+}
+
+TEST_F(ReportWindowTest, AltArrowsAndAltFBJumpByWords) {
+    open("ACME LTD        1,234.50\r\nnext\r\n");
+    window.reset();
+    MarkArea a = recordArea();
+    const KeyCode altRight = -157, altLeft = -155;
+    ASSERT_EQ(Key::altLetter('F'), -33);
+    ASSERT_EQ(Key::altLetter('B'), -48);
+    tp.press({altRight, Key::Esc});
+    window.markArea(a);
+    EXPECT_EQ(window.cursorColumn(), 6);
+    tp.press({Key::altLetter('F'), Key::Esc});
+    window.markArea(a);
+    EXPECT_EQ(window.cursorColumn(), 17);
+    tp.press({altRight, altLeft, Key::Esc});
+    window.markArea(a);
+    EXPECT_EQ(window.cursorColumn(), 17);
+    tp.press({Key::altLetter('B'), Key::Esc});
+    window.markArea(a);
+    EXPECT_EQ(window.cursorColumn(), 6);
+    // With a corner set, the jump stops at the bounds as the cursor keys do.
+    a.mode = MarkMode::field;
+    a.boundLastColumn = 20;
+    tp.press({Key::Ins, altRight, altRight, Key::Enter});
+    window.markArea(a);
+    EXPECT_EQ(a.firstColumn, 6);
+    EXPECT_EQ(a.lastColumn, 20);
+}
+
+// Screen cell of a report position while the window shows line 1, column 1.
+MouseEvent at(MouseEvent::Action action, int line, int column, MouseEvent::Button b = MouseEvent::Button::left) {
+    return {action, b, 6 + column, 6 + line, 0};
+}
+using A = MouseEvent::Action;
+
+TEST_F(ReportWindowTest, ADragMarksWhatTheKeysMark) {
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    for (const MouseEvent& e : {at(A::press, 3, 4), at(A::drag, 3, 5), at(A::drag, 5, 9), at(A::drag, 4, 9),
+                                at(A::release, 4, 9)})
+        tp.keys.addMouse(e);
+    MarkArea a = recordArea();
+    EXPECT_EQ(window.markArea(a), Key::Enter);
+    EXPECT_EQ(a.firstLine, 3);
+    EXPECT_EQ(a.firstColumn, 4);
+    EXPECT_EQ(a.lastLine, 4);
+    EXPECT_EQ(a.lastColumn, 9);
+    for (int line = 2; line <= 5; ++line)
+        for (int column = 3; column <= 10; ++column) {
+            const bool inside = line >= 3 && line <= 4 && column >= 4 && column <= 9;
+            EXPECT_EQ(attributeOf(line, column) == 0x79, inside) << line << "," << column;
+        }
+}
+
+TEST_F(ReportWindowTest, AClickMovesTheCursorAndTheWheelScrolls) {
+    open(numberedReport(40, "\r\n"));
+    window.reset();
+    MarkArea a = recordArea();
+    struct {
+        const char* what;
+        std::vector<MouseEvent> mouse;
+        std::int32_t top, line, column;
+    } cases[] = {
+        {"a click", {at(A::press, 9, 14), at(A::release, 9, 14)}, 1, 9, 14},
+        {"on the rulers and the status line: nothing",
+         {at(A::press, 3, -1), at(A::press, -1, 3), {A::press, MouseEvent::Button::left, 20, 24, 0}}, 1, 9, 14},
+        {"the right button: nothing", {at(A::press, 2, 2, MouseEvent::Button::right)}, 1, 9, 14},
+        {"the wheel scrolls three lines, the cursor keeps its row", {at(A::wheelDown, 1, 1), at(A::wheelDown, 1, 1)},
+         7, 15, 14},
+        {"and back, no further than line 1", {at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1)}, 1,
+         9, 14},
+        {"a release alone: nothing", {at(A::release, 2, 2)}, 1, 9, 14},
+    };
+    for (const auto& c : cases) {
+        for (const MouseEvent& e : c.mouse) tp.keys.addMouse(e);
+        tp.press({Key::Esc});
+        EXPECT_EQ(window.markArea(a), Key::Esc) << c.what;
+        EXPECT_EQ(window.top(), c.top) << c.what;
+        EXPECT_EQ(window.cursorLine(), c.line) << c.what;
+        EXPECT_EQ(window.cursorColumn(), c.column) << c.what;
+    }
+    // Each report of the mouse below the window scrolls it by a line; the
+    // cells are those of the screen.
+    for (const MouseEvent& e : {at(A::press, 15, 3), at(A::drag, 16, 3), at(A::drag, 17, 3), at(A::release, 17, 3)})
+        tp.keys.addMouse(e);
+    EXPECT_EQ(window.markArea(a), Key::Enter);
+    EXPECT_EQ(window.top(), 4);
+    EXPECT_EQ(a.firstLine, 15);
+    EXPECT_EQ(a.lastLine, 18);
+    EXPECT_TRUE(startsWith(tp.row(7), "     ├line 4")) << tp.row(7);
+}
+
+TEST_F(ReportWindowTest, ADragOutsideTheRecordIsRefusedAsInsIs) {
+    logMessages();
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    MarkArea a = recordArea();
+    a.mode = MarkMode::field;
+    a.boundFirstLine = 2;
+    a.boundLastLine = 3;
+    a.boundFirstColumn = 3;
+    a.boundLastColumn = 10;
+    for (const MouseEvent& e : {at(A::press, 1, 1), at(A::drag, 2, 4), at(A::release, 3, 5)}) tp.keys.addMouse(e);
+    tp.press({' '});  // for the message; the rest of the drag is dropped
+    // Dragged past the record's corner: the cursor stops at its edge.
+    for (const MouseEvent& e : {at(A::press, 2, 4), at(A::drag, 3, 5), at(A::drag, 8, 30), at(A::release, 8, 30)})
+        tp.keys.addMouse(e);
+    EXPECT_EQ(window.markArea(a), Key::Enter);
+    EXPECT_EQ(a.firstLine, 2);
+    EXPECT_EQ(a.firstColumn, 4);
+    EXPECT_EQ(a.lastLine, 3);
+    EXPECT_EQ(a.lastColumn, 10);
+    EXPECT_NE(batchLogText().find("Field outside record, press any key"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, ADragSelectsARecordOrRemovesLines) {
+    open(numberedReport(30, "\r\n"));
+    window.reset();
+    MarkArea select;
+    select.mode = MarkMode::selectRecord;
+    select.restoreAttribute = 0x79;
+    select.exitKeys = charSetOf("\x1b");
+    select.extendedExitKeys.set(-Key::Ins);
+    select.recordHeight = 2;
+    select.recordWidth = 3;
+    for (const MouseEvent& e : {at(A::press, 4, 2), at(A::drag, 5, 6), at(A::drag, 6, 7), at(A::release, 6, 7)})
+        tp.keys.addMouse(e);
+    tp.press({Key::Esc});
+    EXPECT_EQ(window.markArea(select), Key::Ins) << "the record where the drag began";
+    EXPECT_EQ(window.cursorLine(), 4);
+    EXPECT_EQ(window.cursorColumn(), 2);
+    EXPECT_EQ(attributeOf(5, 4), 0x79);
+    EXPECT_EQ(window.markArea(select), Key::Esc) << "the rest of the drag is dropped";
+    EXPECT_EQ(window.cursorLine(), 4);
+
+    MarkArea remove = recordArea();
+    remove.mode = MarkMode::removeLines;
+    remove.markAttribute = 0x49;
+    for (const MouseEvent& e : {at(A::press, 2, 5), at(A::drag, 3, 1), at(A::release, 5, 1)}) tp.keys.addMouse(e);
+    EXPECT_EQ(window.markArea(remove), Key::Enter);
+    EXPECT_EQ(remove.firstLine, 2);
+    EXPECT_EQ(remove.lastLine, 5);
+    EXPECT_EQ(attributeOf(3, 70), 0x49);
+}
+
 TEST_F(ReportWindowTest, PagingDownPastTheEndAndBackShowsTheSameText) {
     open(numberedReport(40, "\n"));
     window.reset();
