@@ -1,0 +1,91 @@
+// Whole runs of QVCARVE done with the mouse, as a terminal reports it:
+// menu items clicked, the record and the fields dragged.
+#include <gtest/gtest.h>
+
+#include "common/runtime.h"
+#include "prepare/qvcarve.h"
+#include "tests/support/record_file_bytes.h"
+#include "tests/support/test_platform.h"
+#include "tests/support/test_runtime.h"
+
+namespace {
+
+using A = MouseEvent::Action;
+
+// Scripted keys and mouse events; the screen is kept at each mouse event the
+// program takes, so a test can see what lay under the mouse.
+class MouseScript : public ScriptKeyboard {
+public:
+    MouseScript(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
+    Input nextInput() override {
+        Input in = ScriptKeyboard::nextInput();
+        if (in.isMouse) shots.push_back({in.mouse, screen_});
+        return in;
+    }
+    void click(int col, int row) {
+        addMouse({A::press, MouseEvent::Button::left, col, row, 0});
+        addMouse({A::release, MouseEvent::Button::left, col, row, 0});
+    }
+    // A drag over the screen cells from one corner to the other, reported
+    // on the way as a terminal does.
+    void drag(int col1, int row1, int col2, int row2) {
+        addMouse({A::press, MouseEvent::Button::left, col1, row1, 0});
+        addMouse({A::drag, MouseEvent::Button::left, (col1 + col2) / 2, row1, 0});
+        addMouse({A::drag, MouseEvent::Button::left, col2, row2, 0});
+        addMouse({A::release, MouseEvent::Button::left, col2, row2, 0});
+    }
+    struct Shot {
+        MouseEvent event;
+        MemoryScreen screen;
+    };
+    std::vector<Shot> shots;
+
+private:
+    const MemoryScreen& screen_;
+};
+
+// What the screen showed from the cell of the n-th press the program took.
+std::string underPress(const MouseScript& k, int n, int length) {
+    for (const MouseScript::Shot& s : k.shots)
+        if (s.event.action == A::press && n-- == 0) return screenText(s.screen, s.event.row, s.event.column, length);
+    return "<no such press>";
+}
+
+// Report line l, column c is shown on the screen at column 6 + c, row 6 + l.
+constexpr int col(int c) { return 6 + c; }
+constexpr int row(int l) { return 6 + l; }
+
+TEST(MouseScenario, QvcarveWithTheMouseMarksARecordAndTwoFields) {
+    TestPlatform tp;
+    MouseScript k(&tp.clock, tp.screen);
+    Platform platform{tp.screen, k, tp.clock, tp.files, tp.console};
+    tp.writeFile("REPORT.TXT",
+                 "ACME LTD        1,234.50\r\n"
+                 "  NORTH\r\n"
+                 "BOLT CO           750.00\r\n"
+                 "  SOUTH\r\n");
+    k.add(keys({"REPORT.TXT", Key::Enter}));
+    k.click(19, 11);  // 1. Create new description file
+    k.add(keys({Key::Enter, Key::Enter}));
+    k.drag(col(1), row(1), col(24), row(2));
+    k.add(keys({"NAME", Key::Enter}));
+    k.drag(col(1), row(1), col(8), row(1));
+    k.add(keys({"AMOUNT", Key::Enter}));
+    k.drag(col(17), row(1), col(24), row(1));
+    k.add(keys({Key::Esc}));
+    k.click(20, 12);  // 2. Process the whole file automatically
+    k.add(keys({Key::Enter}));
+
+    Runtime rt(platform, {});
+    EXPECT_EQ(runQvcarve(rt), 0);
+
+    EXPECT_EQ(underPress(k, 0, 30), "1. Create new description file");
+    EXPECT_EQ(underPress(k, 1, 8), "ACME LTD");
+    EXPECT_EQ(underPress(k, 4, 39), "2. Process the whole file automatically");
+    EXPECT_EQ(tp.readFile("REPORT.QVR"),
+              recordFileBytes({{"NAME", 'C', 8}, {"AMOUNT", 'N', 8, 2, 5}},
+                              {{"ACME LTD", "1,234.50"}, {"BOLT CO ", "  750.00"}}));
+    EXPECT_EQ(k.remaining(), 0u);
+}
+
+}  // namespace
