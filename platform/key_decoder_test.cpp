@@ -107,6 +107,13 @@ const Case cases[] = {
     {"Ctrl+Del", "\x1b[3;5~", {-147}},
     {"Alt+Up", "\x1b[1;3A", {-152}},
     {"Alt+Up as Esc Esc", "\x1b\x1b[A", {-152}},
+    // The report window's word keys
+    {"Alt+Right", "\x1b[1;3C", {-157}},
+    {"Alt+Left", "\x1b[1;3D", {-155}},
+    {"Alt+Right urxvt and screen", "\x1b\x1b[C", {-157}},
+    {"Alt+Left urxvt DECCKM", "\x1b\x1bOD", {-155}},
+    {"Alt+F", "\x1b" "f", {-33}},
+    {"Alt+B", "\x1b" "b", {-48}},
     {"Shift+Up is Up", "\x1b[1;2A", {Key::Up}},
     {"Shift+Up urxvt", "\x1b[a", {Key::Up}},
     {"Ctrl+Shift+Left is Ctrl+Left", "\x1b[1;6D", {Key::CtrlLeft}},
