@@ -96,6 +96,18 @@ TEST_F(FileChooserTest, ListsOnlyPlainFilesInNameOrder) {
     EXPECT_EQ(shown.cell(4, 4).attr, colourOf(rt, 20));
 }
 
+TEST_F(FileChooserTest, AClickChoosesAFile) {
+    tp.writeFile("A.QVR", "1");
+    tp.writeFile("B.QVR", "1");
+    tp.writeFile("quarterly_report.qvr", "1");
+    // The third line of the list is row 5 of the screen, inside the frame.
+    keys.addMouse({MouseEvent::Action::press, MouseEvent::Button::left, 10, 5, 0});
+    keys.addMouse({MouseEvent::Action::release, MouseEvent::Button::left, 10, 5, 0});
+    ShortString name;
+    EXPECT_TRUE(chooseFile(rt, "*.QVR", name, "QVR"));
+    EXPECT_EQ(name, here() + "quarterly_report.qvr");
+}
+
 TEST_F(FileChooserTest, ALongNameIsChosenWhole) {
     tp.writeFile("quarterly_report.qvr", "1");
     keys.add(Key::Enter);
