@@ -12,37 +12,12 @@
 #include "common/runtime.h"
 #include "convert/qvconv.h"
 #include "prepare/qvcarve.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/test_platform.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Every entry of the folder: a file's bytes, a link's target.
-std::map<std::string, std::string> folderOf(const TestPlatform& tp) {
-    std::map<std::string, std::string> entries;
-    for (const auto& e : fs::directory_iterator(tp.dir())) {
-        const std::string name = e.path().filename();
-        entries[name] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : tp.readFile(name);
-    }
-    return entries;
-}
-
-// What the folder holds besides the batch log and backups.
-std::map<std::string, std::string> withoutLogAndBackups(std::map<std::string, std::string> entries) {
-    std::erase_if(entries, [](const auto& e) { return e.first == "QVRBATCH.MSG" || e.first.back() == '~'; });
-    return entries;
-}
-
-// The names whose entries differ, for a message that can be read.
-std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    std::string names;
-    for (const auto& [name, bytes] : a)
-        if (!b.contains(name) || b.at(name) != bytes) names += " " + name;
-    for (const auto& [name, bytes] : b)
-        if (!a.contains(name)) names += " " + name;
-    return names;
-}
 
 enum class Program { carve, convert };
 

@@ -13,6 +13,7 @@
 
 #include "common/runtime.h"
 #include "common/startup.h"
+#include "tests/support/folder_snapshot.h"
 #include "tests/support/test_platform.h"
 #include "transfer/qvsheet.h"
 
@@ -45,21 +46,6 @@ std::string sales() {
 std::string budget() {
     return bof() + range(0, 0, 0, 0) + label(0, 0, "Sales") + label(1, 2, "QVR:SALES/F1:2") + blank(1, 3) +
            integer(3, 3, 12) + eof();
-}
-
-std::map<std::string, std::string> folderOf(const TestPlatform& tp) {
-    std::map<std::string, std::string> entries;
-    for (const auto& e : fs::directory_iterator(tp.dir())) entries[e.path().filename()] = tp.readFile(e.path().filename());
-    return entries;
-}
-
-std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    std::string names;
-    for (const auto& [name, bytes] : a)
-        if (!b.contains(name) || b.at(name) != bytes) names += " " + name;
-    for (const auto& [name, bytes] : b)
-        if (!a.contains(name)) names += " " + name;
-    return names;
 }
 
 int run(TestPlatform& tp, const std::vector<std::string>& args) {
@@ -168,13 +154,6 @@ TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
         after.erase("QVRBATCH.MSG");
         EXPECT_EQ(differences(after, before), "");
     }
-}
-
-// What the folder holds besides the batch log and the backups a batch run
-// keeps (of files replaced, or left when a replacement failed after it).
-std::map<std::string, std::string> withoutLogAndBackups(std::map<std::string, std::string> entries) {
-    std::erase_if(entries, [](const auto& e) { return e.first == "QVRBATCH.MSG" || e.first.back() == '~'; });
-    return entries;
 }
 
 // The run once as it goes, counting the file operations; then once for
