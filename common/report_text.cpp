@@ -117,34 +117,35 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
     std::size_t i = 0, o = 0;
     std::int64_t wide = 0, lacking = 0;  // nonAscii and replaced of this run
     while (i < n && o < room) {
-        const std::uint8_t b = p[i];
+        std::uint8_t b = p[i];
         if (b < 0x80) {
-            // Eight plain bytes at once where they fit.
-            if (i + 8 <= n && o + 8 <= room) {
+            // Eight plain bytes at once while they fit; the lowest byte
+            // flagged is the first that is not plain.
+            while (i + 8 <= n && o + 8 <= room) {
                 std::uint64_t w;
                 std::memcpy(&w, p + i, 8);
                 std::memcpy(out + o, &w, 8);
-                // The lowest byte flagged is the first that is not plain.
                 const std::uint64_t flagged = (((w - ones * 0x0E) & ~w) | w) & highs;
-                std::size_t k = 8;
-                if constexpr (std::endian::native == std::endian::little)
-                    if (flagged != 0) k = static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
-                if constexpr (std::endian::native != std::endian::little)
-                    if (flagged != 0) k = 0;
-                if (k == 0) {
-                    if (b < 0x0E) break;
-                    out[o++] = b;
-                    ++i;
+                if (flagged == 0) {
+                    i += 8;
+                    o += 8;
                     continue;
                 }
-                i += k;
-                o += k;
+                if constexpr (std::endian::native == std::endian::little) {
+                    const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+                    i += k;
+                    o += k;
+                }
+                break;
+            }
+            if (i == n || o == room) break;
+            b = p[i];
+            if (b < 0x80) {
+                if (b < 0x0E) break;
+                out[o++] = b;
+                ++i;
                 continue;
             }
-            if (b < 0x0E) break;
-            out[o++] = b;
-            ++i;
-            continue;
         }
         if (b >= 0xC2 && b <= 0xDF) {
             // Two bytes: U+0080..U+07FF, all in the table; the only marks
