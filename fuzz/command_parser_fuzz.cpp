@@ -9,27 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
-#include "transfer/command.h"
-#include "transfer/sources.h"
-#include "transfer/test_sources.h"
-#include "transfer/worksheet.h"
+#include "fuzz/transfer_fuzz_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test_sources;
 
-void prepareFiles(const fs::path& folder) {
-    static bool written = false;
-    if (written) return;
-    written = true;
-    const std::vector<std::string> records = {"AB    -20   Paris   ", "ab    12.50 Lyon    ",
-                                              "      0     \x82vian   ", "A/B[  +7    AB      "};
-    writeFile(folder / "DATA.QVR", recordFile({{"A", 'C', 6}, {"B", 'N', 6}, {"CITY", 'C', 8}}, records));
-    writeFile(folder / "BOOK.CMD", worksheet(labelCell(0, 0, "Paris") + integerCell(1, 0, -20) +
-                                             labelCell(0, 1, "QVR:DATA/F1") + labelCell(2, 2, "ab")));
-}
 
 int wordAt(const std::string& s, std::size_t p) {
     return static_cast<unsigned char>(s[p]) | (static_cast<unsigned char>(s[p + 1]) << 8);
@@ -80,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 251) return 0;
     const fs::path folder = scratchFolder("qvcmd-fuzz-");
     fs::current_path(folder);
-    prepareFiles(folder);
+    prepareTransferFiles(folder, "A/B[  +7    AB      ");
     const ShortString text(reinterpret_cast<const char*>(data), size);
 
     // Splitting ends, and takes no more than it was given.
@@ -96,15 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!span.fromIsName || span.fromName.size() >= 10);
     require(!span.toIsName || span.toName.size() >= 10);
 
-    FuzzRun run;
-    run.rt.batchMode = true;  // messages go on by themselves
-    activateWindow(run.rt, makeWindow(run.rt, 2, 4, 79, 22, false));
-    WorksheetPass sheet{run.rt};
-    SourceList sources{run.rt};
-    TransferCounters counters;
-    Transfer t{run.rt, sheet, sources, counters};
-    sheet.input = addWorksheetInput(sources, "BOOK.CMD");
-    require(sheet.input != nullptr);
+    TransferFuzzRun fuzz;
+    activateWindow(fuzz.run.rt, makeWindow(fuzz.run.rt, 2, 4, 79, 22, false));
+    WorksheetPass& sheet = fuzz.sheet;
+    SourceList& sources = fuzz.sources;
+    TransferCounters& counters = fuzz.counters;
+    Transfer& t = fuzz.t;
     writeFile(folder / "OUT.WK1", "");
     sheet.outputName = sheet.outputFile = "OUT.WK1";
     require(sheet.output.openOutput("OUT.WK1", false));

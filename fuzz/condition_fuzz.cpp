@@ -8,28 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
-#include "transfer/command.h"
+#include "fuzz/transfer_fuzz_support.h"
 #include "transfer/conditions.h"
-#include "transfer/sources.h"
-#include "transfer/test_sources.h"
-#include "transfer/worksheet.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test_sources;
 
-void prepareFiles(const fs::path& folder) {
-    static bool written = false;
-    if (written) return;
-    written = true;
-    const std::vector<std::string> records = {"AB    -20   Paris   ", "ab    12.50 Lyon    ",
-                                              "      0     \x82vian   ", "A\"B[  +7    AB      "};
-    writeFile(folder / "DATA.QVR", recordFile({{"A", 'C', 6}, {"B", 'N', 6}, {"CITY", 'C', 8}}, records));
-    writeFile(folder / "BOOK.CMD", worksheet(labelCell(0, 0, "Paris") + integerCell(1, 0, -20) +
-                                             labelCell(0, 1, "QVR:DATA/F1") + labelCell(2, 2, "ab")));
-}
 
 void checkOrder(const ShortString& a, const ShortString& b, bool upper) {
     const bool greater = compareTexts(a, Comparison::greater, b, upper);
@@ -48,16 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 || size > 256) return 0;
     const fs::path folder = scratchFolder("qvcond-fuzz-");
     fs::current_path(folder);
-    prepareFiles(folder);
-    FuzzRun run;
-    run.rt.batchMode = true;  // messages go on by themselves
-
-    WorksheetPass sheet{run.rt};
-    SourceList sources{run.rt};
-    TransferCounters counters;
-    Transfer t{run.rt, sheet, sources, counters};
-    sheet.input = addWorksheetInput(sources, "BOOK.CMD");
-    require(sheet.input != nullptr);
+    prepareTransferFiles(folder, "A\"B[  +7    AB      ");
+    TransferFuzzRun fuzz;
+    WorksheetPass& sheet = fuzz.sheet;
+    SourceList& sources = fuzz.sources;
+    TransferCounters& counters = fuzz.counters;
+    Transfer& t = fuzz.t;
     require(openSource(sources, "DATA"));
 
     const std::uint8_t flags = data[0];
