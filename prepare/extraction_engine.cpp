@@ -180,12 +180,9 @@ void Extraction::cutColumns(const ShortString& text, std::int32_t firstColumn, s
     const char* chars = length > 0 ? text.data() + (from - 1) : text.data();
     // A rejected text stays rejected, so it need not see the rest.
     if (numeric) {
-        for (std::int32_t i = 0; i < blanksBefore && recognizer_.state() != NumberRecognizer::rejected; ++i)
-            recognizer_.feed(' ');
-        for (std::int32_t i = 0; i < length && recognizer_.state() != NumberRecognizer::rejected; ++i)
-            recognizer_.feed(static_cast<std::uint8_t>(chars[i]));
-        for (std::int32_t i = 0; i < blanksAfter && recognizer_.state() != NumberRecognizer::rejected; ++i)
-            recognizer_.feed(' ');
+        recognizer_.feedBlanks(blanksBefore);
+        recognizer_.feedRun(chars, length);
+        recognizer_.feedBlanks(blanksAfter);
     }
     out.writeRepeated(blanksBefore, ' ');
     out.writeBytes(chars, length);

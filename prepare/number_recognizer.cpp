@@ -110,6 +110,25 @@ void NumberRecognizer::feed(std::uint8_t c) {
     }
 }
 
+// The state is copied into a local one for the loop so that it stays in
+// registers: stores through the character pointer could otherwise reach it.
+void NumberRecognizer::feedRun(const char* chars, std::int32_t n) {
+    NumberRecognizer r = *this;
+    for (std::int32_t i = 0; i < n && r.state_ != rejected; ++i) r.feed(static_cast<std::uint8_t>(chars[i]));
+    *this = r;
+}
+
+void NumberRecognizer::feedBlanks(std::int32_t n) {
+    if (n <= 0) return;
+    if (state_ == leadingBlanks || state_ == afterSign) {
+        intWidth_ += n;
+        return;
+    }
+    NumberRecognizer r = *this;
+    for (std::int32_t i = 0; i < n && r.state_ != rejected; ++i) r.feed(' ');
+    *this = r;
+}
+
 bool NumberRecognizer::accepts() const {
     switch (state_) {
     case leadingBlanks:

@@ -19,6 +19,10 @@ public:
 
     void reset() { *this = NumberRecognizer{}; }
     void feed(std::uint8_t c);
+    // feed for each of n characters, and for n blanks; both stop early
+    // once the text is rejected, as it stays so.
+    void feedRun(const char* chars, std::int32_t n);
+    void feedBlanks(std::int32_t n);
     // After the field's last character: is the text a number?
     bool accepts() const;
 
