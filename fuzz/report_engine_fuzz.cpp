@@ -102,9 +102,9 @@ std::string shown(const std::string& raw, bool utf8, bool& cut) {
     return line;
 }
 
-class Input {
+class FuzzBytes {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    FuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
     std::string rest() { return std::string(reinterpret_cast<const char*>(data_ + at_), size_ - at_); }
     std::string take(std::size_t n) {
@@ -151,7 +151,7 @@ void checkWindow(const std::string& report, const std::string& visits) {
     }
 }
 
-void checkEngine(Input& in, const std::string& selectionBytes) {
+void checkEngine(FuzzBytes& in, const std::string& selectionBytes) {
     static const PreparationMode modes[] = {PreparationMode::automatic, PreparationMode::selectRecords,
                                             PreparationMode::selectAndSave, PreparationMode::removeLines,
                                             PreparationMode::removeAndSave};
@@ -207,14 +207,14 @@ void checkEngine(Input& in, const std::string& selectionBytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fs::current_path(scratchFolder("qvcarve-fuzz-"));
-    Input in(data, size);
+    FuzzBytes in(data, size);
     const std::string layoutBytes = in.take(4 + 4 * 8);
     const std::string visits = in.take(in.byte() % 32);
     const std::string selectionBytes = in.take(in.byte() % 64);
     const std::string report = in.rest();
     writeFile("R.TXT", report);
     checkWindow(report, visits);
-    Input layoutInput(reinterpret_cast<const std::uint8_t*>(layoutBytes.data()), layoutBytes.size());
+    FuzzBytes layoutInput(reinterpret_cast<const std::uint8_t*>(layoutBytes.data()), layoutBytes.size());
     checkEngine(layoutInput, selectionBytes);
     return 0;
 }
