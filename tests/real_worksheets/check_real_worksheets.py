@@ -7,9 +7,10 @@
    in, but for the body of its RANGE record; the command copy is the
    worksheet as it was.
 2. With a command label added to a copy of one (QVR:SALES/F3/R1:4 and
-   QVR:SALES/F6/R1:4 below its last row), Gnumeric's ssconvert reads the
-   result, and the cells hold the customer names and amounts of SALES.QVR
-   (one of them with an accented letter written into the record file).
+   QVR:SALES/F6/R1:4 below its last row), Gnumeric's ssconvert and, when it
+   is installed, LibreOffice read the result, and the cells hold the
+   customer names and amounts of SALES.QVR (one of them with an accented
+   letter written into the record file).
 Exit 77 (skipped) when the fixtures are missing; the second part is skipped
 when ssconvert is not installed.
 """
@@ -102,6 +103,19 @@ def main():
                     failures.append(f"{base}: ssconvert reads {got}")
                 else:
                     print(base, "read back by ssconvert")
+                if shutil.which("soffice") is None:
+                    continue
+                office = os.path.join(folder, "office")
+                subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + office, "--convert-to",
+                                "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", office,
+                                os.path.join(folder, "SHEET" + ext.upper())],
+                               capture_output=True, timeout=180, check=True)
+                rows = list(csv.reader(open(os.path.join(office, "SHEET.csv"), encoding="utf-8")))
+                got = [(r[0], float(r[1]) if r[1] else None) for r in rows[last_row + 2:last_row + 6]]
+                if got != want:
+                    failures.append(f"{base}: LibreOffice reads {got}")
+                else:
+                    print(base, "read back by LibreOffice")
     for f in failures:
         print("FAIL", f)
     return 1 if failures else 0
