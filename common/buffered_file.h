@@ -75,6 +75,18 @@ public:
             writeBytesAcrossBlocks(source, n);
         }
     }
+    // Room for n bytes (0 <= n <= blockSize) at the write position, the
+    // block flushed first when it lacks them; the caller puts k <= n bytes
+    // there and then calls wrote(k).
+    char* room(int n) {
+        std::uint32_t index = indexInBlock();
+        if (!fitsInBlock(index, n)) [[unlikely]] {
+            flushBlock();
+            index = 0;
+        }
+        return reinterpret_cast<char*>(buffer.get() + index);
+    }
+    void wrote(int k) { position += k; }
     void writeText(const ShortString& s) { writeBytes(s.data(), static_cast<int>(s.size())); }
     void writeLine(const ShortString& s);
     void writeRepeated(int n, std::uint8_t v) {

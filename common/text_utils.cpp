@@ -1,6 +1,7 @@
 #include "common/text_utils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -22,19 +23,43 @@ struct NormalisedNumber {
     }
 };
 
-constexpr char zeroText[] = "0";
+// Sixteen bytes, so that a short result can be copied as a whole word.
+constexpr char zeroText[16] = "0";
+constexpr char sixteenBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Characters below "0" that the clean-up drops.
 constexpr bool isDropped(char c) { return c == ' ' || c == '+' || c == ','; }
 
-// The clean-up of normaliseNumberText in one pass over the text's own
-// bytes, which it overwrites.
-inline NormalisedNumber normaliseInPlace(char* text, std::size_t n) {
-    const char* in = text;
+// Skips the blanks in front of a number eight at a time (at most seven
+// left over): stored numbers
+// are right-aligned, most of their bytes blanks.
+inline const char* pastBlanks(const char* in, const char* inEnd) {
+    constexpr std::uint64_t eightBlanks = 0x2020202020202020ULL;
+    while (inEnd - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        word ^= eightBlanks;
+        // The first byte that is not a blank, in the order of the text.
+        if (word != 0) return in + (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+        in += 8;
+    }
+    return in;
+}
+
+// The clean-up of normaliseNumberText in one pass over the bytes text[0, n),
+// written from dest on (dest == text overwrites them). With zeroInline a
+// number starting with "." gets its "0" written in front of it in dest
+// (dest then needs room for n + 1 bytes); otherwise zeroFirst says so.
+template <bool zeroInline>
+inline NormalisedNumber normaliseInto(const char* text, std::size_t n, char* dest) {
     const char* const inEnd = text + n;
     // The text's leading zeros go with the dropped characters among them.
+    const char* in = pastBlanks(text, inEnd);
     while (in != inEnd && (*in == '0' || isDropped(*in))) ++in;
-    char* out = text;
+    char* out = dest;
+    if constexpr (zeroInline) {
+        if (in != inEnd && *in == '.') *out++ = '0';
+    }
     char* point = nullptr;
     for (; in != inEnd; ++in) {
         const char c = *in;
@@ -51,9 +76,11 @@ inline NormalisedNumber normaliseInPlace(char* text, std::size_t n) {
         if (out == point) point = nullptr;
     }
     // Nothing left, zeros alone included, makes "0".
-    if (out == text) return {zeroText, zeroText + 1, nullptr, false};
-    return {text, out, point, text[0] == '.'};
+    if (out == dest) return {zeroText, zeroText + 1, nullptr, false};
+    return {dest, out, point, !zeroInline && dest[0] == '.'};
 }
+
+inline NormalisedNumber normaliseInPlace(char* text, std::size_t n) { return normaliseInto<false>(text, n, text); }
 
 }  // namespace
 
@@ -135,6 +162,12 @@ std::size_t normaliseNumberChars(char* text, std::size_t n) {
     return size;
 }
 
+std::size_t normaliseNumberCharsTo(const char* text, std::size_t n, char* out) {
+    const NormalisedNumber number = normaliseInto<true>(text, n, out);
+    if (number.begin != out) out[0] = '0';
+    return number.size();
+}
+
 void normaliseNumberText(ShortString& s) {
     const NormalisedNumber number = normaliseInPlace(s.data(), s.size());
     if (number.begin != s.data()) {
@@ -154,7 +187,9 @@ std::size_t formatNumberChars(char* text, std::size_t n, int width, int decimals
         return 1;
     }
     const auto target = static_cast<std::size_t>(w);
-    const NormalisedNumber number = normaliseInPlace(text, n);
+    // Sixteen bytes to spare, for the word-sized copies below.
+    char digits[maxLength + 16];
+    const NormalisedNumber number = normaliseInto<false>(text, n, n <= maxLength ? digits : text);
     const std::size_t intDigits = number.intDigits();
     // The normalised text never starts with ".", so no "0" is ever put in
     // front of it here. With decimals it ends up as intDigits, "." and the
@@ -174,13 +209,23 @@ std::size_t formatNumberChars(char* text, std::size_t n, int width, int decimals
         end[-1] = '#';
         return target;
     }
-    char* p = out + (target - size);
-    std::memset(out, ' ', target - size);
+    // Short numbers, nearly all of them, are placed with word-sized copies
+    // whose bytes past the result land in out's room and are written over
+    // or left there.
+    const std::size_t blanks = target - size;
+    if (blanks <= 16)
+        std::memcpy(out, sixteenBlanks, 16);
+    else
+        std::memset(out, ' ', blanks);
+    char* p = out + blanks;
     if (number.zeroFirst) {
         *p++ = '0';
         --kept;
     }
-    std::memcpy(p, number.begin, kept);
+    if (kept <= 16 && p + 16 <= out + maxLength && number.begin != text)
+        std::memcpy(p, number.begin, 16);
+    else
+        std::memcpy(p, number.begin, kept);
     p += kept;
     if (p != end) {
         if (number.point == nullptr) *p++ = '.';

@@ -31,9 +31,13 @@ ShortString intText(long n);
 ShortString intTextPadded(long n, int width, char padChar);
 void normaliseNumberText(ShortString& s);
 void formatNumberText(ShortString& s, int width, int decimals);
-// The same over the bytes text[0, n), which they overwrite. The first
+// The same over the bytes text[0, n), which the first overwrites: it
 // leaves its result there and returns its length (text has room for n + 1
-// bytes); the second writes its result, at most 255 bytes, to out.
+// bytes). The second writes its result, at most 255 bytes, to out, which
+// has room for 255 bytes; it may write past the result within that room.
 std::size_t normaliseNumberChars(char* text, std::size_t n);
+// normaliseNumberChars with its result written to out (room for n + 1
+// bytes), text left as it is.
+std::size_t normaliseNumberCharsTo(const char* text, std::size_t n, char* out);
 std::size_t formatNumberChars(char* text, std::size_t n, int width, int decimals, char* out);
 std::int16_t numberWidth(int minWidth, int digits, int decimals);

@@ -87,6 +87,9 @@ TEST(TextUtils, NormaliseNumberText) {
         {"-00", "-00"},
         {"1.0.0", "1.0"},
         {"#", "#"},
+        {"        ", "0"},
+        {"          1,234.50", "1234.5"},
+        {"         .5", "0.5"},
     };
     for (const EditCase& c : cases) {
         ShortString s = c.input;
@@ -95,6 +98,10 @@ TEST(TextUtils, NormaliseNumberText) {
         ShortString room = ShortString(c.input) + "?";
         room.resize(normaliseNumberChars(room.data(), room.size() - 1));
         EXPECT_EQ(room, c.expected) << "bytes \"" << c.input << "\"";
+        const ShortString input = c.input;
+        ShortString to(input.size() + 1, '?');
+        to.resize(normaliseNumberCharsTo(input.data(), input.size(), to.data()));
+        EXPECT_EQ(to, c.expected) << "bytes to \"" << c.input << "\"";
     }
 }
 
@@ -132,6 +139,8 @@ TEST(TextUtils, FormatNumberText) {
         {"1,234.50", 9, 2, "  1234.50"},
         {"   ", 3, 1, "0.0"},
         {"#", 4, 1, " #.0"},
+        {"          1,234.5", 12, 2, "     1234.50"},
+        {"           .5", 20, 1, "                 0.5"},
     };
     for (const FormatCase& c : cases) {
         ShortString s = c.input;

@@ -190,15 +190,13 @@ public:
         if (f.type != 'N') {
             writeStripped(text, n);
         } else if (run_.keepBlanks) {
-            char formatted[maxText];
-            const std::size_t size = formatNumberChars(reinterpret_cast<char*>(text), static_cast<std::size_t>(n),
-                                                       f.width, f.decimals, formatted);
-            run_.out.writeBytes(formatted, static_cast<int>(size));
+            char* to = run_.out.room(static_cast<int>(maxText));
+            run_.out.wrote(static_cast<int>(formatNumberChars(reinterpret_cast<char*>(text),
+                                                              static_cast<std::size_t>(n), f.width, f.decimals, to)));
         } else {
-            char kept[maxText + 1];  // and room for the "0" the clean-up may put in front
-            std::memcpy(kept, text, static_cast<std::size_t>(n));
-            const std::size_t size = normaliseNumberChars(kept, static_cast<std::size_t>(n));
-            run_.out.writeBytes(kept, static_cast<int>(size));
+            char* to = run_.out.room(static_cast<int>(maxText) + 1);
+            run_.out.wrote(static_cast<int>(
+                normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n), to)));
         }
         record_.skip(length - n);
     }
