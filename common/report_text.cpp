@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp437.h"
 #include "platform/dos_file_system.h"
 
@@ -110,44 +114,82 @@ Cp437Choice cp437For(char32_t codePoint) {
     return {unknown, false};
 }
 
-std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
-                                   std::size_t& produced) {
+namespace {
+// How many bytes from p[i] on lie in 0x0E..0x7F (one column each, ending
+// no line); sixteen or eight are looked at at once, and the lowest byte
+// flagged is the first one outside.
+inline std::size_t textRunEnd(const std::uint8_t* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i least = _mm_set1_epi8(0x0E);
+    for (; i + 16 <= n; i += 16) {
+        // Signed: the bytes from 0x80 on are below 0x0E too.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
+        if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged));
+    }
+#endif
     constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t flagged = (((w - ones * 0x0E) & ~w) | w) & highs;
+        if (flagged != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+            break;
+        }
+    }
+    while (i < n && p[i] >= 0x0E && p[i] < 0x80) ++i;
+    return i;
+}
+}  // namespace
+
+// With Write false nothing is written and room is not looked at: the pass
+// over a whole report needs the count of characters only.
+template <bool Write>
+std::size_t Utf8ToCp437::run(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
+                             std::size_t& produced) {
     const Cp437Tables& t = tables();
     std::size_t i = 0, o = 0;
     std::int64_t wide = 0, lacking = 0;  // nonAscii and replaced of this run
-    while (i < n && o < room) {
-        std::uint8_t b = p[i];
-        if (b < 0x80) {
-            // Eight plain bytes at once while they fit; the lowest byte
-            // flagged is the first that is not plain.
-            while (i + 8 <= n && o + 8 <= room) {
-                std::uint64_t w;
-                std::memcpy(&w, p + i, 8);
-                std::memcpy(out + o, &w, 8);
-                const std::uint64_t flagged = (((w - ones * 0x0E) & ~w) | w) & highs;
-                if (flagged == 0) {
-                    i += 8;
-                    o += 8;
-                    continue;
-                }
-                if constexpr (std::endian::native == std::endian::little) {
-                    const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
-                    i += k;
+    while (i < n) {
+        if constexpr (Write) {
+            if (o >= room) break;
+            // Plain bytes are copied sixteen at a time while they fit (more
+            // than the run, which the next character overwrites).
+            std::size_t j = i;
+            bool stopped = false;
+#if defined(__SSE2__)
+            const __m128i least = _mm_set1_epi8(0x0E);
+            for (; j + 16 <= n && o + 16 <= room; j += 16, o += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+                const unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
+                if (flagged != 0) {
+                    const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged));
+                    j += k;
                     o += k;
+                    stopped = true;
+                    break;
                 }
-                break;
             }
+#endif
+            if (!stopped) {
+                const std::size_t end = std::min(textRunEnd(p, j, n), j + (room - o));
+                std::memcpy(out + o, p + j, end - j);
+                o += end - j;
+                j = end;
+            }
+            i = j;
             if (i == n || o == room) break;
-            b = p[i];
-            if (b < 0x80) {
-                if (b < 0x0E) break;
-                out[o++] = b;
-                ++i;
-                continue;
-            }
+        } else {
+            const std::size_t j = textRunEnd(p, i, n);
+            o += j - i;
+            i = j;
+            if (i == n) break;
         }
-        if (b >= 0xC2 && b <= 0xDF) {
+        const std::uint8_t b = p[i];
+        if (b - 0xC2u <= 0xDFu - 0xC2u) {
             // Two bytes: U+0080..U+07FF, all in the table; the only marks
             // of zero width among them are the combining accents.
             if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) break;
@@ -160,7 +202,8 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
             }
             const Cp437Choice c = t.low[cp];
             lacking += !c.exact;
-            out[o++] = c.byte;
+            if constexpr (Write) out[o] = c.byte;
+            ++o;
             continue;
         }
         if (b < 0xE0 || b > 0xEF || i + 2 >= n) break;
@@ -176,12 +219,22 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
         }
         const Cp437Choice c = cp < t.low.size() ? t.low[cp] : cp437For(cp);
         lacking += !c.exact;
-        out[o++] = c.byte;
+        if constexpr (Write) out[o] = c.byte;
+        ++o;
     }
     nonAscii += wide;
     replaced += lacking;
     produced = o;
     return i;
+}
+
+std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
+                                   std::size_t& produced) {
+    return run<true>(p, n, out, room, produced);
+}
+
+std::size_t Utf8ToCp437::measureRun(const std::uint8_t* p, std::size_t n, std::size_t& characters) {
+    return run<false>(p, n, nullptr, 0, characters);
 }
 
 bool Utf8ToCp437::zeroWidth(char32_t cp) {
@@ -293,11 +346,10 @@ void ReportScanner::scanBytes(const std::uint8_t* data, std::size_t n) {
 
 void ReportScanner::scanUtf8(const std::uint8_t* data, std::size_t n) {
     auto put = [this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); };
-    std::uint8_t characters[1024];
     for (std::size_t i = 0; i < n && decoder_.invalid == 0;) {
         if (!decoder_.pending()) {
             std::size_t produced = 0;
-            const std::size_t used = decoder_.decodeRun(data + i, n - i, characters, sizeof characters, produced);
+            const std::size_t used = decoder_.measureRun(data + i, n - i, produced);
             utf8Width_ += static_cast<std::int64_t>(produced);
             i += used;
             if (i == n) break;

@@ -71,6 +71,9 @@ public:
     // tells the characters written.
     std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
                           std::size_t& produced);
+    // As decodeRun, writing nothing and without a limit: characters tells
+    // how many decodeRun would have written.
+    std::size_t measureRun(const std::uint8_t* p, std::size_t n, std::size_t& characters);
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }
 
@@ -118,6 +121,8 @@ private:
         if (!c.exact) ++replaced;
         put(c.byte);
     }
+    template <bool Write>
+    std::size_t run(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room, std::size_t& produced);
     static bool zeroWidth(char32_t cp);
     static bool combining(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
 
