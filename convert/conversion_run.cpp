@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
@@ -177,7 +178,7 @@ public:
     }
 
     // Takes the current field's stored bytes and writes its output text.
-    void convertFieldText() {
+    [[gnu::always_inline]] void convertFieldText() {
         const FieldDescriptor& f = run_.field();
         const int length = std::max<int>(f.length, 0);
         if (run_.keepBlanks && f.type != 'N') {
@@ -201,8 +202,45 @@ public:
         record_.skip(length - n);
     }
 
+    // With a writer of fixed frames, takes down what its steps write
+    // before the first field and after each field (up to the next field's
+    // text) by running them once into the output block and taking the
+    // bytes back out.
+    void takeDownFrames() {
+        const int fieldCount = static_cast<int>(run_.recordFile.fields.size());
+        if (!writer_.fixedFrames || fieldCount == 0) return;
+        run_.fieldIndex = 0;
+        firstFrame_ = takeDown([&] {
+            step(writer_.beginRecord);
+            step(writer_.writeFieldPrefix);
+        });
+        for (int i = 0; i < fieldCount; ++i) {
+            frames_.push_back(takeDown([&] {
+                run_.fieldIndex = i;
+                step(writer_.writeFieldSuffix);
+                if (i + 1 == fieldCount) {
+                    step(writer_.endRecord);
+                    return;
+                }
+                step(writer_.writeFieldSeparator);
+                run_.fieldIndex = i + 1;
+                step(writer_.writeFieldPrefix);
+            }));
+        }
+    }
+
     void convertRecord() {
         record_.startRecord();
+        if (!frames_.empty()) {
+            put(firstFrame_);
+            const int fieldCount = static_cast<int>(frames_.size());
+            for (int i = 0; i < fieldCount; ++i) {
+                run_.fieldIndex = i;
+                convertFieldText();
+                put(frames_[static_cast<std::size_t>(i)]);
+            }
+            return;
+        }
         step(writer_.beginRecord);
         const int fieldCount = static_cast<int>(run_.recordFile.fields.size());
         for (int i = 0; i < fieldCount; ++i) {
@@ -216,6 +254,37 @@ public:
     }
 
 private:
+    // Bytes written between fields; short ones go out as one word.
+    struct Piece {
+        static constexpr int word = 16;
+        ShortString bytes;
+        std::array<char, word> padded{};
+    };
+
+    template <class Steps>
+    Piece takeDown(Steps steps) {
+        constexpr int most = 4096;  // far more than any frame
+        BufferedFile& out = run_.out;
+        const char* at = out.room(most);
+        const std::int32_t start = out.position;
+        steps();
+        Piece piece;
+        piece.bytes.assign(at, static_cast<std::size_t>(out.position - start));
+        out.position = start;
+        std::memcpy(piece.padded.data(), piece.bytes.data(), std::min<std::size_t>(piece.bytes.size(), Piece::word));
+        return piece;
+    }
+
+    void put(const Piece& p) {
+        const int n = static_cast<int>(p.bytes.size());
+        if (n <= Piece::word) [[likely]] {
+            std::memcpy(run_.out.room(Piece::word), p.padded.data(), Piece::word);
+            run_.out.wrote(n);
+        } else {
+            run_.out.writeBytes(p.bytes.data(), n);
+        }
+    }
+
     void copyCleaned(int n) {
         while (n > 0) {
             const int k = std::min(n, RecordWindow::windowSize);
@@ -268,6 +337,8 @@ private:
     const CharacterCleaner cleaner_;
     EncodedOutput text_;
     RecordWindow record_;
+    Piece firstFrame_;
+    std::vector<Piece> frames_;  // after each field; empty: the steps run for each record
 };
 
 // The number of records done, shown in decimal; each step redraws only the
@@ -320,6 +391,7 @@ void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol)
     RunLoop loop(run, writer);
     RecordCounter counter(run.rt, counterCol);
     loop.step(writer.writeHeader);
+    loop.takeDownFrames();
     const std::int16_t recordCount = run.recordFile.header.recordCount;
     while (run.recordsConverted < recordCount && !run.abandoned) {
         loop.convertRecord();

@@ -39,6 +39,7 @@ const FormatWriter asciiWriter{
     .endRecord = writeLineEnd,
     .cleanCharacter = cleanAscii,
     .charset = OutputCharset::Utf8,
+    .fixedFrames = true,
 };
 
 const FormatWriter csvWriter{
@@ -52,4 +53,5 @@ const FormatWriter csvWriter{
     .doubledCharacter = '"',
     .doubledTextLimit = 2 * 255,
     .charset = OutputCharset::Utf8,
+    .fixedFrames = true,
 };

@@ -82,5 +82,6 @@ const FormatWriter difWriter{
     .writeFieldSuffix = writeValueEnd,
     .writeTrailer = writeDifTrailer,
     .charset = OutputCharset::Latin1,
+    .fixedFrames = true,
     .recountRecords = recountTuples,
 };

@@ -58,6 +58,10 @@ struct FormatWriter {
     // The set its character text is written in, unless the user asks for
     // the stored code page 437 bytes.
     OutputCharset charset = OutputCharset::Cp437;
+    // True when beginRecord, the field steps and endRecord write the same
+    // bytes for a field in every record and change nothing else: the run
+    // then takes them down once and copies them.
+    bool fixedFrames = false;
     // After an abandoned run, before the output is closed: makes the header's
     // record count say how many records were written.
     Step recountRecords = nullptr;

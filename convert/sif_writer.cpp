@@ -41,5 +41,6 @@ const FormatWriter sifWriter{
     .doubledCharacter = '\'',
     .doubledTextLimit = 255,
     .charset = OutputCharset::Latin1,
+    .fixedFrames = true,
     .recountRecords = recountRows,
 };
