@@ -209,6 +209,8 @@ public:
     void takeDownFrames() {
         const int fieldCount = static_cast<int>(run_.recordFile.fields.size());
         if (!writer_.fixedFrames || fieldCount == 0) return;
+        const int row = run_.sylkRow;
+        const int column = run_.sylkColumn;
         run_.fieldIndex = 0;
         firstFrame_ = takeDown([&] {
             step(writer_.beginRecord);
@@ -227,12 +229,20 @@ public:
                 step(writer_.writeFieldPrefix);
             }));
         }
+        run_.sylkRow = row;
+        run_.sylkColumn = column;
     }
 
     void convertRecord() {
         record_.startRecord();
         if (!frames_.empty()) {
-            put(firstFrame_);
+            if (writer_.variableStart) {
+                run_.fieldIndex = 0;
+                step(writer_.beginRecord);
+                step(writer_.writeFieldPrefix);
+            } else {
+                put(firstFrame_);
+            }
             const int fieldCount = static_cast<int>(frames_.size());
             for (int i = 0; i < fieldCount; ++i) {
                 run_.fieldIndex = i;
@@ -285,7 +295,7 @@ private:
         }
     }
 
-    void copyCleaned(int n) {
+    [[gnu::always_inline]] void copyCleaned(int n) {
         while (n > 0) {
             const int k = std::min(n, RecordWindow::windowSize);
             std::uint8_t* chunk = record_.take(k);

@@ -59,9 +59,12 @@ struct FormatWriter {
     // the stored code page 437 bytes.
     OutputCharset charset = OutputCharset::Cp437;
     // True when beginRecord, the field steps and endRecord write the same
-    // bytes for a field in every record and change nothing else: the run
-    // then takes them down once and copies them.
+    // bytes for a field in every record: the run then takes them down once
+    // and copies them. With variableStart the record's start (beginRecord
+    // and the first field's prefix) is still written by its steps for each
+    // record, and only they read what the steps change in the run.
     bool fixedFrames = false;
+    bool variableStart = false;
     // After an abandoned run, before the output is closed: makes the header's
     // record count say how many records were written.
     Step recountRecords = nullptr;

@@ -59,4 +59,6 @@ const FormatWriter sylkWriter{
     .doubledCharacter = ';',
     .doubledTextLimit = 2 * 255,
     .charset = OutputCharset::Latin1,
+    .fixedFrames = true,
+    .variableStart = true,
 };
