@@ -351,11 +351,22 @@ private:
     std::vector<Piece> frames_;  // after each field; empty: the steps run for each record
 };
 
-// The number of records done, shown in decimal; each step redraws only the
-// digits that changed.
+// The number of records done, in decimal. The screen is brought up to
+// date by show(), which redraws only the digits that changed since it last
+// ran; the run calls it now and then, before every key it reads and at the
+// end, however the end comes.
 class RecordCounter {
 public:
     RecordCounter(Runtime& rt, int col) : rt_(rt), col_(col) {}
+    RecordCounter(const RecordCounter&) = delete;
+    RecordCounter& operator=(const RecordCounter&) = delete;
+    ~RecordCounter() {
+        try {
+            show();
+        } catch (...) {
+            // The screen failing while the run ends for another reason.
+        }
+    }
 
     void increment() {
         int changed = digits_;
@@ -367,7 +378,14 @@ public:
         } else {
             ++text_[--changed];
         }
-        writeAt(rt_, col_ + changed, counterRow, ShortString(text_ + changed, text_ + digits_), counterColour, true);
+        changedFrom_ = std::min(changedFrom_, changed);
+    }
+
+    void show() {
+        if (changedFrom_ >= digits_) return;
+        writeAt(rt_, col_ + changedFrom_, counterRow, ShortString(text_ + changedFrom_, text_ + digits_), counterColour,
+                true);
+        changedFrom_ = digits_;
     }
 
 private:
@@ -375,17 +393,16 @@ private:
     int col_;
     char text_[8] = {};
     int digits_ = 0;
+    int changedFrom_ = 0;  // the first digit not yet shown
 };
-
 const CharSet yesNoAnswers = charSetOf("\x1bNYny");
 
 bool isYes(KeyCode k) { return k == 'Y' || k == 'y'; }
 
-// Polls the keyboard once; Esc offers to abandon the run, any other key is
+// Reads the key waiting; Esc offers to abandon the run, any other key is
 // swallowed.
 void checkForAbandon(ConversionRun& run) {
     Runtime& rt = run.rt;
-    if (!keyPressed(rt)) return;
     if (readKey(rt) != Key::Esc) return;
     KeyCode answer = ask(rt, questionRow,
                          "Abandon processing file " + fileBaseName(run.settings.inputFileName) + " (Y/N) ? ",
@@ -407,8 +424,14 @@ void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol)
         loop.convertRecord();
         ++run.recordsConverted;
         counter.increment();
-        checkForAbandon(run);
+        // Often enough to be seen counting.
+        if ((run.recordsConverted & 0xFF) == 0) counter.show();
+        if (keyPressed(run.rt)) {
+            counter.show();
+            checkForAbandon(run);
+        }
     }
+    counter.show();
     loop.step(writer.writeTrailer);
     if (run.abandoned) loop.step(writer.recountRecords);
 }
