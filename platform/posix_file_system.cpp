@@ -217,8 +217,20 @@ std::string PosixFileSystem::hostPath(const std::string& dosPath) {
     } else if (!p.absolute) {
         base = hostParts(currentHostDirectory());
     }
+    // The current directory's names, as far as the path keeps them, are
+    // the host's own: they need no looking up.
+    std::size_t exact = base.size();
+    std::size_t depth = base.size();
+    for (const std::string& name : p.parts) {
+        if (name == ".") continue;
+        if (name != "..")
+            ++depth;
+        else if (depth > 0)
+            exact = std::min(exact, --depth);
+    }
     const std::vector<std::string> parts = resolveDosParts(base, p.parts);
-    for (const std::string& name : parts) host = joinHost(host, findName(host, name));
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        host = joinHost(host, i < exact ? parts[i] : findName(host, parts[i]));
     return host;
 }
 
