@@ -57,11 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(code == 0 || code == 2);
     }
     const std::string out = readFile(f / "SHEET.WK1");
-    // A stream that ends inside a record is refused and left as it was.
-    if (code == 2) {
-        require(out == in);
-        return 0;
-    }
+    // A stream that ends inside a record is refused and left as it was; a
+    // run whose commands failed (also status 2) writes a whole worksheet.
+    if (code == 2 && out == in) return 0;
     std::size_t at = 0;
     bool ended = false;
     while (at + 4 <= out.size() && !ended) {
