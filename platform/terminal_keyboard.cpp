@@ -147,27 +147,20 @@ bool TerminalKeyboard::noKeyWillCome() const {
     return true;
 }
 
-bool TerminalKeyboard::keyWaiting() {
-    if (ready(true)) return true;
+bool TerminalKeyboard::waiting(bool keysOnly) {
+    if (ready(keysOnly)) return true;
     if (endOfInput_) return false;
     const std::int64_t now = monotonicMs();
     if (now - lastLook_ < lookIntervalMs) return false;
     lastLook_ = now;
     screen_.present();
     lookAtInput();
-    return ready(true);
+    return ready(keysOnly);
 }
 
-bool TerminalKeyboard::inputWaiting() {
-    if (ready(false)) return true;
-    if (endOfInput_) return false;
-    const std::int64_t now = monotonicMs();
-    if (now - lastLook_ < lookIntervalMs) return false;
-    lastLook_ = now;
-    screen_.present();
-    lookAtInput();
-    return ready(false);
-}
+bool TerminalKeyboard::keyWaiting() { return waiting(true); }
+
+bool TerminalKeyboard::inputWaiting() { return waiting(false); }
 
 bool TerminalKeyboard::waitHundredths(int timeoutHundredths, bool keysOnly) {
     const std::int64_t ms = std::max(timeoutHundredths, 0) * 10LL;

@@ -39,6 +39,9 @@ private:
     // a mouse event); returns at once at the end of input.
     void waitMs(std::int64_t timeoutMs, bool keysOnly);
     bool waitHundredths(int timeoutHundredths, bool keysOnly);
+    // Whether a key (or, unless keysOnly, a mouse event) is waiting; looks
+    // at the terminal, flushing the screen, at most every lookIntervalMs.
+    bool waiting(bool keysOnly);
     bool ready(bool keysOnly);
     void dropMouseAhead();
     // Reads every byte already waiting, then lets the decoder settle what
