@@ -19,21 +19,22 @@ ShortString upperFullPath(Runtime& rt, const ShortString& name) {
     return full;
 }
 
-ShortString nameWithoutDirectory(const ShortString& path) {
-    const std::size_t separator = path.find_last_of("\\/:");
-    return separator == ShortString::npos ? path : path.substr(separator + 1);
+// A hidden name beside target: "." + its own name (cut to leave room for
+// the rest) + suffix.
+ShortString hiddenNameBeside(const ShortString& target, const ShortString& suffix) {
+    const ShortString folder = directoryOf(target);
+    return folder + "." + cutTo(target.substr(folder.size()), longestBaseKept) + suffix;
 }
 
 }  // namespace
 
 std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, ShortString& temporaryName) {
     const ShortString folder = directoryOf(target);
-    const ShortString base = cutTo(nameWithoutDirectory(target), longestBaseKept);
     // Runs started at once try different names first.
     const int start = static_cast<int>(rt.platform.clock.timeOfDay() % temporaryAttempts);
     for (int i = 0; i < temporaryAttempts; ++i) {
         const ShortString candidate =
-            folder + "." + base + "." + intTextPadded((start + i) % temporaryAttempts, 3, '0') + ".tmp";
+            hiddenNameBeside(target, "." + intTextPadded((start + i) % temporaryAttempts, 3, '0') + ".tmp");
         if (auto file = rt.platform.files.open(candidate, OpenMode::CreateNew)) {
             temporaryName = candidate;
             return file;
@@ -60,12 +61,6 @@ bool keepAskedBackup(Runtime& rt, const ShortString& target) {
     return true;
 }
 
-// Where the old file waits while its replacement and the others are put in
-// place, so that it can come back if one of them cannot.
-ShortString savedName(const ShortString& target) {
-    return directoryOf(target) + "." + cutTo(nameWithoutDirectory(target), longestBaseKept) + ".old";
-}
-
 }  // namespace
 
 bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files) {
@@ -84,7 +79,9 @@ bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files) {
         const ShortString& target = files[i].target;
         if (!keepAskedBackup(rt, target)) return giveUp();
         if (files.size() > 1 && fileExists(rt, target)) {
-            saved[i] = savedName(target);
+            // Where the old file waits while its replacement and the others
+            // are put in place, so that it can come back if one cannot.
+            saved[i] = hiddenNameBeside(target, ".old");
             if (!fs.keepBackup(target, saved[i])) {
                 saved[i].clear();
                 return giveUp();
