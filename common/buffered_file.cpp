@@ -235,10 +235,7 @@ void BufferedFile::closeOutput() {
         closeInput();
         return;
     }
-    writeWaiting();
-    if (!file->close()) writeFailure();
-    const ShortString temporaryName = std::exchange(temporaryName_, ShortString());
-    release();
+    const ShortString temporaryName = flushAndClose();
     if (!temporaryName.empty() && !putInPlace(rt_, temporaryName, name)) {
         failed = true;
         writeFailure();
@@ -247,6 +244,10 @@ void BufferedFile::closeOutput() {
 
 ShortString BufferedFile::finishOutput() {
     if (!buffer || !writing_ || temporaryName_.empty()) programError(errorFileNotOpen);
+    return flushAndClose();
+}
+
+ShortString BufferedFile::flushAndClose() {
     writeWaiting();
     if (!file->close()) writeFailure();
     const ShortString temporaryName = std::exchange(temporaryName_, ShortString());

@@ -136,6 +136,9 @@ private:
     void dropTrailingCtrlZ(long bytesRead);
     void flushBlock();
     void writeWaiting();
+    // Writes what waits and closes the output; its temporary name, empty
+    // for a file written in place.
+    ShortString flushAndClose();
     void release();
     [[noreturn]] void readFailure();
     [[noreturn]] void writeFailure();
