@@ -178,11 +178,21 @@ void BatchLog::open(DosFileSystem& fs) {
     file_ = fs.open(batchLogName(), OpenMode::Append);
 }
 
+namespace {
+
+// Appends text with its control characters as blanks, so that none of them
+// can start a line of its own where a line is written.
+void appendOnOneLine(std::string& to, const ShortString& text) {
+    for (char c : text) to += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+}
+
+}  // namespace
+
 bool BatchLog::writeLines(const std::vector<ShortString>& lines) {
     if (!file_) return false;
     std::string entry;
     for (const ShortString& line : lines) {
-        for (char c : line) entry += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        appendOnOneLine(entry, line);
         entry += "\r\n";
     }
     return file_->write(entry.data(), static_cast<long>(entry.size()));
@@ -318,7 +328,7 @@ void tellFailure(Runtime& rt) {
     ShortString line = withoutExtension(rt.programName);
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     line += ": ";
-    for (char c : rt.failure) line += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    appendOnOneLine(line, rt.failure);
     rt.platform.console.writeError(line + "\n");
 }
 
@@ -343,9 +353,10 @@ ShortString helpFileName(Runtime& rt) { return withoutExtension(rt.programName) 
 ShortString locateHelpFile(Runtime& rt) {
     const ShortString name = helpFileName(rt);
     if (fileExists(rt, name)) return name;
-    const ShortString besideProgram = directoryOf(rt.platform.files.programPath()) + name;
+    const ShortString programFolder = directoryOf(rt.platform.files.programPath());
+    const ShortString besideProgram = programFolder + name;
     if (fileExists(rt, besideProgram)) return besideProgram;
-    const ShortString shared = directoryOf(rt.platform.files.programPath()) + "..\\SHARE\\VELTRAMOND\\" + name;
+    const ShortString shared = programFolder + "..\\SHARE\\VELTRAMOND\\" + name;
     if (fileExists(rt, shared)) return shared;
     return name;
 }
