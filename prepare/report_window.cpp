@@ -116,9 +116,7 @@ void ReportWindow::readLineInto(ShortString& line) {
         return;
     }
     const std::int32_t start = in.position;
-    in.readUntilLineEnd(line, longestLine + 1);
-    if (!shownAsRead(line)) [[unlikely]]
-        readLineRest(line);
+    readLineText(line);
     if (in.atEnd) {
         // A last line of zero-width marks only is still a line.
         if (in.position == start) pastEndLines_ = 1;
@@ -142,7 +140,8 @@ bool ReportWindow::shownAsRead(const ShortString& line) const {
 // unread; a longer line is cut to its first 254 characters.
 void ReportWindow::readLineText(ShortString& line) {
     rt_.bufferedInput.readUntilLineEnd(line, longestLine + 1);
-    if (!shownAsRead(line)) readLineRest(line);
+    if (!shownAsRead(line)) [[unlikely]]
+        readLineRest(line);
 }
 
 // The line whose first bytes (up to 255) are in `line`, as characters.
