@@ -285,6 +285,17 @@ MarkArea recordArea() {
     return a;
 }
 
+// A field inside a record of lines 2 to 3, columns 3 to 10.
+MarkArea fieldArea() {
+    MarkArea a = recordArea();
+    a.mode = MarkMode::field;
+    a.boundFirstLine = 2;
+    a.boundLastLine = 3;
+    a.boundFirstColumn = 3;
+    a.boundLastColumn = 10;
+    return a;
+}
+
 TEST_F(ReportWindowTest, MarkingARecordPaintsFromTheAnchorToTheCursor) {
     open(numberedReport(30, "\r\n"));
     window.reset();
@@ -364,12 +375,7 @@ TEST_F(ReportWindowTest, FieldCornersStayInsideTheRecord) {
     logMessages();
     open(numberedReport(30, "\r\n"));
     window.reset();
-    MarkArea a = recordArea();
-    a.mode = MarkMode::field;
-    a.boundFirstLine = 2;
-    a.boundLastLine = 3;
-    a.boundFirstColumn = 3;
-    a.boundLastColumn = 10;
+    MarkArea a = fieldArea();
     tp.press({Key::Ins, ' ', Key::Enter, ' ', Key::Down, Key::Right, Key::Right, Key::Ins});
     tp.press({Key::Down, Key::Down, Key::Down, Key::Up, Key::Up, Key::Up, Key::Down, Key::Tab, Key::Tab, Key::Enter});
     EXPECT_EQ(window.markArea(a), Key::Enter);
@@ -500,12 +506,7 @@ TEST_F(ReportWindowTest, ADragOutsideTheRecordIsRefusedAsInsIs) {
     logMessages();
     open(numberedReport(30, "\r\n"));
     window.reset();
-    MarkArea a = recordArea();
-    a.mode = MarkMode::field;
-    a.boundFirstLine = 2;
-    a.boundLastLine = 3;
-    a.boundFirstColumn = 3;
-    a.boundLastColumn = 10;
+    MarkArea a = fieldArea();
     for (const MouseEvent& e : {at(A::press, 1, 1), at(A::drag, 2, 4), at(A::release, 3, 5)}) tp.keys.addMouse(e);
     tp.press({' '});  // for the message; the rest of the drag is dropped
     // Dragged past the record's corner: the cursor stops at its edge.
