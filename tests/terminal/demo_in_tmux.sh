@@ -75,6 +75,13 @@ expect_restored() {
   expect_alternate 0 "after the end"
   [ "$(tm display -p -t "$session" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
+# Ends the demo as a person does: Esc, then Y.
+end_demo() {
+  send Escape
+  wait_for "End the demo (Y/N) ?"
+  send y
+  expect_restored 0
+}
 
 export TERM=${TERM:-xterm-256color} LC_ALL=C.UTF-8
 start_session "env -i PATH=/usr/bin:/bin HOME=$work HISTFILE= LANG=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile"
@@ -94,10 +101,7 @@ start_demo && {
   wait_for "End the demo (Y/N) ?"
   send n
   wait_for "1. Say hello"
-  send Escape
-  wait_for "End the demo (Y/N) ?"
-  send y
-  expect_restored 0
+  end_demo
 }
 
 for sig in TERM HUP SEGV; do
@@ -123,10 +127,7 @@ start_demo && {
   wait_for "[Terminal demo]"
   expect_alternate 1 "after fg"
   wait_for "2. Say goodbye"
-  send Escape
-  wait_for "End the demo (Y/N) ?"
-  send y
-  expect_restored 0
+  end_demo
 }
 
 echo "-- a pane smaller than 80x25"
@@ -136,10 +137,7 @@ start_demo && {
   tm resize-window -t "$session" -x 80 -y 25
   wait_for "[Terminal demo]"
   wait_for "1. Say hello"
-  send Escape
-  wait_for "End the demo (Y/N) ?"
-  send y
-  expect_restored 0
+  end_demo
 }
 
 echo "-- keys pressed while the pane is too small are dropped"
@@ -154,10 +152,7 @@ start_demo && {
   tm resize-window -t "$session" -x 80 -y 25
   wait_for "1. Say hello"   # the whole frame comes in one write
   if pane | grep -qF "Hello from the demo."; then fail "a key pressed under the notice was acted on"; fi
-  send Escape
-  wait_for "End the demo (Y/N) ?"
-  send y
-  expect_restored 0
+  end_demo
 }
 
 echo "-- Ctrl+L after another program wrote over the screen"
@@ -171,10 +166,7 @@ start_demo && {
   if pane | grep -qF "SCRIBBLED"; then fail "Ctrl+L left the other program's text"; fi
   wait_for "1. Say hello"
   wait_for "╚═════"
-  send Escape
-  wait_for "End the demo (Y/N) ?"
-  send y
-  expect_restored 0
+  end_demo
 }
 
 echo "-- Ctrl+Z and bg: not a byte while in the background"
@@ -195,10 +187,7 @@ start_demo && {
   wait_for "[Terminal demo]"
   expect_alternate 1 "after fg"
   wait_for "2. Say goodbye"
-  send Escape
-  wait_for "End the demo (Y/N) ?"
-  send y
-  expect_restored 0
+  end_demo
 }
 
 echo "-- TERM=dumb is refused before anything is drawn"
