@@ -179,21 +179,17 @@ bool TerminalKeyboard::waitForKey(int timeoutHundredths) { return waitHundredths
 
 bool TerminalKeyboard::waitForInput(int timeoutHundredths) { return waitHundredths(timeoutHundredths, false); }
 
-KeyCode TerminalKeyboard::nextKey() {
-    while (!ready(true) && !endOfInput_) waitMs(-1, true);
-    if (keys_.empty()) return Key::Esc;
-    const KeyCode k = keys_.front().key;
-    keys_.pop_front();
-    return k;
-}
-
-Input TerminalKeyboard::nextInput() {
-    while (!ready(false) && !endOfInput_) waitMs(-1, false);
+Input TerminalKeyboard::next(bool keysOnly) {
+    while (!ready(keysOnly) && !endOfInput_) waitMs(-1, keysOnly);
     if (keys_.empty()) return Input::ofKey(Key::Esc);
     const Input in = keys_.front();
     keys_.pop_front();
     return in;
 }
+
+KeyCode TerminalKeyboard::nextKey() { return next(true).key; }
+
+Input TerminalKeyboard::nextInput() { return next(false); }
 
 void TerminalKeyboard::flush() {
     if (terminal_session::holdsTerminal()) ::tcflush(fd_, TCIFLUSH);

@@ -39,6 +39,9 @@ private:
     // a mouse event); returns at once at the end of input.
     void waitMs(std::int64_t timeoutMs, bool keysOnly);
     bool waitHundredths(int timeoutHundredths, bool keysOnly);
+    // Blocks for the next key (or, unless keysOnly, mouse event); Esc at
+    // the end of input.
+    Input next(bool keysOnly);
     // Whether a key (or, unless keysOnly, a mouse event) is waiting; looks
     // at the terminal, flushing the screen, at most every lookIntervalMs.
     bool waiting(bool keysOnly);
