@@ -19,7 +19,6 @@ constexpr std::uint8_t endOfDescriptors = 0x0D;
 constexpr std::int32_t dbase2DataStart = 521;
 constexpr int dbase2MostFields = 32;
 constexpr int dbaseMostDecimals = 30;
-constexpr int recordFileArea = 32;
 
 // Language drivers of dBASE III headers that mean the Windows character
 // set (code page 1252): what other programs write, GDAL among them.
@@ -193,7 +192,7 @@ bool readRecordFileLayout(BufferedFile& file, SourceTable& table) {
     table.recordCount = info.header.recordCount;
     table.fieldCount = info.header.fieldCount;
     table.fields = std::move(info.fields);
-    table.dataStart = recordFileArea * (table.fieldCount + 1);
+    table.dataStart = recordOffset(info, 1);
     return true;
 }
 
