@@ -14,6 +14,7 @@
 #include "common/runtime.h"
 #include "common/startup.h"
 #include "tests/support/folder_snapshot.h"
+#include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 #include "transfer/qvsheet.h"
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string word(int v) { return wordBytes(v); }
 std::string record(int op, const std::string& body) { return word(op) + word(static_cast<int>(body.size())) + body; }
 std::string cell(int col, int row) { return std::string(1, '\xFF') + word(col) + word(row); }
 std::string bof(int version = 0x0406) { return record(0, word(version)); }
@@ -35,11 +36,7 @@ std::string blank(int col, int row) { return record(12, cell(col, row)); }
 
 // SALES.QVR: NAME (C 6) and AMOUNT (N 8, two decimals), two records.
 std::string sales() {
-    std::string s = std::string("QVR\x01", 4) + std::string(6, '\0') + word(14) + word(2) + word(2) + "Q&V" +
-                    std::string(13, '\0');
-    s += std::string("NAME\0\0\0\0\0\0\0", 11) + "C" + word(6) + '\0' + '\0' + word(1) + std::string(14, '\0');
-    s += std::string("AMOUNT\0\0\0\0\0", 11) + "N" + word(8) + '\2' + '\5' + word(7) + std::string(14, '\0');
-    return s + "SMITH 1,234.50JONES     7.00";
+    return recordFileBytes({{"NAME", 'C', 6}, {"AMOUNT", 'N', 8, 2, 5}}, 2, "SMITH 1,234.50JONES     7.00");
 }
 
 // A worksheet with a command, cells around it and a blank merged into it.
