@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <set>
-#include <stdexcept>
 
 #include "common/runtime.h"
 #include "tests/support/person_keyboard.h"
@@ -74,11 +72,8 @@ protected:
 
 // SMITH, 1234.5, JONES, 7 from B5 down, in the command's format.
 std::string salesDownFromB5(char format) {
-    std::string b(8, '\0');
-    const double v = 1234.5;
-    std::memcpy(b.data(), &v, 8);
-    return record(15, cell(1, 4, format) + "'SMITH" + std::string(1, '\0')) + record(14, cell(1, 5, format) + b) +
-           record(15, cell(1, 6, format) + "'JONES" + std::string(1, '\0')) + record(13, cell(1, 7, format) + word(7));
+    return label(1, 4, "SMITH", format) + number(1, 5, 1234.5, format) + label(1, 6, "JONES", format) +
+           integer(1, 7, 7, format);
 }
 
 TEST_F(Sheet, WorksheetWithoutCommandsIsCopiedButForItsRange) {
@@ -115,7 +110,7 @@ TEST_F(Sheet, CommandWritesTheFieldsDownFromItsCellAndTheSecondRunReadsTheComman
 TEST_F(Sheet, FailedCommandKeepsItsLabelInPlace) {
     const std::string sheet = bof() + label(1, 1, "QVR:SALES/F1/X") + label(1, 2, "QVR:NOSUCH/F1") + label(1, 3, "QVR:SALES") +
                               integer(0, 0, 1) + eof();
-    tp.writeFile("BUDGET.WKS", bof(0x0404).substr(0, 0) + sheet);
+    tp.writeFile("BUDGET.WKS", sheet);
     EXPECT_EQ(run({"BUDGET"}), exitJobNotDone) << "the worksheet is written, but its commands did not all work";
     EXPECT_EQ(tp.console.errorText, "qvsheet: Parameter X not recognized\n");
     EXPECT_EQ(tp.readFile("BUDGET.WKS"), sheet);
@@ -138,16 +133,11 @@ TEST_F(Sheet, BlankAfterTheCommandGivesItsFormatToTheCellWritten) {
 }
 
 TEST_F(Sheet, InputWithoutEofEndsWithAnEof) {
+    // A record cut short: tests/qvsheet_failures_test.cpp.
     const std::string cells = label(0, 0, "A") + integer(0, 1, 5);
-    struct Case {
-        std::string tail;
-    } cases[] = {{""}};  // a record cut short: tests/qvsheet_failures_test.cpp
-    for (const Case& c : cases) {
-        tp.writeFile("BUDGET.WK1", bof() + range(0, 0, 0, 0) + cells + c.tail);
-        std::filesystem::remove(tp.dir() / "BUDGET.CMD");
-        EXPECT_EQ(run({"BUDGET"}), 0);
-        EXPECT_EQ(tp.readFile("BUDGET.WK1"), bof() + range(0, 0, 0, 1) + cells + eof()) << c.tail.size();
-    }
+    tp.writeFile("BUDGET.WK1", bof() + range(0, 0, 0, 0) + cells);
+    EXPECT_EQ(run({"BUDGET"}), 0);
+    EXPECT_EQ(tp.readFile("BUDGET.WK1"), bof() + range(0, 0, 0, 1) + cells + eof());
 }
 
 TEST_F(Sheet, LabelLongerThanTheBufferIsCopiedWholeAndWhatFollowsStays) {
