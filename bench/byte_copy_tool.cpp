@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/bench_process.h"
 #include "common/buffered_file.h"
-#include "common/runtime.h"
 #include "common/startup.h"
-#include "platform/end_of_input_keyboard.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -45,13 +43,8 @@ int copyLocal(const char* inName, const char* outName) {
 }
 
 int copyBuffered(const char* inName, const char* outName) {
-    MemoryScreen screen;
-    EndOfInputKeyboard keyboard;
-    VirtualClock clock;
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keyboard, clock, files, console};
-    Runtime rt(platform, {});
+    BenchProcess process;
+    Runtime& rt = process.rt;
     bool done = false;
     const int code = runProgram(rt, [&] {
         registerBufferedFileHook(rt);

@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_process.h"
 #include "common/buffered_file.h"
-#include "common/runtime.h"
 #include "common/screen.h"
 #include "common/startup.h"
-#include "platform/end_of_input_keyboard.h"
-#include "platform/platform.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
 #include "prepare/report_window.h"
@@ -24,13 +22,8 @@ int main(int argc, char** argv) {
     }
     const PreparationFiles files{argv[1], argv[2], selectionFileName(argv[2]), argv[3]};
 
-    MemoryScreen screen;
-    EndOfInputKeyboard keyboard;
-    VirtualClock clock;
-    PosixFileSystem fileSystem;
-    CapturedConsole console;
-    Platform platform{screen, keyboard, clock, fileSystem, console};
-    Runtime rt(platform, {});
+    BenchProcess process;
+    Runtime& rt = process.rt;
 
     bool completed = false;
     const char* failure = nullptr;

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_process.h"
 #include "common/buffered_file.h"
 #include "common/record_file.h"
-#include "common/runtime.h"
 #include "common/screen.h"
 #include "common/startup.h"
 #include "convert/conversion.h"
 #include "convert/qvconv.h"
-#include "platform/end_of_input_keyboard.h"
-#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc > 6) {
@@ -33,13 +31,8 @@ int main(int argc, char** argv) {
     settings.outputFormat = formatOfMenuItem(item);
     settings.outputFileName = argv[3];
 
-    MemoryScreen screen;
-    EndOfInputKeyboard keyboard;
-    VirtualClock clock;
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keyboard, clock, files, console};
-    Runtime rt(platform, {});
+    BenchProcess process;
+    Runtime& rt = process.rt;
 
     int next = 0;
     const int code = runProgram(rt, [&] {

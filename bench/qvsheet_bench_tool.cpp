@@ -5,9 +5,7 @@
 // run did its job.
 #include <cstdio>
 
-#include "common/runtime.h"
-#include "platform/end_of_input_keyboard.h"
-#include "platform/platform.h"
+#include "bench/bench_process.h"
 #include "transfer/qvsheet.h"
 
 int main(int argc, char** argv) {
@@ -15,14 +13,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qvsheet-bench WORKSHEET\n");
         return 2;
     }
-    MemoryScreen screen;
-    EndOfInputKeyboard keyboard;
-    VirtualClock clock;
-    PosixFileSystem files;
-    CapturedConsole console;
-    Platform platform{screen, keyboard, clock, files, console};
-    Runtime rt(platform, {argv[1]});
-    const int code = runQvsheet(rt);
-    if (code != 0) std::fprintf(stderr, "qvsheet-bench: %s", console.errorText.c_str());
+    BenchProcess process({argv[1]});
+    const int code = runQvsheet(process.rt);
+    if (code != 0) std::fprintf(stderr, "qvsheet-bench: %s", process.console.errorText.c_str());
     return code;
 }
