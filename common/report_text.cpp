@@ -47,13 +47,6 @@ constexpr std::pair<char32_t, std::uint8_t> lookAlikes[] = {
     {0x25CB, 'o'},  {0x25E6, 'o'},  {0x2713, 'v'},  {0x2714, 'v'},  {0x2717, 'x'},  {0x2718, 'x'},
 };
 
-char32_t decodeGlyph(const char* utf8) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(utf8);
-    if (b[0] < 0x80) return b[0];
-    if (b[0] < 0xE0) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-    return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-}
-
 // The code page 437 byte of every character that has one, and the
 // look-alikes of the others, by code point.
 struct Cp437Tables {
@@ -71,7 +64,7 @@ struct Cp437Tables {
         for (const auto& [cp, byte] : lookAlikes) put(cp, {byte, false});
         // Bytes below 0x20 and 0x7F draw glyphs on screen but are controls in a report.
         for (int byte = 0x80; byte < 0x100; ++byte)
-            put(decodeGlyph(cp437ToUtf8(static_cast<std::uint8_t>(byte))), {static_cast<std::uint8_t>(byte), true});
+            put(cp437CodePoint(static_cast<std::uint8_t>(byte)), {static_cast<std::uint8_t>(byte), true});
         std::sort(high.begin(), high.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     void put(char32_t cp, Cp437Choice c) {

@@ -88,6 +88,8 @@ char asciiFor(char32_t cp) {
 
 const char* cp437ToUtf8(std::uint8_t byte) { return utf8Glyphs[byte].bytes; }
 
+char32_t cp437CodePoint(std::uint8_t byte) { return codePoints[byte]; }
+
 std::string cp437TextToUtf8(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
