@@ -1,10 +1,7 @@
 # The installer, the two distribution diskettes, the Linux installation
 # (programs, help files, man pages) and the Debian package.
 
-vm_folder_library(installer install)
-target_link_libraries(installer PUBLIC common)
-add_executable(qvinstall install/main.cpp)
-target_link_libraries(qvinstall PRIVATE installer)
+vm_program(qvinstall installer install)
 vm_folder_tests(install_tests install installer)
 
 # The working programs that exist, in the order of the installer's table.
