@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 void checkTable(const SourceTable& t, std::size_t fileSize) {
     require(t.recordLength >= 0 && t.recordCount >= 0);
-    require(t.fieldCount == static_cast<int>(t.fields.size()));
     require(std::int64_t{t.dataStart} + std::int64_t{t.recordCount} * t.recordLength <=
             static_cast<std::int64_t>(fileSize));
     for (const FieldDescriptor& f : t.fields) {

@@ -17,7 +17,7 @@ constexpr int nameLength = 10;
 constexpr int nameArea = 11;
 constexpr std::uint8_t endOfDescriptors = 0x0D;
 constexpr std::int32_t dbase2DataStart = 521;
-constexpr int dbase2MostFields = 32;
+constexpr std::size_t dbase2MostFields = 32;
 constexpr int dbaseMostDecimals = 30;
 
 // Language drivers of dBASE III headers that mean the Windows character
@@ -82,7 +82,6 @@ bool appendDbaseField(SourceTable& table, const std::uint8_t* nameBytes, std::ui
     d.start = static_cast<std::int16_t>(nextStart);
     nextStart += length;
     table.fields.push_back(std::move(d));
-    ++table.fieldCount;
     return true;
 }
 
@@ -190,7 +189,6 @@ bool readRecordFileLayout(BufferedFile& file, SourceTable& table) {
         if (d.start - 1 + d.length > info.header.recordLength) return false;
     table.recordLength = info.header.recordLength;
     table.recordCount = info.header.recordCount;
-    table.fieldCount = info.header.fieldCount;
     table.fields = std::move(info.fields);
     table.dataStart = recordOffset(info, 1);
     return true;
@@ -209,7 +207,7 @@ bool readDbase2Layout(BufferedFile& file, SourceTable& table) {
         if (!readExactly(file, d, 1)) return false;
         if (d[0] == endOfDescriptors) break;
         // The header has room for 32 descriptors and the end byte.
-        if (table.fieldCount == dbase2MostFields) return false;
+        if (table.fields.size() == dbase2MostFields) return false;
         if (!readExactly(file, d + 1, 15)) return false;
         if (!appendDbaseField(table, d, d[11], d[12], d[15], nextStart)) return false;
     }

@@ -31,7 +31,6 @@ enum class SourceKind : std::uint8_t { recordFile = 0, dbaseII = 1, dbaseIII = 2
 struct SourceTable {
     std::int16_t recordLength = 0;  // dBASE: the deletion flag included
     std::int16_t recordCount = 0;
-    std::int16_t fieldCount = 0;
     // Names upper case, padded with blanks to 10 characters; start counted
     // from 1 inside the record. Every field lies inside the record.
     FieldList fields;

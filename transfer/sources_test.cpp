@@ -66,7 +66,6 @@ TEST_F(SourcesTest, ReadsEachKindByFieldAndRecord) {
         EXPECT_EQ(e.kind, c.kind);
         EXPECT_EQ(e.table.recordLength, c.recordLength);
         EXPECT_EQ(e.table.recordCount, 2);
-        EXPECT_EQ(e.table.fieldCount, 3);
         EXPECT_EQ(e.table.dataStart, c.dataStart);
         EXPECT_EQ(e.recordPosition, c.dataStart);
         const FieldList& f = e.table.fields;
@@ -221,7 +220,7 @@ TEST_F(SourcesTest, RealDbase3FileReadAsWritten) {
     ASSERT_TRUE(openSource(sources, "TOWNS"));
     const SourceTable& t = currentTable(sources);
     ASSERT_EQ(t.recordCount, 3);
-    ASSERT_EQ(t.fieldCount, 4);
+    ASSERT_EQ(t.fields.size(), 4u);
     std::vector<std::string> types;
     for (const FieldDescriptor& f : t.fields) types.push_back(f.name + f.type);
     EXPECT_EQ(types, (std::vector<std::string>{"TOWN      C", "PEOPLE    N", "AREA      N", "FOUNDED   C"}));
