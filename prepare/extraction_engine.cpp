@@ -67,7 +67,7 @@ public:
           removes_(removesLines(layout.mode)), selects_(selectsRecords(layout.mode)) {}
 
     bool run();
-    std::int32_t* recordsWritten_ = nullptr;
+    std::int32_t recordCount() const { return recordCount_; }
 
 private:
     bool kept(std::int32_t line) { return !removes_ || !selection_.lineRemoved(line); }
@@ -309,7 +309,6 @@ bool Extraction::run() {
         }
     }
     finishFiles();
-    if (recordsWritten_) *recordsWritten_ = recordCount_;
     return true;
 }
 }  // namespace
@@ -319,6 +318,7 @@ ShortString informationFileName(const ShortString& description) { return replace
 bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
                     PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten) {
     Extraction extraction(rt, window, layout, selection, kind, files);
-    extraction.recordsWritten_ = recordsWritten;
-    return extraction.run();
+    const bool kept = extraction.run();
+    if (kept && recordsWritten) *recordsWritten = extraction.recordCount();
+    return kept;
 }
