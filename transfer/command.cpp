@@ -478,10 +478,7 @@ bool executeCommand(Transfer& t, const ShortString& commandText) {
             return false;
         }
         sourceOpen = true;
-        s.firstRecord = 1;
         s.lastRecord = recordCountOf(t);
-        s.currentRecord = 1;
-        s.fieldsValid = false;
         if (repeating) {
             s.ok = !c.savedParameters.empty();
             applySavedParameters(t, s);
@@ -503,10 +500,7 @@ bool executeCommand(Transfer& t, const ShortString& commandText) {
 
     if (c.totalCellsTransferred == 0)
         writeAt(rt, 11, cellCountRow, "Number of cells transferred:      ", fixedColour, true);
-    if (s.sumMode && s.ok) {
-        writeAt(rt, 11, valueCountRow, "Number of values added:      ", fixedColour, true);
-        s.valuesAdded = 0;
-    }
+    if (s.sumMode && s.ok) writeAt(rt, 11, valueCountRow, "Number of values added:      ", fixedColour, true);
     if (c.repetition > 0) {
         if (t.sheet.direction == 'H')
             ++t.sheet.commandRow;
@@ -516,7 +510,6 @@ bool executeCommand(Transfer& t, const ShortString& commandText) {
     if (s.ok) runValueLoop(t, s);
 
     if (sourceOpen) closeSource(t.sources);
-    s.conditions.clear();
     useWorksheetInput(t.sources);
 
     bool succeeded = s.ok || (s.repeatMode && c.cellReferenceUsed && !s.stopRepeating);
