@@ -277,6 +277,16 @@ void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& cl
     log.writeLines({"", header + closing});
 }
 
+bool isHelpSwitch(const std::string& parameter) {
+    return parameter == "/H" || parameter == "/h" || parameter == "--help" || parameter == "-h";
+}
+
+bool isVersionSwitch(const std::string& parameter) { return parameter == "--version"; }
+
+void printVersion(Runtime& rt) {
+    rt.platform.console.write(ShortString(suiteVersion) + " - program " + rt.programName + "\n");
+}
+
 bool startProgram(Runtime& rt, const StartupOptions& options) {
     installErrorHandler(rt);
     initScreen(rt, options.extendedPalette);
@@ -287,11 +297,11 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     rt.batchRun = rt.batchMode;
     if (rt.batchMode) {
         const std::string& first = rt.args[0];
-        if (first == "/H" || first == "/h" || first == "--help" || first == "-h" || first == "--version") {
+        if (isHelpSwitch(first) || isVersionSwitch(first)) {
             rt.batchMode = false;
             rt.batchRun = false;
-            if (first == "--version")
-                rt.platform.console.write(ShortString(suiteVersion) + " - program " + rt.programName + "\n");
+            if (isVersionSwitch(first))
+                printVersion(rt);
             else
                 printConsoleHelp(rt);
             return false;

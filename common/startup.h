@@ -119,6 +119,12 @@ ShortString defaultLogOpening(const ShortString& programName);
 ShortString defaultLogClosing(const ShortString& programName);
 // The report lines of a program error, as the batch log gets them.
 std::vector<ShortString> programErrorReport(Runtime& rt, const ProgramError& error);
+// The parameters that ask for the help text and for the version.
+bool isHelpSwitch(const std::string& parameter);     // "/H", "/h", "--help", "-h"
+bool isVersionSwitch(const std::string& parameter);  // "--version"
+// The version line, "VELTRAMOND 3.01 - program QVCONV", on standard output.
+void printVersion(Runtime& rt);
+
 // The common start-up. False when the first parameter asked for the help
 // ("/H", "/h", "--help", "-h") or the version ("--version"), which is then
 // printed on standard output, and the program is to end with 0; no batch

@@ -350,12 +350,12 @@ int runInstall(Runtime& rt) {
         rt.programName = "INSTALL";
         if (!rt.args.empty()) {
             const std::string& first = rt.args[0];
-            if (first == "/H" || first == "/h" || first == "--help" || first == "-h") {
+            if (isHelpSwitch(first)) {
                 printUsage(rt.platform.console);
                 return;
             }
-            if (first == "--version") {
-                rt.platform.console.write(ShortString(suiteVersion) + " - program " + rt.programName + "\n");
+            if (isVersionSwitch(first)) {
+                printVersion(rt);
                 return;
             }
             rt.platform.console.writeError("qvinstall: takes no parameters (--help tells what it does)\n");
