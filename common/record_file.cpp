@@ -152,7 +152,9 @@ bool checkRecordFileLayout(BufferedFile& file, RecordFileInfo& info) {
         upperCase(d.name);
         padRight(d.name, nameLength);  // also strips the blanks around it
         bool knownType = d.type == 'A' || d.type == 'C' || d.type == 'N';
-        bool startFits = d.start >= 1 && d.start <= header.recordLength + 1;
+        // The field lies wholly inside its record, so it never reads into
+        // the next one.
+        bool startFits = d.start >= 1 && d.start - 1 + d.length <= header.recordLength;
         if (!knownType || !startFits || !sizesFit(d, header.recordLength)) return false;
         d.width = d.length;
         fields.push_back(std::move(d));

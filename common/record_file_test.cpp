@@ -100,6 +100,7 @@ TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {
         {"start 0", recordFile(one, {{.start = 0}}), {}, true, false},
         {"start past the record", recordFile(one, {{.length = 0, .start = 7}}), {}, true, false},
         {"start just after the record", recordFile(one, {{.length = 0, .start = 6}}), {}, true, true},
+        {"field reaching past the record", recordFile(one, {{.length = 3, .start = 4}}), {}, true, false},
         {"ends inside a descriptor", recordFile({5, 0, 2}, {{}}) + zeros(10), {wrongFormat}, false, false},
         {"ends before the descriptors", headerBytes({5, 0, 1}), {wrongFormat}, false, false},
         // a numeric field's output width grows the length the next field is checked against

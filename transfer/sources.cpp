@@ -185,8 +185,6 @@ bool readRecordFileLayout(BufferedFile& file, SourceTable& table) {
     table = SourceTable{};
     RecordFileInfo info;
     if (!checkRecordFileLayout(file, info)) return false;
-    for (const FieldDescriptor& d : info.fields)
-        if (d.start - 1 + d.length > info.header.recordLength) return false;
     table.recordLength = info.header.recordLength;
     table.recordCount = info.header.recordCount;
     table.fields = std::move(info.fields);
