@@ -119,7 +119,8 @@ TEST_F(RunTest, AFullDiskEndsTheProgramAndLeavesNoOutput) {
 }
 
 TEST_F(RunTest, AReadFailureEndsTheProgramAndLeavesNoOutput) {
-    std::vector<std::vector<std::string>> records(100, {std::string(200, 'X')});
+    // More than one block of records.
+    std::vector<std::vector<std::string>> records(BufferedFile::blockSize / 200 + 100, {std::string(200, 'X')});
     const std::string recordFile = recordFileBytes({{"TEXT", 'C', 200}}, records);
     tp.files.failNth(FailingFileSystem::Op::Read, 2);  // the second block of the record file
     EXPECT_THROW(convert(OutputFormat::ASCII, recordFile), ProgramExit);
