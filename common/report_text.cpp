@@ -47,29 +47,49 @@ constexpr std::pair<char32_t, std::uint8_t> lookAlikes[] = {
     {0x25CB, 'o'},  {0x25E6, 'o'},  {0x2713, 'v'},  {0x2714, 'v'},  {0x2717, 'x'},  {0x2718, 'x'},
 };
 
+bool zeroWidthMark(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
+}
+bool combiningAccent(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
+
+// What a character of the table does when a report is decoded: its byte,
+// whether code page 437 has it, whether it takes a column, and whether it
+// counts among the characters replaced (a look-alike, or a combining
+// accent that is lost).
+constexpr std::uint16_t exactBit = 0x100;
+constexpr std::uint16_t columnBit = 0x200;
+constexpr std::uint16_t replacedBit = 0x400;
+
 // The code page 437 byte of every character that has one, and the
 // look-alikes of the others, by code point.
 struct Cp437Tables {
-    std::array<Cp437Choice, 0x2600> low{};  // U+0000..U+25FF: every character code page 437 has
+    static constexpr char32_t lowEnd = 0x2600;
+    std::array<std::uint16_t, lowEnd> low{};  // U+0000..U+25FF: every character code page 437 has
     std::vector<std::pair<char32_t, Cp437Choice>> high;  // sorted by code point
 
     Cp437Tables() {
-        for (char32_t cp = 0; cp < 0x80; ++cp) low[cp] = {static_cast<std::uint8_t>(cp), true};
-        for (char32_t cp = 0x80; cp < low.size(); ++cp) {
+        for (char32_t cp = 0; cp < 0x80; ++cp) set(cp, {static_cast<std::uint8_t>(cp), true});
+        for (char32_t cp = 0x80; cp < lowEnd; ++cp) {
             const bool latin = cp >= firstLatinLetter && cp < firstLatinLetter + sizeof latinLetters - 1;
-            low[cp] = {static_cast<std::uint8_t>(latin ? latinLetters[cp - firstLatinLetter] : unknown), false};
+            set(cp, {static_cast<std::uint8_t>(latin ? latinLetters[cp - firstLatinLetter] : unknown), false});
         }
-        for (char32_t cp = 0x2000; cp <= 0x200A; ++cp) low[cp] = {' ', false};  // spaces of other widths
-        low[0x202F] = low[0x205F] = {' ', false};
+        for (char32_t cp = 0x2000; cp <= 0x200A; ++cp) set(cp, {' ', false});  // spaces of other widths
+        set(0x202F, {' ', false});
+        set(0x205F, {' ', false});
         for (const auto& [cp, byte] : lookAlikes) put(cp, {byte, false});
         // Bytes below 0x20 and 0x7F draw glyphs on screen but are controls in a report.
         for (int byte = 0x80; byte < 0x100; ++byte)
             put(cp437CodePoint(static_cast<std::uint8_t>(byte)), {static_cast<std::uint8_t>(byte), true});
         std::sort(high.begin(), high.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
+    static std::uint16_t cell(char32_t cp, Cp437Choice c) {
+        if (zeroWidthMark(cp)) return static_cast<std::uint16_t>(c.byte | (combiningAccent(cp) ? replacedBit : 0));
+        return static_cast<std::uint16_t>(c.byte | columnBit | (c.exact ? exactBit : replacedBit));
+    }
+    void set(char32_t cp, Cp437Choice c) { low[cp] = cell(cp, c); }
     void put(char32_t cp, Cp437Choice c) {
-        if (cp < low.size()) {
-            low[cp] = c;
+        if (cp < lowEnd) {
+            set(cp, c);
             return;
         }
         for (auto& entry : high) {
@@ -80,6 +100,14 @@ struct Cp437Tables {
         }
         high.emplace_back(cp, c);
     }
+    Cp437Choice beyondLow(char32_t cp) const {
+        const auto it = std::lower_bound(high.begin(), high.end(), cp,
+                                         [](const auto& entry, char32_t c) { return entry.first < c; });
+        if (it != high.end() && it->first == cp) return it->second;
+        return {unknown, false};
+    }
+    // The cell of any character of three bytes or less.
+    std::uint16_t cellOf(char32_t cp) const { return cp < lowEnd ? low[cp] : cell(cp, beyondLow(cp)); }
 };
 
 const Cp437Tables& tables() {
@@ -100,11 +128,11 @@ std::int64_t advance(std::int64_t width, std::uint8_t c, std::int64_t& cut) {
 
 Cp437Choice cp437For(char32_t codePoint) {
     const Cp437Tables& t = tables();
-    if (codePoint < t.low.size()) [[likely]] return t.low[codePoint];
-    const auto it = std::lower_bound(t.high.begin(), t.high.end(), codePoint,
-                                     [](const auto& entry, char32_t cp) { return entry.first < cp; });
-    if (it != t.high.end() && it->first == codePoint) return it->second;
-    return {unknown, false};
+    if (codePoint < Cp437Tables::lowEnd) [[likely]] {
+        const std::uint16_t c = t.low[codePoint];
+        return {static_cast<std::uint8_t>(c), (c & exactBit) != 0};
+    }
+    return t.beyondLow(codePoint);
 }
 
 namespace {
@@ -135,85 +163,78 @@ inline std::size_t textRunEnd(const std::uint8_t* p, std::size_t i, std::size_t 
     while (i < n && p[i] >= 0x0E && p[i] < 0x80) ++i;
     return i;
 }
+
+// The character of two or three bytes at p[i] when it is whole and well
+// formed inside p[0, n): its cell, and i moved past it.
+inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::size_t& i, std::size_t n,
+                           std::uint16_t& cell) {
+    const std::uint8_t b = p[i];
+    if (b - 0xC2u <= 0xDFu - 0xC2u) {
+        if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
+        cell = t.low[((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)];
+        i += 2;
+        return true;
+    }
+    if (b - 0xE0u > 0xEFu - 0xE0u || i + 2 >= n) return false;
+    const std::uint8_t c1 = p[i + 1], c2 = p[i + 2];
+    const std::uint8_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+    if (c1 < low || c1 > high || (c2 & 0xC0) != 0x80) return false;
+    cell = t.cellOf(((b & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu));
+    i += 3;
+    return true;
+}
 }  // namespace
 
-// With Write false nothing is written and room is not looked at: the pass
-// over a whole report needs the count of characters only.
-template <bool Write>
-std::size_t Utf8ToCp437::run(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
-                             std::size_t& produced) {
-    const Cp437Tables& t = tables();
+std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
+    const Cp437Tables* t = nullptr;  // not built while the text is ASCII
     std::size_t i = 0, o = 0;
     std::int64_t wide = 0, lacking = 0;  // nonAscii and replaced of this run
-    while (i < n) {
-        if constexpr (Write) {
-            if (o >= room) break;
-            // Plain bytes are copied sixteen at a time while they fit (more
-            // than the run, which the next character overwrites).
-            std::size_t j = i;
-            bool stopped = false;
+    for (;;) {
+        // Plain bytes are copied sixteen or eight at a time, more than the
+        // run: the next character overwrites the rest. A character takes a
+        // byte or more and gives one or none, so o never passes i.
+        bool stopped = false;
 #if defined(__SSE2__)
-            const __m128i least = _mm_set1_epi8(0x0E);
-            for (; j + 16 <= n && o + 16 <= room; j += 16, o += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-                const unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
-                if (flagged != 0) {
-                    const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged));
-                    j += k;
-                    o += k;
-                    stopped = true;
-                    break;
-                }
+        const __m128i least = _mm_set1_epi8(0x0E);
+        for (; i + 16 <= n; i += 16, o += 16) {
+            // Signed: the bytes from 0x80 on are below 0x0E too.
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+            const unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
+            if (flagged != 0) {
+                const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged));
+                i += k;
+                o += k;
+                stopped = true;
+                break;
             }
+        }
 #endif
-            if (!stopped) {
-                const std::size_t end = std::min(textRunEnd(p, j, n), j + (room - o));
-                std::memcpy(out + o, p + j, end - j);
-                o += end - j;
-                j = end;
+        if (!stopped) {
+            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+            if (i + 8 <= n) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                std::memcpy(out + o, &w, 8);
+                const std::uint64_t flagged = (((w - ones * 0x0E) & ~w) | w) & highs;
+                const std::size_t k = flagged == 0                            ? 8
+                                      : std::endian::native == std::endian::little
+                                          ? static_cast<std::size_t>(std::countr_zero(flagged)) / 8
+                                          : 0;
+                i += k;
+                o += k;
             }
-            i = j;
-            if (i == n || o == room) break;
-        } else {
-            const std::size_t j = textRunEnd(p, i, n);
-            o += j - i;
-            i = j;
+            while (i < n && p[i] - 0x0Eu < 0x80u - 0x0Eu) out[o++] = p[i++];
             if (i == n) break;
         }
-        const std::uint8_t b = p[i];
-        if (b - 0xC2u <= 0xDFu - 0xC2u) {
-            // Two bytes: U+0080..U+07FF, all in the table; the only marks
-            // of zero width among them are the combining accents.
-            if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) break;
-            const char32_t cp = ((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
-            i += 2;
-            ++wide;
-            if (combining(cp)) {
-                ++lacking;
-                continue;
-            }
-            const Cp437Choice c = t.low[cp];
-            lacking += !c.exact;
-            if constexpr (Write) out[o] = c.byte;
-            ++o;
-            continue;
-        }
-        if (b < 0xE0 || b > 0xEF || i + 2 >= n) break;
-        const std::uint8_t c1 = p[i + 1], c2 = p[i + 2];
-        const std::uint8_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-        if (c1 < low || c1 > high || (c2 & 0xC0) != 0x80) break;
-        const char32_t cp = ((b & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
-        i += 3;
+        if (p[i] < 0x80) break;
+        if (t == nullptr) t = &tables();
+        std::uint16_t cell;
+        if (!wholeCharacter(*t, p, i, n, cell)) break;
         ++wide;
-        if (zeroWidth(cp)) {
-            if (combining(cp)) ++lacking;
-            continue;
-        }
-        const Cp437Choice c = cp < t.low.size() ? t.low[cp] : cp437For(cp);
-        lacking += !c.exact;
-        if constexpr (Write) out[o] = c.byte;
-        ++o;
+        lacking += (cell & replacedBit) != 0;
+        out[o] = static_cast<std::uint8_t>(cell);
+        o += (cell & columnBit) != 0;
     }
     nonAscii += wide;
     replaced += lacking;
@@ -221,18 +242,7 @@ std::size_t Utf8ToCp437::run(const std::uint8_t* p, std::size_t n, std::uint8_t*
     return i;
 }
 
-std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
-                                   std::size_t& produced) {
-    return run<true>(p, n, out, room, produced);
-}
-
-std::size_t Utf8ToCp437::measureRun(const std::uint8_t* p, std::size_t n, std::size_t& characters) {
-    return run<false>(p, n, nullptr, 0, characters);
-}
-
-bool Utf8ToCp437::zeroWidth(char32_t cp) {
-    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
-}
+bool Utf8ToCp437::zeroWidth(char32_t cp) { return zeroWidthMark(cp); }
 
 namespace {
 constexpr std::size_t chunk = 128;
@@ -309,47 +319,85 @@ std::size_t runOf(const std::uint8_t* data, std::size_t from, std::size_t n, std
 }
 }  // namespace
 
-// Each reading is taken apart: byte by byte always, as UTF-8 only while the
-// bytes so far are UTF-8.
+// Each piece is taken apart byte by byte and, while the bytes so far are
+// UTF-8, as UTF-8 in the same pass.
 void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
-    if (plainPiece(data, n)) return;
-    scanBytes(data, n);
-    if (decoder_.invalid == 0) scanUtf8(data, n);
+    // A report whose first pieces hold UTF-8 has it throughout, mostly.
+    const bool utf8SoFar = decoder_.nonAscii > 0 && decoder_.invalid == 0;
+    if (!utf8SoFar && plainPiece(data, n)) return;
+    const std::size_t asUtf8 = decoder_.invalid == 0 ? scanUtf8(data, n) : 0;
+    scanBytes(data + asUtf8, n - asUtf8);
+    std::size_t k = n;
+    while (k > 0 && data[k - 1] == ctrlZ) --k;
+    ctrlZ_ = (k == 0 ? ctrlZ_ : 0) + static_cast<std::int64_t>(n - k);
+}
+
+// A byte below 0x0E read byte by byte.
+void ReportScanner::control(std::uint8_t b) {
+    if (b == 0) result_.binary = true;
+    if (b == '\t') result_.tabs = true;
+    bytesWidth_ = advance(bytesWidth_, b, bytesCut_);
 }
 
 // Bytes from 0x0E up are one column and end no line.
 void ReportScanner::scanBytes(const std::uint8_t* data, std::size_t n) {
     for (std::size_t i = 0; i < n;) {
         const std::size_t j = runOf(data, i, n, 0x0E, true);
-        if (j > i) {
-            bytesWidth_ += static_cast<std::int64_t>(j - i);
-            std::size_t k = j;
-            while (k > i && data[k - 1] == ctrlZ) --k;
-            ctrlZ_ = (k == i ? ctrlZ_ : 0) + static_cast<std::int64_t>(j - k);
-        }
+        bytesWidth_ += static_cast<std::int64_t>(j - i);
         if (j == n) break;
-        const std::uint8_t b = data[j];
-        ctrlZ_ = 0;
-        if (b == 0) result_.binary = true;
-        if (b == '\t') result_.tabs = true;
-        bytesWidth_ = advance(bytesWidth_, b, bytesCut_);
+        control(data[j]);
         i = j + 1;
     }
 }
 
-void ReportScanner::scanUtf8(const std::uint8_t* data, std::size_t n) {
-    auto put = [this](std::uint8_t c) { utf8Width_ = advance(utf8Width_, c, utf8Cut_); };
-    for (std::size_t i = 0; i < n && decoder_.invalid == 0;) {
+// Both readings up to the byte that shows the text is no UTF-8, or to the
+// end; returns the bytes read. The characters of two and three bytes and
+// the bytes of one are told here, the rest by the decoder.
+std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
+    const Cp437Tables* t = nullptr;  // not built while the text is ASCII
+    std::int64_t width = utf8Width_;
+    std::int64_t wide = 0, lacking = 0;  // nonAscii and replaced of this piece
+    auto put = [this, &width](std::uint8_t c) { width = advance(width, c, utf8Cut_); };
+    // Bytes [plain, i) are not yet in bytesWidth_: each is one column.
+    std::size_t i = 0, plain = 0;
+    while (i < n) {
         if (!decoder_.pending()) {
-            std::size_t produced = 0;
-            const std::size_t used = decoder_.measureRun(data + i, n - i, produced);
-            utf8Width_ += static_cast<std::int64_t>(produced);
-            i += used;
+            const std::size_t j = textRunEnd(p, i, n);
+            width += static_cast<std::int64_t>(j - i);
+            i = j;
             if (i == n) break;
-            if (used > 0) continue;
+            const std::uint8_t b = p[i];
+            if (b < 0x80) {
+                bytesWidth_ += static_cast<std::int64_t>(i - plain);
+                control(b);
+                width = advance(width, b, utf8Cut_);
+                plain = ++i;
+                continue;
+            }
+            if (t == nullptr) t = &tables();
+            std::uint16_t cell;
+            if (wholeCharacter(*t, p, i, n, cell)) {
+                ++wide;
+                lacking += (cell & replacedBit) != 0;
+                width += (cell & columnBit) != 0;
+                continue;
+            }
         }
-        decoder_.feed(data[i++], put);
+        const std::uint8_t b = p[i];
+        if (b < 0x0E) {
+            bytesWidth_ += static_cast<std::int64_t>(i - plain);
+            control(b);
+            plain = i + 1;
+        }
+        decoder_.feed(b, put);
+        ++i;
+        if (decoder_.invalid != 0) break;
     }
+    bytesWidth_ += static_cast<std::int64_t>(i - plain);
+    utf8Width_ = width;
+    decoder_.nonAscii += wide;
+    decoder_.replaced += lacking;
+    return i;
 }
 
 ReportScan ReportScanner::finish() {

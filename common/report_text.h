@@ -64,16 +64,12 @@ public:
     }
     // While nothing is pending: decodes from p on the bytes 0x0E-0x7F and
     // the well-formed characters of two and three bytes whose bytes all lie
-    // in p[0, n), writing at most room characters to out (zero-width marks
-    // give none, as in feed). Stops before anything else (a control byte,
-    // a TAB, a line end, a character of four bytes, a broken or cut
-    // sequence), which is left to feed. Returns the bytes decoded; produced
-    // tells the characters written.
-    std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room,
-                          std::size_t& produced);
-    // As decodeRun, writing nothing and without a limit: characters tells
-    // how many decodeRun would have written.
-    std::size_t measureRun(const std::uint8_t* p, std::size_t n, std::size_t& characters);
+    // in p[0, n), writing the characters to out, which holds n bytes or
+    // more (zero-width marks give none, as in feed). Stops before anything
+    // else (a control byte, a TAB, a line end, a character of four bytes, a
+    // broken or cut sequence), which is left to feed. Returns the bytes
+    // decoded; produced tells the characters written.
+    std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced);
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }
 
@@ -121,8 +117,6 @@ private:
         if (!c.exact) ++replaced;
         put(c.byte);
     }
-    template <bool Write>
-    std::size_t run(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t room, std::size_t& produced);
     static bool zeroWidth(char32_t cp);
     static bool combining(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
 
@@ -200,8 +194,9 @@ public:
 
 private:
     bool plainPiece(const std::uint8_t* data, std::size_t n);
+    void control(std::uint8_t b);
     void scanBytes(const std::uint8_t* data, std::size_t n);
-    void scanUtf8(const std::uint8_t* data, std::size_t n);
+    std::size_t scanUtf8(const std::uint8_t* data, std::size_t n);
 
     Utf8ToCp437 decoder_;
     ReportScan result_;

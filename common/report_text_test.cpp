@@ -23,18 +23,19 @@ Decoded decode(const std::string& bytes) {
     return d;
 }
 
-// The same bytes through decodeRun wherever it takes them, feed elsewhere.
-Decoded decodeInRuns(const std::string& bytes, std::size_t room) {
+// The same bytes through decodeRun wherever it takes them, feed elsewhere;
+// decodeRun is given at most `most` bytes at once.
+Decoded decodeInRuns(const std::string& bytes, std::size_t most) {
     Decoded d;
     Utf8ToCp437 decoder;
     auto put = [&d](std::uint8_t c) { d.text.push_back(static_cast<char>(c)); };
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size();) {
         if (!decoder.pending()) {
-            std::string out(room, '\0');
+            const std::size_t n = std::min(most, bytes.size() - i);
+            std::string out(n, '\0');
             std::size_t produced = 0;
-            const std::size_t used =
-                decoder.decodeRun(p + i, bytes.size() - i, reinterpret_cast<std::uint8_t*>(out.data()), room, produced);
+            const std::size_t used = decoder.decodeRun(p + i, n, reinterpret_cast<std::uint8_t*>(out.data()), produced);
             d.text.append(out, 0, produced);
             i += used;
             if (used > 0) continue;
@@ -104,11 +105,11 @@ TEST(Utf8ToCp437Test, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
         EXPECT_EQ(d.text, c.cp437) << c.what;
         EXPECT_EQ(d.invalid, c.invalid) << c.what;
         EXPECT_EQ(d.replaced, c.replaced) << c.what;
-        // Whole runs give the same, between plain text of any length and with little room.
-        for (const std::string& around : {std::string(), std::string("abcdefghijk")}) {
-            for (std::size_t room : {1, 3, 64}) {
-                const Decoded r = decodeInRuns(around + c.bytes + around + c.bytes, room);
-                EXPECT_EQ(r.text, around + c.cp437 + around + c.cp437) << c.what << ", room " << room;
+        // Whole runs give the same, between plain text of any length and cut anywhere.
+        for (const std::string& around : {std::string(), std::string("abcdefghijk"), std::string(21, 'x')}) {
+            for (std::size_t most : {1, 2, 3, 9, 17, 64}) {
+                const Decoded r = decodeInRuns(around + c.bytes + around + c.bytes, most);
+                EXPECT_EQ(r.text, around + c.cp437 + around + c.cp437) << c.what << ", at most " << most;
                 EXPECT_EQ(r.invalid, 2 * c.invalid) << c.what;
                 EXPECT_EQ(r.replaced, 2 * c.replaced) << c.what;
             }

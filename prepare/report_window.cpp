@@ -16,6 +16,8 @@
 namespace {
 constexpr std::uint8_t CR = 13;
 constexpr std::uint8_t LF = 10;
+// The bytes of a long line are read in pieces of at most this many.
+constexpr std::size_t longestPieceRead = 1024;
 
 constexpr std::uint8_t rulerCross = 0xC5;   // ┼
 constexpr std::uint8_t rulerTeeRight = 0xC3;  // ├
@@ -156,10 +158,9 @@ void ReportWindow::readLineRest(ShortString& line) {
     for (;;) {
         appendCharacters(put);
         if (raw_.size() < most) break;  // at the line end or the end of the report
-        constexpr std::size_t piece = 1024;
-        most = piece;
+        most = longestPieceRead;
         raw_.clear();
-        in.readUntilLineEnd(raw_, static_cast<int>(piece));
+        in.readUntilLineEnd(raw_, static_cast<int>(longestPieceRead));
     }
     if (scan_.utf8) decoder_.finish(put);
     if (line.size() > mostShown - 1) line.resize(mostShown - 1);
@@ -173,10 +174,10 @@ void ReportWindow::appendCharacters(ReportLineBuilder& put) {
     std::size_t i = 0;
     while (i < n && !put.full()) {
         if (utf8 && !decoder_.pending()) {
-            std::uint8_t characters[longestLine + 1];
+            std::uint8_t characters[longestPieceRead];
             std::size_t produced = 0;
-            const std::size_t used = decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(bytes + i), n - i,
-                                                        characters, put.room(), produced);
+            const std::size_t used =
+                decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(bytes + i), n - i, characters, produced);
             put.append(reinterpret_cast<const char*>(characters), produced);
             i += used;
             if (i == n) break;
