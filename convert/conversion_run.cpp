@@ -1,9 +1,14 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
@@ -27,6 +32,9 @@ constexpr const char* statusText = "Press [ESC] at anytime to stop conversion";
 constexpr std::string_view counterText = "Number of records processed: _____";
 constexpr int counterOffset = 29;  // the first "_"
 constexpr std::size_t maxText = 255;
+// Bytes that may be read past a text taken from a record and written past
+// the text in the output's room, for copies a word at a time.
+constexpr int copySlack = 16;
 
 // A format's character clean-up as a table, with the common cases (nothing
 // changes, or one byte value does) kept apart because they are cheaper.
@@ -59,6 +67,12 @@ public:
         }
     }
 
+    // The one byte value the clean-up changes, when there is at most one:
+    // changes() says whether there is.
+    bool changesAtMostOne() const { return kind_ != Kind::Table; }
+    bool changes() const { return kind_ != Kind::None; }
+    std::uint8_t changed() const { return from_; }
+
 private:
     enum class Kind { None, OneByte, Table };
     Kind kind_ = Kind::None;
@@ -78,7 +92,8 @@ bool keepsBlanks(const FormatWriter& writer, const ConversionSettings& settings)
 
 // The bytes of one record after the other, field by field, read in as few
 // calls as a window of windowSize bytes allows. Taken bytes stay valid, and
-// may be changed, until the next take or skip.
+// may be changed, until the next take or skip; copySlack bytes past them
+// can always be read.
 class RecordWindow {
 public:
     static constexpr int windowSize = 4096;
@@ -123,7 +138,7 @@ private:
     std::int64_t left_ = 0;  // not yet read
     int begin_ = 0;
     int end_ = 0;
-    std::array<std::uint8_t, windowSize> bytes_;
+    std::array<std::uint8_t, windowSize + copySlack> bytes_{};
 };
 
 // Character text on its way out, in the set the output is written in. Text
@@ -156,13 +171,127 @@ private:
     const bool asStored_;
 };
 
-// The range of text[0, n) left without its leading and trailing blanks.
+std::uint64_t loadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
+constexpr std::uint64_t eightBlanks = everyByte(' ');
+
+// The range of text[0, n) left without its leading and trailing blanks;
+// stored text is mostly blanks at its end, looked at eight at a time.
 std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
     int first = 0;
     while (first < n && text[first] == ' ') ++first;
+    while (n - first >= 8 && loadWord(text + n - 8) == eightBlanks) n -= 8;
     while (n > first && text[n - 1] == ' ') --n;
     return {first, n};
 }
+
+// Most text goes out as it is stored: no character in it is cleaned,
+// doubled or encoded. Such text is copied sixteen bytes at a time while it
+// is looked at, and only text that holds one of those characters takes the
+// long way. The copy reads and writes up to copySlack bytes past the text.
+
+class PlainCopy {
+public:
+    PlainCopy(const CharacterCleaner& cleaner, std::uint8_t doubled, bool encodes) : usable_(cleaner.changesAtMostOne()) {
+        std::uint8_t stops[2] = {};
+        bool on[2] = {};
+        int count = 0;
+        if (doubled != 0) {
+            stops[count] = doubled;
+            on[count++] = true;
+        }
+        if (cleaner.changes()) {
+            stops[count] = cleaner.changed();
+            on[count++] = true;
+        }
+#if defined(__SSE2__)
+        for (int i = 0; i < 2; ++i) {
+            stop_[i] = _mm_set1_epi8(static_cast<char>(stops[i]));
+            stopOn_[i] = _mm_set1_epi8(on[i] ? -1 : 0);
+        }
+        highBits_ = encodes ? 0xFFFF : 0;
+#else
+        for (int i = 0; i < 2; ++i) {
+            stop_[i] = everyByte(stops[i]);
+            stopOn_[i] = on[i] ? ~std::uint64_t{0} : 0;
+        }
+        highBits_ = encodes ? everyByte(0x80) : 0;
+#endif
+    }
+
+    bool usable() const { return usable_; }
+
+    // Copies text[0, n) to to[0, n) and says whether it went out as it is;
+    // when not, the caller writes it the long way over what was copied.
+    bool copy(const std::uint8_t* text, std::size_t n, std::uint8_t* to) const {
+#if defined(__SSE2__)
+        const __m128i stop0 = stop_[0], stop1 = stop_[1], on0 = stopOn_[0], on1 = stopOn_[1];
+        const unsigned high = highBits_;
+        const auto marks = [&](__m128i v) {
+            const __m128i stops = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, stop0), on0),
+                                               _mm_and_si128(_mm_cmpeq_epi8(v, stop1), on1));
+            return static_cast<unsigned>(_mm_movemask_epi8(stops)) | (static_cast<unsigned>(_mm_movemask_epi8(v)) & high);
+        };
+        unsigned look = 0;
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+            look |= marks(v);
+        }
+        if (i < n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+            look |= marks(v) & ((1u << (n - i)) - 1);
+        }
+        return look == 0;
+#else
+        const std::uint64_t stop0 = stop_[0], stop1 = stop_[1], on0 = stopOn_[0], on1 = stopOn_[1], high = highBits_;
+        // Marks the top bit of a byte that is high (in encoded text) or a
+        // stop; a byte above a stop may be marked too, never one below.
+        const auto marks = [&](std::uint64_t w) {
+            return (w & high) | (zeroByte(w ^ stop0) & on0) | (zeroByte(w ^ stop1) & on1);
+        };
+        std::uint64_t look = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const std::uint64_t w = loadWord(text + i);
+            std::memcpy(to + i, &w, 8);
+            look |= marks(w);
+        }
+        if (i < n) {
+            const std::uint64_t w = loadWord(text + i);
+            std::memcpy(to + i, &w, 8);
+            const std::size_t k = n - i;
+            const std::uint64_t inText = std::endian::native == std::endian::little ? ~std::uint64_t{0} >> (8 * (8 - k))
+                                                                                     : ~std::uint64_t{0} << (8 * (8 - k));
+            look |= marks(w) & inText;
+        }
+        return look == 0;
+#endif
+    }
+
+private:
+#if !defined(__SSE2__)
+    static std::uint64_t zeroByte(std::uint64_t v) { return (v - everyByte(1)) & ~v & everyByte(0x80); }
+#endif
+
+    bool usable_;
+#if defined(__SSE2__)
+    __m128i stop_[2];
+    __m128i stopOn_[2];
+    unsigned highBits_;
+#else
+    std::uint64_t stop_[2];
+    std::uint64_t stopOn_[2];
+    std::uint64_t highBits_;
+#endif
+};
 
 class RunLoop {
 public:
@@ -170,6 +299,7 @@ public:
         : run_(run),
           writer_(writer),
           cleaner_(writer, run.settings),
+          plain_(cleaner_, writer.doubledCharacter, outputCharsetOf(run) != OutputCharset::Cp437),
           text_(run.out, outputCharsetOf(run)),
           record_(run.rt.bufferedInput, run.recordFile.fields) {}
 
@@ -182,7 +312,12 @@ public:
         const FieldDescriptor& f = run_.field();
         const int length = std::max<int>(f.length, 0);
         if (run_.keepBlanks && f.type != 'N') {
-            copyCleaned(length);
+            if (length <= static_cast<int>(maxText) && plain_.usable()) {
+                std::uint8_t* text = record_.take(length);
+                if (!copiedPlain(text, length)) writeCleaned(text, length, SIZE_MAX);
+            } else {
+                copyCleaned(length);
+            }
             return;
         }
         // Only the first 255 bytes count.
@@ -295,27 +430,37 @@ private:
         }
     }
 
-    [[gnu::always_inline]] void copyCleaned(int n) {
+    // Text of at most maxText bytes written as it is, when it can be.
+    [[gnu::always_inline]] bool copiedPlain(const std::uint8_t* text, int n) {
+        auto* to = reinterpret_cast<std::uint8_t*>(run_.out.room(n + copySlack));
+        if (!plain_.copy(text, static_cast<std::size_t>(n), to)) return false;
+        run_.out.wrote(n);
+        return true;
+    }
+
+    void copyCleaned(int n) {
         while (n > 0) {
             const int k = std::min(n, RecordWindow::windowSize);
-            std::uint8_t* chunk = record_.take(k);
-            cleaner_.clean(chunk, k);
-            if (writer_.doubledCharacter != 0)
-                writeDoubled(chunk, chunk + k, SIZE_MAX);
-            else
-                text_.write(chunk, static_cast<std::size_t>(k));
+            writeCleaned(record_.take(k), k, SIZE_MAX);
             n -= k;
         }
+    }
+
+    // The text cleaned, with every doubled character twice, at most limit
+    // bytes of it then.
+    void writeCleaned(std::uint8_t* text, int n, std::size_t limit) {
+        cleaner_.clean(text, n);
+        if (writer_.doubledCharacter == 0)
+            text_.write(text, static_cast<std::size_t>(n));
+        else
+            writeDoubled(text, text + n, limit);
     }
 
     // The text without its leading and trailing blanks, cleaned.
     void writeStripped(std::uint8_t* text, int n) {
         auto [first, last] = withoutBlanksAround(text, n);
-        cleaner_.clean(text + first, last - first);
-        if (writer_.doubledCharacter == 0)
-            text_.write(text + first, static_cast<std::size_t>(last - first));
-        else
-            writeDoubled(text + first, text + last, writer_.doubledTextLimit);
+        if (plain_.usable() && copiedPlain(text + first, last - first)) return;
+        writeCleaned(text + first, last - first, writer_.doubledTextLimit);
     }
 
     // The text with every doubled character written twice, at most limit
@@ -345,6 +490,7 @@ private:
     ConversionRun& run_;
     const FormatWriter& writer_;
     const CharacterCleaner cleaner_;
+    const PlainCopy plain_;
     EncodedOutput text_;
     RecordWindow record_;
     Piece firstFrame_;
