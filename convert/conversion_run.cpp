@@ -92,8 +92,8 @@ bool keepsBlanks(const FormatWriter& writer, const ConversionSettings& settings)
 
 // The bytes of one record after the other, field by field, read in as few
 // calls as a window of windowSize bytes allows. Taken bytes stay valid, and
-// may be changed, until the next take or skip; copySlack bytes past them
-// can always be read.
+// may be changed, until the next take or skip; copySlack bytes before and
+// after them can always be read.
 class RecordWindow {
 public:
     static constexpr int windowSize = 4096;
@@ -107,7 +107,7 @@ public:
     // The record's next n bytes, n at most windowSize.
     std::uint8_t* take(int n) {
         if (end_ - begin_ < n) refill();
-        std::uint8_t* p = bytes_.data() + begin_;
+        std::uint8_t* p = bytes_.data() + copySlack + begin_;
         begin_ += n;
         return p;
     }
@@ -125,9 +125,10 @@ private:
     // fits; the fields never reach past the record, so that is enough.
     void refill() {
         const int have = end_ - begin_;
-        std::memmove(bytes_.data(), bytes_.data() + begin_, static_cast<std::size_t>(have));
+        std::uint8_t* const start = bytes_.data() + copySlack;
+        std::memmove(start, start + begin_, static_cast<std::size_t>(have));
         const int more = static_cast<int>(std::min<std::int64_t>(windowSize - have, left_));
-        in_.readBytes(bytes_.data() + have, more);
+        in_.readBytes(start + have, more);
         begin_ = 0;
         end_ = have + more;
         left_ -= more;
@@ -138,7 +139,7 @@ private:
     std::int64_t left_ = 0;  // not yet read
     int begin_ = 0;
     int end_ = 0;
-    std::array<std::uint8_t, windowSize + copySlack> bytes_{};
+    std::array<std::uint8_t, copySlack + windowSize + copySlack> bytes_{};
 };
 
 // Character text on its way out, in the set the output is written in. Text
@@ -171,7 +172,7 @@ private:
     const bool asStored_;
 };
 
-std::uint64_t loadWord(const std::uint8_t* p) {
+[[maybe_unused]] std::uint64_t loadWord(const std::uint8_t* p) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
     return w;
@@ -180,14 +181,34 @@ std::uint64_t loadWord(const std::uint8_t* p) {
 constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
 constexpr std::uint64_t eightBlanks = everyByte(' ');
 
-// The range of text[0, n) left without its leading and trailing blanks;
-// stored text is mostly blanks at its end, looked at eight at a time.
+// The range of text[0, n) left without its leading and trailing blanks,
+// looked at sixteen bytes at a time (copySlack bytes around the text are
+// read) or, without the instructions for it, eight at the end.
 std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
+#if defined(__SSE2__)
+    const __m128i blanks = _mm_set1_epi8(' ');
+    const auto notBlank = [&](int at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks))) & 0xFFFFu;
+    };
+    int first = 0;
+    for (; first < n; first += 16)
+        if (const unsigned m = notBlank(first); m != 0) {
+            first += std::countr_zero(m);
+            break;
+        }
+    if (first >= n) return {n, n};
+    int last = n;
+    // The first byte not blank stops this one.
+    for (;; last -= 16)
+        if (const unsigned m = notBlank(last - 16); m != 0) return {first, last - 16 + std::bit_width(m)};
+#else
     int first = 0;
     while (first < n && text[first] == ' ') ++first;
     while (n - first >= 8 && loadWord(text + n - 8) == eightBlanks) n -= 8;
     while (n > first && text[n - 1] == ' ') --n;
     return {first, n};
+#endif
 }
 
 // Most text goes out as it is stored: no character in it is cleaned,
