@@ -17,9 +17,13 @@ constexpr int numberRoom = 11;
 char* putNumber(char* p, int n) { return std::to_chars(p, p + numberRoom, n).ptr; }
 
 // One cell entry per field; the first field of a record starts a new row.
+// Written straight into the output block.
 void writeCellStart(ConversionRun& run) {
-    char start[2 + 2 * (numberRoom + 2) + 2] = "C;";
-    char* p = start + 2;
+    constexpr int most = 2 + 2 * (numberRoom + 2) + 2;
+    char* const start = run.out.room(most);
+    char* p = start;
+    *p++ = 'C';
+    *p++ = ';';
     if (run.isFirstField()) {
         ++run.sylkRow;
         run.sylkColumn = 1;
@@ -34,7 +38,7 @@ void writeCellStart(ConversionRun& run) {
     *p++ = ';';
     *p++ = 'K';
     if (!run.isNumeric()) *p++ = '"';
-    run.out.writeBytes(start, static_cast<int>(p - start));
+    run.out.wrote(static_cast<int>(p - start));
 }
 
 // One copy of a known size rather than a byte at a time.
