@@ -122,8 +122,7 @@ char driveLetterOf(Runtime& rt, const ShortString& path) {
 
 bool fileExists(Runtime& rt, const ShortString& name) {
     if (name.empty() || hasWildcard(name)) return false;
-    constexpr std::uint8_t anyFile = Attr::ReadOnly | Attr::Hidden | Attr::System | Attr::Archive;
-    return !rt.platform.files.search(name, anyFile).empty();
+    return rt.platform.files.isFile(name);
 }
 
 bool isPattern(const ShortString& path) {
@@ -155,6 +154,7 @@ bool createFile(Runtime& rt, const ShortString& name) {
 }
 
 bool checkFileForMode(Runtime& rt, ShortString& name, FileMode mode) {
+    const LookupsTogether together(rt.platform.files);
     switch (mode) {
         case FileMode::Create:
             return createFile(rt, name);

@@ -32,6 +32,7 @@ std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, Sh
     const ShortString folder = directoryOf(target);
     // Runs started at once try different names first.
     const int start = static_cast<int>(rt.platform.clock.timeOfDay() % temporaryAttempts);
+    const LookupsTogether together(rt.platform.files);
     for (int i = 0; i < temporaryAttempts; ++i) {
         const ShortString candidate =
             hiddenNameBeside(target, "." + intTextPadded((start + i) % temporaryAttempts, 3, '0') + ".tmp");
@@ -51,6 +52,7 @@ namespace {
 // when it was wanted and could not be made.
 bool keepAskedBackup(Runtime& rt, const ShortString& target) {
     auto& pending = rt.backupBeforeReplacing;
+    if (pending.empty()) return true;
     const auto asked = std::find(pending.begin(), pending.end(), upperFullPath(rt, target));
     if (asked == pending.end()) return true;
     pending.erase(asked);
@@ -65,6 +67,7 @@ bool keepAskedBackup(Runtime& rt, const ShortString& target) {
 
 bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files) {
     DosFileSystem& fs = rt.platform.files;
+    const LookupsTogether together(fs);
     std::vector<ShortString> saved(files.size());
     auto dropSaved = [&] {
         for (const ShortString& name : saved)
@@ -108,6 +111,7 @@ bool putInPlace(Runtime& rt, const ShortString& temporaryName, const ShortString
 }
 
 bool canCreate(Runtime& rt, const ShortString& name) {
+    const LookupsTogether together(rt.platform.files);
     // A read-only file stays, as it always has; a folder is no file.
     for (const DirEntry& e : rt.platform.files.search(name, Attr::Directory | Attr::Hidden | Attr::System))
         if (e.attributes & (Attr::ReadOnly | Attr::Directory)) return false;
@@ -116,6 +120,7 @@ bool canCreate(Runtime& rt, const ShortString& name) {
 
 bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& question) {
     if (!fileExists(rt, name)) return true;
+    rt.platform.files.forgetLookups();  // a person may change the folder while asked
     const KeyCode answer = ask(rt, 22, question + "(Y/N) ? ", charSetOf("YyNn\x1b"), 1, 'Y');
     if (answer != 'Y' && answer != 'y') return false;
     if (rt.batchMode) rt.backupBeforeReplacing.push_back(upperFullPath(rt, name));
@@ -126,9 +131,8 @@ bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b) {
     if (a.empty() || b.empty()) return false;
     FileIdentity first, second;
     DosFileSystem& files = rt.platform.files;
-    const bool firstExists = files.identity(a, first);
-    const bool secondExists = files.identity(b, second);
-    if (firstExists && secondExists) return first == second;
+    const LookupsTogether together(files);
+    if (files.identity(a, first) && files.identity(b, second)) return first == second;
     return upperFullPath(rt, a) == upperFullPath(rt, b);
 }
 

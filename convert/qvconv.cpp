@@ -331,6 +331,7 @@ private:
                 } else if (key == Key::Enter && fileNameTooLong(name)) {
                     reportFailure(rt_, fileNameTooLongMessage(name));
                 } else if (key == Key::Enter && !name.empty()) {
+                    const LookupsTogether together(rt_.platform.files);
                     if (sameFile(rt_, name, settings_.inputFileName)) {
                         pressAnyKey(rt_, "Output file " + fileBaseName(name) + " is the input file", ",");
                     } else if (sameFile(rt_, name, batchLogName())) {

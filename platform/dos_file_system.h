@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // DOS file attributes as the suite uses them.
@@ -73,6 +74,9 @@ public:
     virtual bool keepBackup(const std::string& dosPath, const std::string& backupPath) = 0;
     // False when the name leads to no file.
     virtual bool identity(const std::string& dosPath, FileIdentity& id) = 0;
+    // Whether a file (no folder) of that name exists, under any case of its
+    // name: what search finds of it with every attribute but Directory.
+    virtual bool isFile(const std::string& dosPath);
     // Whether new files can be made in the folder ("" is the current one).
     virtual bool canCreateIn(const std::string& dosFolder) = 0;
     virtual bool makeDirectory(const std::string& dosPath) = 0;
@@ -89,6 +93,27 @@ public:
     virtual std::string hostPath(const std::string& dosPath) = 0;
     // DOS path of the running program's own file.
     virtual std::string programPath() = 0;
+
+    // Checks made together, at one moment: while held (holds nest), a
+    // folder is listed once for every name looked up in it without regard
+    // to case, until anything is created, removed or renamed through this
+    // file system, or forgetLookups is called. Hold nothing across a wait
+    // for a person: forget first (see LookupsTogether).
+    virtual void holdLookups() {}
+    virtual void releaseLookups() {}
+    virtual void forgetLookups() {}
+};
+
+// Holds the lookups of a file system while it lives.
+class LookupsTogether {
+public:
+    explicit LookupsTogether(DosFileSystem& files) : files_(files) { files_.holdLookups(); }
+    ~LookupsTogether() { files_.releaseLookups(); }
+    LookupsTogether(const LookupsTogether&) = delete;
+    LookupsTogether& operator=(const LookupsTogether&) = delete;
+
+private:
+    DosFileSystem& files_;
 };
 
 // The host file system under DOS names. C: is the host root; any other
@@ -116,6 +141,7 @@ public:
     bool replace(const std::string& from, const std::string& to) override;
     bool keepBackup(const std::string& dosPath, const std::string& backupPath) override;
     bool identity(const std::string& dosPath, FileIdentity& id) override;
+    bool isFile(const std::string& dosPath) override;
     bool canCreateIn(const std::string& dosFolder) override;
     bool makeDirectory(const std::string& dosPath) override;
     std::int64_t freeSpace(char driveLetter) override;
@@ -124,10 +150,28 @@ public:
     std::string fullPath(const std::string& dosPath) override;
     std::string hostPath(const std::string& dosPath) override;
     std::string programPath() override;
+    void holdLookups() override;
+    void releaseLookups() override;
+    void forgetLookups() override;
 
 private:
+    struct Found;
+    class Change;
+    // The host file a DOS path names; relative to the current directory
+    // when the DOS path is and stays below it.
+    Found find(const std::string& dosPath);
+    std::string nameIn(const std::string& dir, const std::string& name, bool exactMissing);
+    const std::vector<std::string>& listing(const std::string& hostDir);
+    std::string currentHostDirectory();
+    void forgetListed();
+
     std::string programHostPath_;
     std::string driveFolders_[26];
+    int lookupHolds_ = 0;
+    // Folders listed while lookups are held (at most the last one otherwise),
+    // and the current directory while they are.
+    std::vector<std::pair<std::string, std::vector<std::string>>> listings_;
+    std::string heldCurrentDirectory_;
 };
 
 // Wraps another file system and fails the Nth operation of a kind on demand
@@ -165,6 +209,10 @@ public:
         return !shouldFail(Op::Change) && inner_.keepBackup(p, b);
     }
     bool identity(const std::string& p, FileIdentity& id) override { return inner_.identity(p, id); }
+    bool isFile(const std::string& p) override { return inner_.isFile(p); }
+    void holdLookups() override { inner_.holdLookups(); }
+    void releaseLookups() override { inner_.releaseLookups(); }
+    void forgetLookups() override { inner_.forgetLookups(); }
     bool canCreateIn(const std::string& f) override { return inner_.canCreateIn(f); }
     // Operations counted so far under Any (to find how many a run makes).
     int operationsCounted() const { return anyCount_; }

@@ -1,5 +1,7 @@
 #include "platform/dos_path.h"
 
+#include <algorithm>
+
 DosPath parseDosPath(const std::string& path) {
     DosPath p;
     std::size_t i = 0;
@@ -9,14 +11,10 @@ DosPath parseDosPath(const std::string& path) {
         i = 2;
     }
     if (i < path.size() && (path[i] == '\\' || path[i] == '/')) p.absolute = true;
-    std::string name;
-    for (; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-            if (!name.empty()) p.parts.push_back(name);
-            name.clear();
-        } else {
-            name += path[i];
-        }
+    while (i < path.size()) {
+        const std::size_t end = std::min(path.find_first_of("\\/", i), path.size());
+        if (end > i) p.parts.emplace_back(path, i, end - i);
+        i = end + 1;
     }
     return p;
 }
@@ -34,9 +32,16 @@ std::vector<std::string> resolveDosParts(std::vector<std::string> base, const st
 }
 
 std::string joinDosPath(char drive, const std::vector<std::string>& parts) {
-    std::string s(1, drive);
+    std::size_t length = 3;
+    for (const std::string& name : parts) length += name.size() + 1;
+    std::string s;
+    s.reserve(length);
+    s += drive;
     s += ':';
     if (parts.empty()) return s + '\\';
-    for (const std::string& name : parts) s += '\\' + name;
+    for (const std::string& name : parts) {
+        s += '\\';
+        s += name;
+    }
     return s;
 }

@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include "platform/dos_file_system.h"
 #include "platform/dos_path.h"
@@ -85,27 +89,13 @@ bool sameIgnoringCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
+// "." is the current directory: names in it are used as they are.
 std::string joinHost(const std::string& dir, const std::string& name) {
+    if (dir == ".") return name;
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// The name in dir that equals name without regard to case; the name as
-// given when there is none. The exact name wins; among several others the
-// first in byte order.
-std::string findName(const std::string& dir, const std::string& name) {
-    struct stat st {};
-    if (::lstat(joinHost(dir, name).c_str(), &st) == 0) return name;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return name;
-    std::string best;
-    while (const dirent* e = ::readdir(d)) {
-        if (sameIgnoringCase(name, e->d_name) && (best.empty() || best > e->d_name)) best = e->d_name;
-    }
-    ::closedir(d);
-    return best.empty() ? name : best;
-}
-
-std::string currentHostDirectory() {
+std::string hostCurrentDirectory() {
     std::string buf(256, '\0');
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
         if (errno != ERANGE || buf.size() > 65536) return "/";
@@ -117,14 +107,10 @@ std::string currentHostDirectory() {
 
 std::vector<std::string> hostParts(const std::string& hostPath) {
     std::vector<std::string> parts;
-    std::string name;
-    for (char c : hostPath + "/") {
-        if (c == '/') {
-            if (!name.empty()) parts.push_back(name);
-            name.clear();
-        } else {
-            name += c;
-        }
+    for (std::size_t i = 0; i < hostPath.size();) {
+        const std::size_t end = std::min(hostPath.find('/', i), hostPath.size());
+        if (end > i) parts.emplace_back(hostPath, i, end - i);
+        i = end + 1;
     }
     return parts;
 }
@@ -200,22 +186,119 @@ void PosixFileSystem::mapDrive(char letter, const std::string& hostFolder) {
 }
 
 void PosixFileSystem::mapDrivesFromEnvironment() {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string name = std::string("VELTRAMOND_DRIVE_") + letter;
-        if (const char* folder = std::getenv(name.c_str()); folder && folder[0] == '/') mapDrive(letter, folder);
+    // As getenv would: the first entry of a name counts.
+    static constexpr char prefix[] = "VELTRAMOND_DRIVE_";
+    constexpr std::size_t prefixLength = sizeof prefix - 1;
+    bool seen[26] = {};
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* e = *entry;
+        if (std::strncmp(e, prefix, prefixLength) != 0) continue;
+        const char letter = e[prefixLength];
+        if (letter < 'A' || letter > 'Z' || e[prefixLength + 1] != '=' || seen[letter - 'A']) continue;
+        seen[letter - 'A'] = true;
+        const char* folder = e + prefixLength + 2;
+        if (folder[0] == '/') mapDrive(letter, folder);
     }
 }
 
-std::string PosixFileSystem::hostPath(const std::string& dosPath) {
-    if (dosPath.find('\0') != std::string::npos) return "";
+// What a lookup found: the host path, and the host's own facts about it
+// when its last name was seen as it is (lstat).
+struct PosixFileSystem::Found {
+    std::string host;      // empty: no such drive, or no path at all
+    bool seen = false;     // st is what lstat gave for host
+    bool missing = false;  // lstat found nothing there a moment ago
+    struct stat st {};
+    // stat of the file, links followed; false when there is none.
+    bool followed(struct stat& out) const {
+        if (seen && !S_ISLNK(st.st_mode)) {
+            out = st;
+            return true;
+        }
+        return !missing && !host.empty() && ::stat(host.c_str(), &out) == 0;
+    }
+    bool linkSeen(struct stat& out) const {
+        if (seen) {
+            out = st;
+            return true;
+        }
+        return !missing && !host.empty() && ::lstat(host.c_str(), &out) == 0;
+    }
+};
+
+// Made on every call that creates, removes or renames a name: what was
+// listed before it is forgotten once it is done.
+class PosixFileSystem::Change {
+public:
+    explicit Change(PosixFileSystem& files) : files_(files) {}
+    ~Change() { files_.forgetListed(); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    PosixFileSystem& files_;
+};
+
+void PosixFileSystem::forgetListed() {
+    listings_.clear();
+    heldCurrentDirectory_.clear();
+}
+
+std::string PosixFileSystem::currentHostDirectory() {
+    if (lookupHolds_ == 0) return hostCurrentDirectory();
+    if (heldCurrentDirectory_.empty()) heldCurrentDirectory_ = hostCurrentDirectory();
+    return heldCurrentDirectory_;
+}
+
+const std::vector<std::string>& PosixFileSystem::listing(const std::string& hostDir) {
+    if (lookupHolds_ > 0) {
+        for (const auto& [dir, names] : listings_)
+            if (dir == hostDir) return names;
+    } else {
+        listings_.clear();
+    }
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(hostDir.c_str())) {
+        while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    listings_.emplace_back(hostDir, std::move(names));
+    return listings_.back().second;
+}
+
+// The name in dir that equals name without regard to case; the name as
+// given when there is none. The exact name wins; among several others the
+// first in byte order. exactMissing: the exact name was just looked for.
+std::string PosixFileSystem::nameIn(const std::string& dir, const std::string& name, bool exactMissing) {
+    struct stat st {};
+    if (!exactMissing && ::lstat(joinHost(dir, name).c_str(), &st) == 0) return name;
+    const std::string* best = nullptr;
+    for (const std::string& entry : listing(dir))
+        if (sameIgnoringCase(name, entry.c_str()) && (!best || *best > entry)) best = &entry;
+    return best ? *best : name;
+}
+
+PosixFileSystem::Found PosixFileSystem::find(const std::string& dosPath) {
+    Found found;
+    if (dosPath.find('\0') != std::string::npos) return found;
     const DosPath p = parseDosPath(dosPath);
-    std::string host = "/";
+    std::string root = "/";
     std::vector<std::string> base;
     if (p.drive != 0 && p.drive != 'C') {
-        if (p.drive < 'A' || p.drive > 'Z' || driveFolders_[p.drive - 'A'].empty()) return "";
-        host = driveFolders_[p.drive - 'A'];  // its root is its current directory
+        if (p.drive < 'A' || p.drive > 'Z' || driveFolders_[p.drive - 'A'].empty()) return found;
+        root = driveFolders_[p.drive - 'A'];  // its root is its current directory
     } else if (!p.absolute) {
-        base = hostParts(currentHostDirectory());
+        // Below the current directory the host resolves the names from
+        // there; a ".." above it needs the current directory's own names.
+        int depth = 0;
+        for (const std::string& name : p.parts) {
+            if (name == ".") continue;
+            if (name != "..") ++depth;
+            else if (--depth < 0) break;
+        }
+        if (depth < 0)
+            base = hostParts(currentHostDirectory());
+        else
+            root = ".";
     }
     // The current directory's names, as far as the path keeps them, are
     // the host's own: they need no looking up.
@@ -229,9 +312,37 @@ std::string PosixFileSystem::hostPath(const std::string& dosPath) {
             exact = std::min(exact, --depth);
     }
     const std::vector<std::string> parts = resolveDosParts(base, p.parts);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        host = joinHost(host, i < exact ? parts[i] : findName(host, parts[i]));
-    return host;
+    std::string host = root;
+    for (std::size_t i = 0; i < exact; ++i) host = joinHost(host, parts[i]);
+    if (exact == parts.size()) {
+        found.host = host.empty() ? "." : host;
+        return found;
+    }
+    // Mostly every name is there as given: one look at the whole path.
+    std::string given = host;
+    for (std::size_t i = exact; i < parts.size(); ++i) given = joinHost(given, parts[i]);
+    if (::lstat(given.c_str(), &found.st) == 0) {
+        found.host = given;
+        found.seen = true;
+        return found;
+    }
+    bool asGiven = true;  // every name so far as given: the last one is then known missing
+    for (std::size_t i = exact; i < parts.size(); ++i) {
+        const std::string name = nameIn(host, parts[i], asGiven && i + 1 == parts.size());
+        asGiven = asGiven && name == parts[i];
+        host = joinHost(host, name);
+    }
+    found.host = host;
+    found.missing = host == given;
+    return found;
+}
+
+std::string PosixFileSystem::hostPath(const std::string& dosPath) {
+    const Found found = find(dosPath);
+    const std::string& host = found.host;
+    if (host.empty() || host.front() == '/') return host;
+    const std::string cwd = currentHostDirectory();
+    return host == "." ? cwd : joinHost(cwd, host);
 }
 
 std::string PosixFileSystem::fullPath(const std::string& dosPath) {
@@ -242,15 +353,28 @@ std::string PosixFileSystem::fullPath(const std::string& dosPath) {
     return joinDosPath(drive, resolveDosParts(base, p.parts));
 }
 
+void PosixFileSystem::holdLookups() {
+    if (lookupHolds_++ == 0) forgetListed();
+}
+
+void PosixFileSystem::releaseLookups() {
+    if (lookupHolds_ > 0 && --lookupHolds_ == 0) forgetListed();
+}
+
+void PosixFileSystem::forgetLookups() { forgetListed(); }
+
 std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenMode mode) {
-    const std::string host = hostPath(dosPath);
-    if (host.empty() || host == "/") return nullptr;
+    const Found found = find(dosPath);
+    const std::string& host = found.host;
+    if (host.empty() || host == "/" || host == ".") return nullptr;
+    std::optional<Change> change;
+    if (mode != OpenMode::Read && mode != OpenMode::ReadWrite) change.emplace(*this);
     struct stat st {};
     if (mode == OpenMode::CreateNew) {
         const int fd = ::open(host.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode(host));
         return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
     }
-    const bool exists = ::stat(host.c_str(), &st) == 0;
+    const bool exists = found.followed(st);
     if (exists && !S_ISREG(st.st_mode)) return nullptr;  // directories, devices, pipes
     if (exists && mode != OpenMode::Read && isReadOnly(st)) return nullptr;
 
@@ -269,7 +393,8 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
         ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Only the status flags count here: the access mode and O_CREAT are ignored.
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<PosixFile>(fd);
 }
 
@@ -278,12 +403,12 @@ std::vector<DirEntry> PosixFileSystem::search(const std::string& dosPattern, std
     std::string dirPart, namePattern;
     splitPattern(dosPattern, dirPart, namePattern);
     if (namePattern.empty()) return found;
-    const std::string dir = hostPath(dirPart);
+    const std::string dir = find(dirPart).host;
     if (dir.empty()) return found;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return found;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
+    // A name without wildcards matches only names of about its length.
+    const bool literal = namePattern.find_first_of("*?") == std::string::npos;
+    for (const std::string& name : listing(dir)) {
+        if (literal && (name.size() + 1 < namePattern.size() || name.size() > namePattern.size() + 1)) continue;
         if (name == "." || name == ".." || !matchesDosPattern(namePattern, name)) continue;
         struct stat st {};
         if (::stat(joinHost(dir, name).c_str(), &st) != 0) continue;
@@ -300,7 +425,6 @@ std::vector<DirEntry> PosixFileSystem::search(const std::string& dosPattern, std
         if ((entry.attributes & Attr::Hidden) && !(attributes & Attr::Hidden)) continue;
         found.push_back(std::move(entry));
     }
-    ::closedir(d);
     std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
         const auto key = [](const std::string& s) {
             std::string k = s;
@@ -314,32 +438,53 @@ std::vector<DirEntry> PosixFileSystem::search(const std::string& dosPattern, std
     return found;
 }
 
+bool DosFileSystem::isFile(const std::string& dosPath) {
+    return !search(dosPath, Attr::ReadOnly | Attr::Hidden | Attr::System | Attr::Archive).empty();
+}
+
+bool PosixFileSystem::isFile(const std::string& dosPath) {
+    // A file under the name as given is one search finds; only without one
+    // do the other cases of the name need the folder's list.
+    std::string dirPart, name;
+    splitPattern(dosPath, dirPart, name);
+    if (!name.empty() && name != "." && name != ".." && name.find_first_of("*?") == std::string::npos) {
+        const std::string dir = find(dirPart).host;
+        struct stat st {};
+        if (!dir.empty() && ::stat(joinHost(dir, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+    }
+    return DosFileSystem::isFile(dosPath);
+}
+
 bool PosixFileSystem::setAttributes(const std::string& dosPath, std::uint8_t attributes) {
-    const std::string host = hostPath(dosPath);
+    const Found found = find(dosPath);
     struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
+    if (!found.followed(st)) return false;
     mode_t mode = st.st_mode & 07777;
     if (attributes & Attr::ReadOnly)
         mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
     else
         mode |= S_IWUSR;
-    return ::chmod(host.c_str(), mode) == 0;
+    return ::chmod(found.host.c_str(), mode) == 0;
 }
 
 bool PosixFileSystem::remove(const std::string& dosPath) {
-    const std::string host = hostPath(dosPath);
+    const Found found = find(dosPath);
+    const Change change(*this);
     struct stat st {};
-    if (host.empty() || ::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (!found.linkSeen(st) || S_ISDIR(st.st_mode)) return false;
     if (!S_ISLNK(st.st_mode) && isReadOnly(st)) return false;  // as DOS: read-only files stay
-    return ::unlink(host.c_str()) == 0;
+    return ::unlink(found.host.c_str()) == 0;
 }
 
 bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
-    const std::string src = hostPath(from);
-    std::string dst = hostPath(to);
+    const Found source = find(from);
+    const Found target = find(to);
+    const Change change(*this);
+    const std::string& src = source.host;
+    std::string dst = target.host;
     struct stat s {}, d {};
-    if (src.empty() || dst.empty() || dst == "/" || ::lstat(src.c_str(), &s) != 0) return false;
-    if (::lstat(dst.c_str(), &d) == 0) {
+    if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s)) return false;
+    if (target.linkSeen(d)) {
         // DOS never replaces a file by renaming; only the case of a name may change.
         if (d.st_dev != s.st_dev || d.st_ino != s.st_ino) return false;
         dst = dst.substr(0, dst.rfind('/') + 1) + parseDosPath(to).parts.back();
@@ -348,11 +493,14 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
-    const std::string src = hostPath(from);
-    const std::string dst = hostPath(to);
+    const Found source = find(from);
+    const Found target = find(to);
+    const Change change(*this);
+    const std::string& src = source.host;
+    const std::string& dst = target.host;
     struct stat s {}, d {};
-    if (src.empty() || dst.empty() || dst == "/" || ::lstat(src.c_str(), &s) != 0 || S_ISDIR(s.st_mode)) return false;
-    if (::lstat(dst.c_str(), &d) == 0 && S_ISDIR(d.st_mode)) return false;
+    if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s) || S_ISDIR(s.st_mode)) return false;
+    if (target.linkSeen(d) && S_ISDIR(d.st_mode)) return false;
     if (::rename(src.c_str(), dst.c_str()) != 0) return false;
     makeExecutableWhenProgram(dst);
     return true;
@@ -389,10 +537,12 @@ bool copyHostFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 bool PosixFileSystem::keepBackup(const std::string& dosPath, const std::string& backupPath) {
-    const std::string file = hostPath(dosPath);
-    const std::string backup = hostPath(backupPath);
+    const Found original = find(dosPath);
+    const std::string& file = original.host;
+    const std::string backup = find(backupPath).host;
+    const Change change(*this);
     struct stat st {};
-    if (file.empty() || backup.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (file.empty() || backup.empty() || !original.followed(st) || !S_ISREG(st.st_mode)) return false;
     // Made under a name of its own first, so a backup that fails half-way
     // replaces nothing; runs at once each take another name.
     static std::atomic<unsigned> made{0};
@@ -410,23 +560,26 @@ bool PosixFileSystem::keepBackup(const std::string& dosPath, const std::string& 
 }
 
 bool PosixFileSystem::identity(const std::string& dosPath, FileIdentity& id) {
-    const std::string host = hostPath(dosPath);
     struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
+    if (!find(dosPath).followed(st)) return false;
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     return true;
 }
 
 bool PosixFileSystem::canCreateIn(const std::string& dosFolder) {
-    const std::string host = dosFolder.empty() ? currentHostDirectory() : hostPath(dosFolder);
+    Found found;
+    if (dosFolder.empty())
+        found.host = ".";
+    else
+        found = find(dosFolder);
     struct stat st {};
-    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::access(host.c_str(), W_OK | X_OK) == 0;
+    return found.followed(st) && S_ISDIR(st.st_mode) && ::access(found.host.c_str(), W_OK | X_OK) == 0;
 }
 
 bool PosixFileSystem::makeDirectory(const std::string& dosPath) {
-    const std::string host = hostPath(dosPath);
+    const std::string host = find(dosPath).host;
+    const Change change(*this);
     return !host.empty() && ::mkdir(host.c_str(), 0777) == 0;
 }
 
@@ -434,7 +587,7 @@ std::int64_t PosixFileSystem::freeSpace(char driveLetter) {
     driveLetter = static_cast<char>(driveLetter & ~0x20);
     std::string folder;
     if (driveLetter == 'C')
-        folder = currentHostDirectory();
+        folder = ".";
     else if (driveLetter >= 'A' && driveLetter <= 'Z')
         folder = driveFolders_[driveLetter - 'A'];
     struct statvfs v {};
@@ -445,7 +598,8 @@ std::int64_t PosixFileSystem::freeSpace(char driveLetter) {
 std::string PosixFileSystem::currentDirectory() { return hostToDos(currentHostDirectory()); }
 
 bool PosixFileSystem::setCurrentDirectory(const std::string& dosPath) {
-    const std::string host = hostPath(dosPath);
+    const std::string host = find(dosPath).host;
+    const Change change(*this);
     return !host.empty() && ::chdir(host.c_str()) == 0;
 }
 

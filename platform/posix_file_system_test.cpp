@@ -180,6 +180,86 @@ TEST_F(PosixFileSystemTest, SearchWithWildcardsAndAttributes) {
     EXPECT_EQ(all[1].size, 5);
 }
 
+TEST_F(PosixFileSystemTest, IsFileAsSearchFindsIt) {
+    fs::create_directories(dir_ / "Sub");
+    put("Report.txt", "r");
+    put("NOEXT", "n");
+    put(".hidden", "h");
+    put("Sub/Data.QVR", "d");
+    fs::create_directory(dir_ / "BOTH");
+    put("both", "a file beside a folder of the same name in another case");
+    fs::create_symlink(dir_ / "Report.txt", dir_ / "LINK.TXT");
+    fs::create_symlink(dir_ / "NOWHERE", dir_ / "DANGLING");
+    const struct {
+        std::string name;
+        bool file;
+    } cases[] = {
+        {"Report.txt", true},   {"REPORT.TXT", true},    {"SUB\\DATA.QVR", true}, {"sub/data.qvr", true},
+        {dosDir(), false},      {"Sub", false},          {"BOTH", true},          {"LINK.TXT", true},
+        {"DANGLING", false},    {"NOEXT.", true},        {".HIDDEN", true},       {"Report.txt\\.", false},
+        {"MISSING.TXT", false}, {"SUB\\MISSING", false}, {"NOWHERE\\X", false},  {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files.isFile(c.name), c.file) << c.name;
+        EXPECT_EQ(files.isFile(c.name), !files.search(c.name, Attr::ReadOnly | Attr::Hidden | Attr::Archive).empty())
+            << c.name;
+    }
+}
+
+TEST_F(PosixFileSystemTest, HeldLookupsListAFolderOnceAndForgetItAtEveryChange) {
+    const LookupsTogether together(files);
+    EXPECT_FALSE(files.isFile("new.txt"));
+    put("New.TXT", "made beside the program");
+    EXPECT_FALSE(files.isFile("new.txt")) << "the folder as it was listed a moment ago";
+    files.forgetLookups();
+    EXPECT_TRUE(files.isFile("new.txt"));
+
+    EXPECT_FALSE(files.isFile("out.txt"));
+    ASSERT_TRUE(files.open("OUT.TXT", OpenMode::CreateNew));
+    EXPECT_TRUE(files.isFile("out.txt")) << "made through the file system";
+    EXPECT_TRUE(files.rename("OUT.TXT", "MOVED.TXT"));
+    EXPECT_FALSE(files.isFile("out.txt"));
+    EXPECT_TRUE(files.isFile("moved.txt"));
+    EXPECT_TRUE(files.remove("moved.txt"));
+    EXPECT_FALSE(files.isFile("MOVED.TXT"));
+    put("KEPT.TMP", "k");
+    files.forgetLookups();
+    EXPECT_TRUE(files.replace("kept.tmp", "Final.txt"));
+    EXPECT_TRUE(files.isFile("FINAL.TXT"));
+    EXPECT_FALSE(files.isFile("KEPT.TMP"));
+    ASSERT_TRUE(files.makeDirectory("Sub"));
+    EXPECT_TRUE(files.setCurrentDirectory("SUB"));
+    EXPECT_FALSE(files.isFile("final.txt")) << "another current directory";
+    EXPECT_EQ(files.hostPath("x.txt"), (dir_ / "Sub" / "x.txt").string());
+}
+
+TEST_F(PosixFileSystemTest, LookupsNotHeldSeeTheFolderAsItIsNow) {
+    EXPECT_FALSE(files.isFile("late.txt"));
+    put("LATE.TXT", "l");
+    EXPECT_TRUE(files.isFile("late.txt"));
+    {
+        const LookupsTogether together(files);
+        EXPECT_FALSE(files.isFile("later.txt"));
+    }
+    put("Later.txt", "l");
+    EXPECT_TRUE(files.isFile("LATER.TXT"));
+    FileIdentity id;
+    EXPECT_TRUE(files.identity("later.TXT", id));
+}
+
+TEST_F(PosixFileSystemTest, NamesAboveTheCurrentDirectoryAreLookedUpFromItsOwnPath) {
+    fs::create_directories(dir_ / "Work" / "Here");
+    put("Work/Report.TXT", "r");
+    fs::current_path(dir_ / "Work" / "Here");
+    EXPECT_EQ(files.hostPath("..\\report.txt"), (dir_ / "Work" / "Report.TXT").string());
+    EXPECT_EQ(files.hostPath("..\\HERE\\..\\..\\WORK\\REPORT.TXT"), (dir_ / "Work" / "Report.TXT").string());
+    EXPECT_EQ(files.hostPath("."), (dir_ / "Work" / "Here").string());
+    EXPECT_EQ(files.hostPath("new.txt"), (dir_ / "Work" / "Here" / "new.txt").string());
+    EXPECT_TRUE(files.isFile("..\\REPORT.txt"));
+    EXPECT_TRUE(files.canCreateIn(""));
+    EXPECT_TRUE(files.canCreateIn(".."));
+}
+
 TEST_F(PosixFileSystemTest, PackedDateTimeFromTheModificationTime) {
     put("OLD.TXT", "x");
     std::tm t{};

@@ -308,6 +308,8 @@ private:
             return DialogStep::sourceMenu;
         files_.target = name;
         const ShortString information = informationFileName(files_.description);
+        // The checks of both names and the temporary file's name look at the folder once.
+        const LookupsTogether together(rt_.platform.files);
         if (!name.empty() && outputNameAccepted(name, false, {files_.report, files_.description, files_.selection}) &&
             outputNameAccepted(information, true, {files_.report, files_.description, files_.selection, name})) {
             if (rt_.bufferedOutput.openOutput(name, true)) return DialogStep::done;
@@ -322,6 +324,7 @@ private:
     // takes a new file. Nothing is created or emptied here: every output is
     // written under a temporary name and replaces the old file when done.
     bool outputNameAccepted(const ShortString& name, bool forced, std::initializer_list<ShortString> inUse) {
+        const LookupsTogether together(rt_.platform.files);
         std::vector<ShortString> taken(inUse);
         taken.push_back(batchLogName());
         for (const ShortString& used : taken) {
