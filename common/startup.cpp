@@ -251,12 +251,15 @@ void printConsoleHelp(Runtime& rt) {
     out.setHighIntensity(true);
     out.write(title);
     out.setHighIntensity(false);
-    out.write("\n");
-    out.write(bannerLine() + "\n");
+    // The rest in one write.
+    std::string text = "\n" + bannerLine() + "\n";
     // A last line with nothing after it is not printed.
     for (ShortString line = reader.readLine(); !(line.size() > 0 && line[0] == '#') && !reader.atEnd();
-         line = reader.readLine())
-        out.write(line + "\n");
+         line = reader.readLine()) {
+        text += line;
+        text += '\n';
+    }
+    out.write(text);
     file->close();
 }
 

@@ -84,6 +84,14 @@ bool wantsChooser(const ShortString& name) { return isPattern(name); }
 
 void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', workColour, 2, 4, 79, 22, false); }
 
+// What endPreparation closes before it ends the program.
+void closePreparation(Runtime& rt) {
+    rt.bufferedInput.closeInput();
+    // A record file still open here was not finished: the old one stays.
+    rt.bufferedOutput.discardOutput();
+    if (rt.batchMode) rt.batchLog.close();
+}
+
 // One run of QVCARVE.
 class Preparation {
 public:
@@ -113,7 +121,7 @@ public:
             if (rt_.failure.empty()) rt_.jobDone = true;
             if (!rt_.batchMode) pressAnyKey(rt_, intText(recordsWritten) + " records written to " + files_.target, ",");
         }
-        endPreparation(rt_);
+        closePreparation(rt_);  // the end as endPreparation makes it, without unwinding to get there
     }
 
 private:
@@ -361,10 +369,7 @@ StartupOptions qvcarveStartup() {
 }  // namespace
 
 void endPreparation(Runtime& rt) {
-    rt.bufferedInput.closeInput();
-    // A record file still open here was not finished: the old one stays.
-    rt.bufferedOutput.discardOutput();
-    if (rt.batchMode) rt.batchLog.close();
+    closePreparation(rt);
     endProgram(0);
 }
 
