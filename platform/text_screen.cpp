@@ -2,23 +2,6 @@
 
 #include "platform/cp437.h"
 
-namespace {
-
-bool inside(int col, int row) {
-    return col >= 1 && col <= TextScreen::columns && row >= 1 && row <= TextScreen::rows;
-}
-
-}  // namespace
-
-Cell TextScreen::cell(int col, int row) const {
-    if (!inside(col, row)) return Cell{};
-    return cells_[row - 1][col - 1];
-}
-
-void TextScreen::setCell(int col, int row, Cell c) {
-    if (inside(col, row)) cells_[row - 1][col - 1] = c;
-}
-
 void TextScreen::setCursor(int col, int row) {
     if (!inside(col, row)) return;
     cursorCol_ = col;

@@ -20,8 +20,11 @@ public:
     virtual ~TextScreen() = default;
 
     // 1-based; out-of-range positions read as a blank cell and ignore writes.
-    Cell cell(int col, int row) const;
-    void setCell(int col, int row, Cell c);
+    // Inline: the screen routines go through them cell by cell.
+    Cell cell(int col, int row) const { return inside(col, row) ? cells_[row - 1][col - 1] : Cell{}; }
+    void setCell(int col, int row, Cell c) {
+        if (inside(col, row)) cells_[row - 1][col - 1] = c;
+    }
     Cell* rowCells(int row) { return cells_[row - 1].data(); }  // 80 cells
 
     void setCursor(int col, int row);  // ignored outside the screen
@@ -46,6 +49,7 @@ public:
     std::string rowAttributes(int row) const;     // 80 attributes, two upper-case hex digits each
 
 protected:
+    static bool inside(int col, int row) { return col >= 1 && col <= columns && row >= 1 && row <= rows; }
     std::array<std::array<Cell, columns>, rows> cells_{};
     int cursorCol_ = 1;
     int cursorRow_ = 1;
