@@ -58,7 +58,8 @@ bool combiningAccent(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
 // accent that is lost).
 constexpr std::uint16_t exactBit = 0x100;
 constexpr std::uint16_t columnBit = 0x200;
-constexpr std::uint16_t replacedBit = 0x400;
+constexpr int replacedShift = 10;  // the highest bit
+constexpr std::uint16_t replacedBit = 1 << replacedShift;
 
 // The code page 437 byte of every character that has one, and the
 // look-alikes of the others, by code point.
@@ -163,6 +164,13 @@ inline std::size_t textRunEnd(const std::uint8_t* p, std::size_t i, std::size_t 
     while (i < n && p[i] >= 0x0E && p[i] < 0x80) ++i;
     return i;
 }
+
+#if defined(__SSE2__)
+inline std::uint32_t bits(__m128i low, __m128i high) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+}
+#endif
 
 // The character of two or three bytes at p[i] when it is whole and well
 // formed inside p[0, n): its cell, and i moved past it.
@@ -360,27 +368,95 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
     auto put = [this, &width](std::uint8_t c) { width = advance(width, c, utf8Cut_); };
     // Bytes [plain, i) are not yet in bytesWidth_: each is one column.
     std::size_t i = 0, plain = 0;
+    // One byte below 0x0E or from 0x80 on at p[i]: false when it is left
+    // to the decoder.
+    auto told = [&]() {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+            bytesWidth_ += static_cast<std::int64_t>(i - plain);
+            control(b);
+            width = advance(width, b, utf8Cut_);
+            plain = ++i;
+            return true;
+        }
+        if (t == nullptr) t = &tables();
+        std::uint16_t cell;
+        if (!wholeCharacter(*t, p, i, n, cell)) return false;
+        ++wide;
+        lacking += (cell & replacedBit) != 0;
+        width += (cell & columnBit) != 0;
+        return true;
+    };
     while (i < n) {
         if (!decoder_.pending()) {
-            const std::size_t j = textRunEnd(p, i, n);
-            width += static_cast<std::int64_t>(j - i);
-            i = j;
-            if (i == n) break;
-            const std::uint8_t b = p[i];
-            if (b < 0x80) {
-                bytesWidth_ += static_cast<std::int64_t>(i - plain);
-                control(b);
-                width = advance(width, b, utf8Cut_);
-                plain = ++i;
-                continue;
+            bool left = false;
+#if defined(__SSE2__)
+            // 32 bytes at a time, while the characters begun among them end
+            // before n. The bytes below 0x0E and the first bytes of
+            // characters are told in order; every continuation byte must
+            // then lie inside a character told.
+            if (i + 34 <= n && t == nullptr) t = &tables();
+            const __m128i least = _mm_set1_epi8(0x0E);
+            const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0));
+            const __m128i follow = _mm_set1_epi8(static_cast<char>(0x80));
+            while (i + 34 <= n) {
+                const std::size_t base = i;
+                const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base));
+                const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base + 16));
+                const std::uint32_t below = bits(_mm_cmplt_epi8(v0, least), _mm_cmplt_epi8(v1, least));
+                if (below == 0) {
+                    width += 32;
+                    i += 32;
+                    continue;
+                }
+                const std::uint32_t continuing = bits(_mm_cmpeq_epi8(_mm_and_si128(v0, top2), follow),
+                                                      _mm_cmpeq_epi8(_mm_and_si128(v1, top2), follow));
+                std::uint64_t inside = 0;  // continuation bytes of the characters told
+                for (std::uint32_t flagged = below & ~continuing; flagged != 0; flagged &= flagged - 1) {
+                    const std::size_t k = base + static_cast<std::size_t>(std::countr_zero(flagged));
+                    width += static_cast<std::int64_t>(k - i);
+                    const std::uint8_t b = p[k];
+                    std::uint16_t cell;
+                    if (b - 0xC2u <= 0xDFu - 0xC2u && (p[k + 1] & 0xC0) == 0x80) {
+                        cell = t->low[((b & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu)];
+                        inside |= std::uint64_t{1} << (k + 1 - base);
+                        i = k + 2;
+                    } else if (b < 0x80) {
+                        i = k;
+                        told();
+                        continue;
+                    } else {
+                        i = k;
+                        if (!wholeCharacter(*t, p, i, n, cell)) {
+                            left = true;
+                            break;
+                        }
+                        inside |= ((std::uint64_t{1} << (i - k - 1)) - 1) << (k + 1 - base);
+                    }
+                    ++wide;
+                    lacking += cell >> replacedShift;
+                    width += (cell & columnBit) != 0;
+                }
+                if (left) break;
+                if ((continuing & ~inside) != 0) {
+                    // A continuation byte that no character began: no UTF-8
+                    // from here on, and no matter where.
+                    ++decoder_.invalid;
+                    break;
+                }
+                if (i < base + 32) {
+                    width += static_cast<std::int64_t>(base + 32 - i);
+                    i = base + 32;
+                }
             }
-            if (t == nullptr) t = &tables();
-            std::uint16_t cell;
-            if (wholeCharacter(*t, p, i, n, cell)) {
-                ++wide;
-                lacking += (cell & replacedBit) != 0;
-                width += (cell & columnBit) != 0;
-                continue;
+            if (decoder_.invalid != 0) break;
+#endif
+            if (!left) {
+                const std::size_t j = textRunEnd(p, i, n);
+                width += static_cast<std::int64_t>(j - i);
+                i = j;
+                if (i == n) break;
+                if (told()) continue;
             }
         }
         const std::uint8_t b = p[i];

@@ -145,6 +145,22 @@ TEST(ReportScannerTest, PiecesOfAnySizeGiveOneScan) {
         EXPECT_EQ(s.replaced, whole.replaced) << piece;
         EXPECT_EQ(s.cutLines, whole.cutLines) << piece;
     }
+    // Characters at every place of the 32 bytes looked at at once, lines
+    // of 254 and 255 characters among them.
+    std::string longer;
+    for (int shift = 0; shift < 40; ++shift)
+        longer += std::string(shift, 'a') + "\xC3\xA9\xE2\x94\x80\xC5\x82\xF0\x9F\x98\x80\xCC\x81\t|\r\n";
+    longer += repeatedUtf8(254) + "\n" + repeatedUtf8(255) + "\r" + repeatedText("\xE2\x95\x90", 254) + "\xE2\x80\x8B\n";
+    const ReportScan all = scanInPieces(longer, longer.size());
+    EXPECT_TRUE(all.utf8);
+    EXPECT_EQ(all.replaced, 40 * 3);
+    EXPECT_EQ(all.cutLines, 1);
+    for (std::size_t piece : {1, 7, 33, 64, 100, 1000}) {
+        const ReportScan s = scanInPieces(longer, piece);
+        EXPECT_EQ(s.utf8, all.utf8) << piece;
+        EXPECT_EQ(s.replaced, all.replaced) << piece;
+        EXPECT_EQ(s.cutLines, all.cutLines) << piece;
+    }
 }
 
 // Plain ASCII pieces are told by their chunks of 128 bytes; a long line
@@ -182,13 +198,24 @@ TEST(ReportScannerTest, WhatTheWholeReportTells) {
         {"trailing Ctrl-Z", std::string(254, 'a') + "\x1A\x1A", false, false, 0, 0},
         {"Ctrl-Z inside is text", std::string(254, 'a') + "\x1A" "b", false, false, 0, 1},
         {"TABs count", "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx", false, false, 0, 1},
+        {"a continuation byte that nothing began", repeatedUtf8(30) + std::string(40, 'a') + "\x80" + std::string(40, 'a'),
+         false, false, 0, 0},
+        {"a first byte without its continuation", std::string(40, 'a') + "\xC3" "a" + repeatedUtf8(40), false, false, 0, 0},
+        {"a surrogate far in", repeatedUtf8(40) + "\xED\xA0\x80" + std::string(40, 'a'), false, false, 0, 0},
+        {"an overlong form far in", repeatedUtf8(40) + "\xC1\xBF" + std::string(40, 'a'), false, false, 0, 0},
+        {"four bytes far in", std::string(40, 'a') + "\xF0\x9F\x98\x80" + repeatedUtf8(40), true, false, 1, 0},
+        {"NUL far in", repeatedUtf8(40) + std::string(1, '\0') + repeatedUtf8(40), true, true, 0, 0},
+        {"zero-width marks take no column", repeatedText("a\xE2\x80\x8B", 254) + "\n", true, false, 0, 0},
+        {"a combining accent is counted", repeatedText("e\xCC\x81", 100), true, false, 100, 0},
     };
     for (const Case& c : cases) {
-        const ReportScan s = scanInPieces(c.bytes, 7);
-        EXPECT_EQ(s.utf8, c.utf8) << c.what;
-        EXPECT_EQ(s.binary, c.binary) << c.what;
-        EXPECT_EQ(s.replaced, c.replaced) << c.what;
-        EXPECT_EQ(s.cutLines, c.cutLines) << c.what;
+        for (std::size_t piece : {std::size_t{7}, c.bytes.size()}) {
+            const ReportScan s = scanInPieces(c.bytes, piece);
+            EXPECT_EQ(s.utf8, c.utf8) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(s.binary, c.binary) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(s.replaced, c.replaced) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(s.cutLines, c.cutLines) << c.what << ", pieces of " << piece;
+        }
     }
 }
 

@@ -131,27 +131,46 @@ void ReportWindow::readLineInto(ShortString& line) {
 }
 
 // Whether the bytes read for a line (at most 255 of them) are its
-// characters as they are: the line is not longer, has no TAB, and in a
-// report read as UTF-8 nothing beyond ASCII.
+// characters as they are: the line is not longer and has no TAB.
 bool ReportWindow::shownAsRead(const ShortString& line) const {
     if (line.size() > static_cast<std::size_t>(longestLine)) return false;
-    return plain_ || plainBytes(line.data(), line.size(), scan_.utf8) == line.size();
+    return plain_ || plainBytes(line.data(), line.size(), false) == line.size();
 }
 
 // The characters from the read position to the line end, which stays
 // unread; a longer line is cut to its first 254 characters.
 void ReportWindow::readLineText(ShortString& line) {
-    rt_.bufferedInput.readUntilLineEnd(line, longestLine + 1);
-    if (!shownAsRead(line)) [[unlikely]]
-        readLineRest(line);
+    BufferedFile& in = rt_.bufferedInput;
+    if (!scan_.utf8) {
+        in.readUntilLineEnd(line, longestLine + 1);
+        if (!shownAsRead(line)) [[unlikely]] {
+            raw_.swap(line);
+            line.clear();
+            readLineRest(line);
+        }
+        return;
+    }
+    raw_.clear();
+    in.readUntilLineEnd(raw_, longestLine + 1);
+    const std::size_t n = raw_.size();
+    if (n <= static_cast<std::size_t>(longestLine)) {
+        // Mostly the whole line is characters of one to three bytes.
+        line.resize(n);
+        std::size_t produced = 0;
+        const std::size_t used = decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(raw_.data()), n,
+                                                    reinterpret_cast<std::uint8_t*>(line.data()), produced);
+        line.resize(produced);
+        if (used == n) return;
+        line.clear();
+    }
+    readLineRest(line);
 }
 
-// The line whose first bytes (up to 255) are in `line`, as characters.
+// The line whose first bytes (up to 255) are in raw_, as characters
+// appended to `line`.
 void ReportWindow::readLineRest(ShortString& line) {
     BufferedFile& in = rt_.bufferedInput;
     constexpr std::size_t mostShown = longestLine + 1;
-    raw_.swap(line);
-    line.clear();
     ReportLineBuilder put(line);
     decoder_.reset();
     std::size_t most = mostShown;
