@@ -41,7 +41,8 @@ bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& q
 
 // Whether two names lead to the same file: the same file by its device and
 // number (links followed), or, for files that do not exist yet, the same
-// full name.
+// full name. a is looked up first (a file about to be made, best): when it
+// is not there, b needs no looking up.
 bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b);
 
 // A file written through a DosFile and put in place with putInPlace; the

@@ -336,7 +336,7 @@ private:
         std::vector<ShortString> taken(inUse);
         taken.push_back(batchLogName());
         for (const ShortString& used : taken) {
-            if (sameFile(rt_, used, name)) {
+            if (sameFile(rt_, name, used)) {
                 pressAnyKey(rt_, "Cannot create file " + name, ",");
                 return false;
             }
