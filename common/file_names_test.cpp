@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/file_replacement.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "tests/support/test_runtime.h"
@@ -154,6 +155,30 @@ TEST_F(FileNamesTest, FileExists) {
         {"MISSING.TXT", false}, {"*.TXT", false}, {"REPORT.TX?", false}, {"SUB", false}, {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(fileExists(rt, c.name), c.exists) << c.name;
+}
+
+TEST_F(FileNamesTest, SameFileByIdentityOrElseByFullName) {
+    tp.writeFile("ONE.TXT", "1");
+    tp.writeFile("TWO.TXT", "2");
+    std::filesystem::create_directory(tp.dir() / "SUB");
+    std::filesystem::create_hard_link(tp.dir() / "ONE.TXT", tp.dir() / "SUB" / "LINK.TXT");
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"ONE.TXT", "one.txt", true},       {"ONE.TXT", "SUB\\LINK.TXT", true}, {"ONE.TXT", "TWO.TXT", false},
+        {"NEW.QVR", "new.qvr", true},       {"NEW.QVR", "SUB\\..\\NEW.QVR", true}, {"NEW.QVR", "ONE.TXT", false},
+        {"ONE.TXT", "NEW.QVR", false},      {"NEW.QVR", "OTHER.QVR", false},    {"", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameFile(rt, c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(sameFile(rt, c.b, c.a), c.same) << c.b << " " << c.a;
+        EXPECT_EQ(sameAsAny(rt, c.a, {"TWO.TXT", c.b, "NONE.QVR"}), c.same || ShortString(c.a) == "TWO.TXT")
+            << c.a << " " << c.b;
+    }
+    EXPECT_FALSE(sameAsAny(rt, "ONE.TXT", {}));
+    EXPECT_TRUE(sameAsAny(rt, "new.qvr", {"ONE.TXT", "", "NEW.QVR"}));
 }
 
 TEST_F(FileNamesTest, NormaliseMask) {

@@ -136,6 +136,25 @@ bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b) {
     return upperFullPath(rt, a) == upperFullPath(rt, b);
 }
 
+bool sameAsAny(Runtime& rt, const ShortString& name, const std::vector<ShortString>& others) {
+    if (name.empty()) return false;
+    DosFileSystem& files = rt.platform.files;
+    const LookupsTogether together(files);
+    FileIdentity own, other;
+    const bool exists = files.identity(name, own);
+    ShortString full;  // name's full path, made when first needed
+    for (const ShortString& b : others) {
+        if (b.empty()) continue;
+        if (exists && files.identity(b, other)) {
+            if (own == other) return true;
+            continue;
+        }
+        if (full.empty()) full = upperFullPath(rt, name);
+        if (full == upperFullPath(rt, b)) return true;
+    }
+    return false;
+}
+
 ReplacementFile::ReplacementFile(Runtime& rt, const ShortString& target) : rt_(rt), target_(target) {
     file_ = createBeside(rt, target, temporaryName_);
 }

@@ -44,6 +44,9 @@ bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& q
 // full name. a is looked up first (a file about to be made, best): when it
 // is not there, b needs no looking up.
 bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b);
+// Whether name leads to the same file as any of others, as sameFile tells;
+// name is looked up once for all of them.
+bool sameAsAny(Runtime& rt, const ShortString& name, const std::vector<ShortString>& others);
 
 // A file written through a DosFile and put in place with putInPlace; the
 // temporary file goes when this does without having been put in place.

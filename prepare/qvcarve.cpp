@@ -335,11 +335,9 @@ private:
         const LookupsTogether together(rt_.platform.files);
         std::vector<ShortString> taken(inUse);
         taken.push_back(batchLogName());
-        for (const ShortString& used : taken) {
-            if (sameFile(rt_, name, used)) {
-                pressAnyKey(rt_, "Cannot create file " + name, ",");
-                return false;
-            }
+        if (sameAsAny(rt_, name, taken)) {
+            pressAnyKey(rt_, "Cannot create file " + name, ",");
+            return false;
         }
         if (!forced && !confirmOverwrite(rt_, name, "Overwrite existing file ")) return false;
         if (canCreate(rt_, name)) return true;
