@@ -66,6 +66,7 @@ constexpr std::uint16_t replacedBit = 1 << replacedShift;
 struct Cp437Tables {
     static constexpr char32_t lowEnd = 0x2600;
     std::array<std::uint16_t, lowEnd> low{};  // U+0000..U+25FF: every character code page 437 has
+    std::array<std::uint64_t, 0x800> twoBytes{};  // counts() of the characters of two bytes
     std::vector<std::pair<char32_t, Cp437Choice>> high;  // sorted by code point
 
     Cp437Tables() {
@@ -82,6 +83,19 @@ struct Cp437Tables {
         for (int byte = 0x80; byte < 0x100; ++byte)
             put(cp437CodePoint(static_cast<std::uint8_t>(byte)), {static_cast<std::uint8_t>(byte), true});
         std::sort(high.begin(), high.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (char32_t cp = 0x80; cp < twoBytes.size(); ++cp) twoBytes[cp] = counts(low[cp], 2);
+    }
+    // What a character of `bytes` bytes adds to the sums of the pass at
+    // opening, all three in one number: the columns it takes fewer than its
+    // bytes, one character, and one replaced when it is.
+    // Each sum stays below 2^21 over a megabyte.
+    static constexpr int charactersShift = 22, replacedCountShift = 43;
+    static constexpr std::uint64_t fewerMask = (std::uint64_t{1} << charactersShift) - 1;
+    static constexpr std::uint64_t charactersMask = (std::uint64_t{1} << (replacedCountShift - charactersShift)) - 1;
+    static constexpr std::uint64_t counts(std::uint16_t cell, int bytes) {
+        return static_cast<std::uint64_t>(bytes - 1 + ((cell & columnBit) == 0)) |
+               std::uint64_t{1} << charactersShift |
+               static_cast<std::uint64_t>((cell & replacedBit) != 0) << replacedCountShift;
     }
     static std::uint16_t cell(char32_t cp, Cp437Choice c) {
         if (zeroWidthMark(cp)) return static_cast<std::uint16_t>(c.byte | (combiningAccent(cp) ? replacedBit : 0));
@@ -196,56 +210,39 @@ inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::siz
 std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
     const Cp437Tables* t = nullptr;  // not built while the text is ASCII
     std::size_t i = 0, o = 0;
-    std::int64_t wide = 0, lacking = 0;  // nonAscii and replaced of this run
     for (;;) {
-        // Plain bytes are copied sixteen or eight at a time, more than the
-        // run: the next character overwrites the rest. A character takes a
-        // byte or more and gives one or none, so o never passes i.
-        bool stopped = false;
+        // Plain bytes are copied sixteen at a time, more than the run: the
+        // next character overwrites the rest. A character takes a byte or
+        // more and gives one or none, so o never passes i.
 #if defined(__SSE2__)
         const __m128i least = _mm_set1_epi8(0x0E);
-        for (; i + 16 <= n; i += 16, o += 16) {
-            // Signed: the bytes from 0x80 on are below 0x0E too.
+        for (;;) {
+            if (i >= n) break;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-            const unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
+            // Signed: the bytes from 0x80 on are below 0x0E too; so are
+            // those from n on.
+            unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
+            if (n - i < 16) flagged |= ~0u << (n - i);
             if (flagged != 0) {
                 const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged));
                 i += k;
                 o += k;
-                stopped = true;
                 break;
             }
+            i += 16;
+            o += 16;
         }
+#else
+        while (i < n && p[i] - 0x0Eu < 0x80u - 0x0Eu) out[o++] = p[i++];
 #endif
-        if (!stopped) {
-            constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-            if (i + 8 <= n) {
-                std::uint64_t w;
-                std::memcpy(&w, p + i, 8);
-                std::memcpy(out + o, &w, 8);
-                const std::uint64_t flagged = (((w - ones * 0x0E) & ~w) | w) & highs;
-                const std::size_t k = flagged == 0                            ? 8
-                                      : std::endian::native == std::endian::little
-                                          ? static_cast<std::size_t>(std::countr_zero(flagged)) / 8
-                                          : 0;
-                i += k;
-                o += k;
-            }
-            while (i < n && p[i] - 0x0Eu < 0x80u - 0x0Eu) out[o++] = p[i++];
-            if (i == n) break;
-        }
-        if (p[i] < 0x80) break;
+        if (i >= n || p[i] < 0x80) break;
         if (t == nullptr) t = &tables();
         std::uint16_t cell;
         if (!wholeCharacter(*t, p, i, n, cell)) break;
-        ++wide;
-        lacking += (cell & replacedBit) != 0;
         out[o] = static_cast<std::uint8_t>(cell);
         o += (cell & columnBit) != 0;
     }
-    nonAscii += wide;
-    replaced += lacking;
     produced = o;
     return i;
 }
@@ -387,77 +384,104 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
         width += (cell & columnBit) != 0;
         return true;
     };
-    while (i < n) {
-        if (!decoder_.pending()) {
-            bool left = false;
 #if defined(__SSE2__)
-            // 32 bytes at a time, while the characters begun among them end
-            // before n. The bytes below 0x0E and the first bytes of
-            // characters are told in order; every continuation byte must
-            // then lie inside a character told.
-            if (i + 34 <= n && t == nullptr) t = &tables();
-            const __m128i least = _mm_set1_epi8(0x0E);
-            const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0));
-            const __m128i follow = _mm_set1_epi8(static_cast<char>(0x80));
-            while (i + 34 <= n) {
-                const std::size_t base = i;
-                const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base));
-                const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base + 16));
-                const std::uint32_t below = bits(_mm_cmplt_epi8(v0, least), _mm_cmplt_epi8(v1, least));
-                if (below == 0) {
-                    width += 32;
-                    i += 32;
-                    continue;
-                }
-                const std::uint32_t continuing = bits(_mm_cmpeq_epi8(_mm_and_si128(v0, top2), follow),
-                                                      _mm_cmpeq_epi8(_mm_and_si128(v1, top2), follow));
-                std::uint64_t inside = 0;  // continuation bytes of the characters told
-                for (std::uint32_t flagged = below & ~continuing; flagged != 0; flagged &= flagged - 1) {
-                    const std::size_t k = base + static_cast<std::size_t>(std::countr_zero(flagged));
-                    width += static_cast<std::int64_t>(k - i);
-                    const std::uint8_t b = p[k];
-                    std::uint16_t cell;
-                    if (b - 0xC2u <= 0xDFu - 0xC2u && (p[k + 1] & 0xC0) == 0x80) {
-                        cell = t->low[((b & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu)];
-                        inside |= std::uint64_t{1} << (k + 1 - base);
-                        i = k + 2;
-                    } else if (b < 0x80) {
-                        i = k;
-                        told();
-                        continue;
-                    } else {
-                        i = k;
-                        if (!wholeCharacter(*t, p, i, n, cell)) {
-                            left = true;
-                            break;
-                        }
-                        inside |= ((std::uint64_t{1} << (i - k - 1)) - 1) << (k + 1 - base);
-                    }
-                    ++wide;
-                    lacking += cell >> replacedShift;
-                    width += (cell & columnBit) != 0;
-                }
-                if (left) break;
-                if ((continuing & ~inside) != 0) {
-                    // A continuation byte that no character began: no UTF-8
-                    // from here on, and no matter where.
+    // From p[i] on, 32 bytes at a time while the characters begun among
+    // them end before n; returns where the byte-by-byte way goes on. Only
+    // line ends, TABs, other controls and the first bytes of characters are
+    // looked at one by one: every other byte below 0x80 is one column, and
+    // a character of k bytes takes k - 1 columns fewer than its bytes, k
+    // when it has no width. The continuation bytes must be the very ones
+    // that the first bytes call for, or the text is no UTF-8.
+    auto blocks = [&]() {
+        std::size_t seg = i;            // the bytes before are in both widths
+        std::uint64_t sums = 0;         // Cp437Tables::counts() of the characters told
+        std::uint64_t fewerAtSeg = 0;   // the columns fewer among them before seg
+        bytesWidth_ += static_cast<std::int64_t>(i - plain);
+        std::uint64_t carried = 0;   // continuation bytes called for by the 32 before
+        std::size_t base = i, end = i;
+        const __m128i least = _mm_set1_epi8(0x0E);
+        const std::size_t last = std::min(n, i + (std::size_t{1} << 20));
+        for (;; base += 32) {
+            if (base + 34 > last) {
+                // A character begun before goes on here.
+                std::size_t k = base;
+                for (; (carried & 1) != 0; carried >>= 1, ++k)
+                    if ((p[k] & 0xC0) != 0x80) ++decoder_.invalid;
+                end = k;
+                break;
+            }
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base + 16));
+            // Signed: the bytes from 0x80 on are below 0x0E too.
+            const std::uint32_t below = bits(_mm_cmplt_epi8(v0, least), _mm_cmplt_epi8(v1, least));
+            if ((below | carried) == 0) continue;
+            const std::uint32_t high = bits(v0, v1);
+            std::uint32_t firsts = 0;
+            if ((high | carried) != 0) {
+                auto atLeast = [&](std::uint8_t b) {
+                    const __m128i m = _mm_set1_epi8(static_cast<char>(b));
+                    return static_cast<std::uint64_t>(
+                        bits(_mm_cmpeq_epi8(_mm_max_epu8(v0, m), v0), _mm_cmpeq_epi8(_mm_max_epu8(v1, m), v1)));
+                };
+                const std::uint64_t two = atLeast(0xC0), three = atLeast(0xE0), four = atLeast(0xF0);
+                const std::uint64_t called = two << 1 | three << 2 | four << 3 | carried;
+                if ((high & ~static_cast<std::uint32_t>(two)) != static_cast<std::uint32_t>(called)) {
                     ++decoder_.invalid;
+                    end = base;
                     break;
                 }
-                if (i < base + 32) {
-                    width += static_cast<std::int64_t>(base + 32 - i);
-                    i = base + 32;
+                carried = called >> 32;
+                firsts = static_cast<std::uint32_t>(two);
+                if (t == nullptr) t = &tables();
+            }
+            bool left = false;
+            for (std::uint32_t events = firsts | (below & ~high); events != 0; events &= events - 1) {
+                const std::size_t k = base + static_cast<std::size_t>(std::countr_zero(events));
+                const std::uint8_t b = p[k];
+                if (b < 0x80) {
+                    const std::int64_t bytes = static_cast<std::int64_t>(k - seg);
+                    bytesWidth_ += bytes;
+                    control(b);
+                    const std::uint64_t fewer = (sums & Cp437Tables::fewerMask) - fewerAtSeg;
+                    width = advance(width + bytes - static_cast<std::int64_t>(fewer), b, utf8Cut_);
+                    fewerAtSeg += fewer;
+                    seg = k + 1;
+                    continue;
+                }
+                if (b - 0xC2u <= 0xDFu - 0xC2u) {
+                    sums += t->twoBytes[((b & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu)];
+                } else if (b - 0xE1u <= 0xEFu - 0xE1u && b != 0xED) {
+                    sums += Cp437Tables::counts(
+                        t->cellOf(((b & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu)), 3);
+                } else {
+                    end = k;  // left to the byte-by-byte way
+                    left = true;
+                    break;
                 }
             }
-            if (decoder_.invalid != 0) break;
+            if (left) break;
+        }
+        width += static_cast<std::int64_t>(end - seg) -
+                 static_cast<std::int64_t>((sums & Cp437Tables::fewerMask) - fewerAtSeg);
+        wide += static_cast<std::int64_t>((sums >> Cp437Tables::charactersShift) & Cp437Tables::charactersMask);
+        lacking += static_cast<std::int64_t>(sums >> Cp437Tables::replacedCountShift);
+        plain = seg;
+        return end;
+    };
 #endif
-            if (!left) {
-                const std::size_t j = textRunEnd(p, i, n);
-                width += static_cast<std::int64_t>(j - i);
-                i = j;
-                if (i == n) break;
-                if (told()) continue;
+    while (i < n) {
+        if (!decoder_.pending()) {
+#if defined(__SSE2__)
+            if (i + 34 <= n) {
+                i = blocks();
+                if (decoder_.invalid != 0 || i == n) break;
             }
+#endif
+            const std::size_t j = textRunEnd(p, i, n);
+            width += static_cast<std::int64_t>(j - i);
+            i = j;
+            if (i == n) break;
+            if (told()) continue;
         }
         const std::uint8_t b = p[i];
         if (b < 0x0E) {

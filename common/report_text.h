@@ -64,11 +64,14 @@ public:
     }
     // While nothing is pending: decodes from p on the bytes 0x0E-0x7F and
     // the well-formed characters of two and three bytes whose bytes all lie
-    // in p[0, n), writing the characters to out, which holds n bytes or
-    // more (zero-width marks give none, as in feed). Stops before anything
-    // else (a control byte, a TAB, a line end, a character of four bytes, a
-    // broken or cut sequence), which is left to feed. Returns the bytes
-    // decoded; produced tells the characters written.
+    // in p[0, n), writing the characters to out (zero-width marks give
+    // none, as in feed). Stops before anything else (a control byte, a TAB,
+    // a line end, a character of four bytes, a broken or cut sequence),
+    // which is left to feed. Sixteen bytes are taken at once: p[n, n + 15)
+    // is read too, and out must hold n + 15 bytes. Returns the bytes
+    // decoded; produced tells the characters written. Counts nothing: a
+    // report is counted by the pass at opening.
+    static constexpr std::size_t runSlack = 15;
     std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced);
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }

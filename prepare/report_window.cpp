@@ -155,13 +155,15 @@ void ReportWindow::readLineText(ShortString& line) {
     const std::size_t n = raw_.size();
     if (n <= static_cast<std::size_t>(longestLine)) {
         // Mostly the whole line is characters of one to three bytes.
-        line.resize(n);
+        raw_.resize(n + Utf8ToCp437::runSlack);
+        line.resize(n + Utf8ToCp437::runSlack);
         std::size_t produced = 0;
         const std::size_t used = decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(raw_.data()), n,
                                                     reinterpret_cast<std::uint8_t*>(line.data()), produced);
         line.resize(produced);
         if (used == n) return;
         line.clear();
+        raw_.resize(n);
     }
     readLineRest(line);
 }
@@ -187,13 +189,14 @@ void ReportWindow::readLineRest(ShortString& line) {
 
 // The characters of the bytes in raw_, up to one more than a line holds.
 void ReportWindow::appendCharacters(ReportLineBuilder& put) {
-    const char* bytes = raw_.data();
     const std::size_t n = raw_.size();
     const bool utf8 = scan_.utf8;
+    if (utf8) raw_.resize(n + Utf8ToCp437::runSlack);
+    const char* bytes = raw_.data();
     std::size_t i = 0;
     while (i < n && !put.full()) {
         if (utf8 && !decoder_.pending()) {
-            std::uint8_t characters[longestPieceRead];
+            std::uint8_t characters[longestPieceRead + Utf8ToCp437::runSlack];
             std::size_t produced = 0;
             const std::size_t used =
                 decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(bytes + i), n - i, characters, produced);
@@ -213,6 +216,7 @@ void ReportWindow::appendCharacters(ReportLineBuilder& put) {
         else
             put(b);
     }
+    raw_.resize(n);
 }
 
 std::uint8_t ReportWindow::byteAt(std::int32_t position) {
