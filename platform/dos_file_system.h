@@ -97,8 +97,9 @@ public:
     // Checks made together, at one moment: while held (holds nest), a
     // folder is listed once for every name looked up in it without regard
     // to case, until anything is created, removed or renamed through this
-    // file system, or forgetLookups is called. Hold nothing across a wait
-    // for a person: forget first (see LookupsTogether).
+    // file system (a file put in place of another only changes the names
+    // listed), or forgetLookups is called. Hold nothing across a wait for a
+    // person: forget first (see LookupsTogether).
     virtual void holdLookups() {}
     virtual void releaseLookups() {}
     virtual void forgetLookups() {}
@@ -164,6 +165,7 @@ private:
     const std::vector<std::string>& listing(const std::string& hostDir);
     std::string currentHostDirectory();
     void forgetListed();
+    void listedFileMoved(const std::string& fromHost, const std::string& toHost);
 
     std::string programHostPath_;
     std::string driveFolders_[26];

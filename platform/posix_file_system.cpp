@@ -230,17 +230,50 @@ struct PosixFileSystem::Found {
 class PosixFileSystem::Change {
 public:
     explicit Change(PosixFileSystem& files) : files_(files) {}
-    ~Change() { files_.forgetListed(); }
+    ~Change() {
+        if (movedTo_.empty())
+            files_.forgetListed();
+        else
+            files_.listedFileMoved(movedFrom_, movedTo_);
+    }
     Change(const Change&) = delete;
     Change& operator=(const Change&) = delete;
+    // All the change was a file (no folder) taking the name `to`: the
+    // listing of its folder then only needs the names changed.
+    void fileMoved(const std::string& from, const std::string& to) {
+        movedFrom_ = from;
+        movedTo_ = to;
+    }
 
 private:
     PosixFileSystem& files_;
+    std::string movedFrom_, movedTo_;
 };
 
 void PosixFileSystem::forgetListed() {
     listings_.clear();
     heldCurrentDirectory_.clear();
+}
+
+void PosixFileSystem::listedFileMoved(const std::string& from, const std::string& to) {
+    // Host paths as find makes them: the folder part is the listing's key.
+    const auto split = [](const std::string& host) -> std::pair<std::string, std::string> {
+        const std::size_t slash = host.rfind('/');
+        if (slash == std::string::npos) return {".", host};
+        return {slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1)};
+    };
+    const auto [fromDir, fromName] = split(from);
+    const auto [toDir, toName] = split(to);
+    // The same folder listed under another key would not be brought up to date.
+    std::vector<std::pair<std::string, std::vector<std::string>>> kept;
+    for (auto& [dir, names] : listings_) {
+        if (dir != toDir || fromDir != toDir) continue;
+        names.erase(std::remove(names.begin(), names.end(), fromName), names.end());
+        if (std::find(names.begin(), names.end(), toName) == names.end()) names.push_back(toName);
+        kept.emplace_back(std::move(dir), std::move(names));
+        break;
+    }
+    listings_ = std::move(kept);
 }
 
 std::string PosixFileSystem::currentHostDirectory() {
@@ -495,13 +528,14 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
 bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
     const Found source = find(from);
     const Found target = find(to);
-    const Change change(*this);
+    Change change(*this);
     const std::string& src = source.host;
     const std::string& dst = target.host;
     struct stat s {}, d {};
     if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s) || S_ISDIR(s.st_mode)) return false;
     if (target.linkSeen(d) && S_ISDIR(d.st_mode)) return false;
     if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+    change.fileMoved(src, dst);
     makeExecutableWhenProgram(dst);
     return true;
 }

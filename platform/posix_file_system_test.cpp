@@ -227,6 +227,14 @@ TEST_F(PosixFileSystemTest, HeldLookupsListAFolderOnceAndForgetItAtEveryChange) 
     EXPECT_TRUE(files.replace("kept.tmp", "Final.txt"));
     EXPECT_TRUE(files.isFile("FINAL.TXT"));
     EXPECT_FALSE(files.isFile("KEPT.TMP"));
+    // The folder listed under its relative and its full name, then a file put in place.
+    ASSERT_TRUE(files.open("T.TMP", OpenMode::CreateNew));
+    EXPECT_FALSE(files.isFile("late.txt"));
+    EXPECT_FALSE(files.isFile(dosDir() + "\\late.txt"));
+    EXPECT_TRUE(files.replace("t.tmp", "Late.TXT"));
+    EXPECT_TRUE(files.isFile("LATE.TXT"));
+    EXPECT_TRUE(files.isFile(dosDir() + "\\late.txt"));
+    EXPECT_FALSE(files.isFile("T.TMP"));
     ASSERT_TRUE(files.makeDirectory("Sub"));
     EXPECT_TRUE(files.setCurrentDirectory("SUB"));
     EXPECT_FALSE(files.isFile("final.txt")) << "another current directory";
