@@ -13,11 +13,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-extern char** environ;
-
 #include "platform/dos_file_system.h"
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
+
+extern char** environ;
 
 namespace {
 
@@ -348,7 +348,7 @@ PosixFileSystem::Found PosixFileSystem::find(const std::string& dosPath) {
     std::string host = root;
     for (std::size_t i = 0; i < exact; ++i) host = joinHost(host, parts[i]);
     if (exact == parts.size()) {
-        found.host = host.empty() ? "." : host;
+        found.host = host;
         return found;
     }
     // Mostly every name is there as given: one look at the whole path.
