@@ -238,10 +238,16 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
 #endif
         if (i >= n || p[i] < 0x80) break;
         if (t == nullptr) t = &tables();
-        std::uint16_t cell;
-        if (!wholeCharacter(*t, p, i, n, cell)) break;
-        out[o] = static_cast<std::uint8_t>(cell);
-        o += (cell & columnBit) != 0;
+        // Characters one after another, as in a line of box drawing.
+        bool whole = true;
+        do {
+            std::uint16_t cell;
+            whole = wholeCharacter(*t, p, i, n, cell);
+            if (!whole) break;
+            out[o] = static_cast<std::uint8_t>(cell);
+            o += (cell & columnBit) != 0;
+        } while (i < n && p[i] >= 0x80);
+        if (!whole) break;
     }
     produced = o;
     return i;

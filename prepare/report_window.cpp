@@ -130,20 +130,17 @@ void ReportWindow::readLineInto(ShortString& line) {
     }
 }
 
-// Whether the bytes read for a line (at most 255 of them) are its
-// characters as they are: the line is not longer and has no TAB.
-bool ReportWindow::shownAsRead(const ShortString& line) const {
-    if (line.size() > static_cast<std::size_t>(longestLine)) return false;
-    return plain_ || plainBytes(line.data(), line.size(), false) == line.size();
-}
-
 // The characters from the read position to the line end, which stays
 // unread; a longer line is cut to its first 254 characters.
 void ReportWindow::readLineText(ShortString& line) {
     BufferedFile& in = rt_.bufferedInput;
     if (!scan_.utf8) {
         in.readUntilLineEnd(line, longestLine + 1);
-        if (!shownAsRead(line)) [[unlikely]] {
+        // Mostly the bytes read are the characters as they are: the line
+        // is not longer and has no TAB.
+        const bool asRead = line.size() <= static_cast<std::size_t>(longestLine) &&
+                            (plain_ || plainBytes(line.data(), line.size(), false) == line.size());
+        if (!asRead) [[unlikely]] {
             raw_.swap(line);
             line.clear();
             readLineRest(line);

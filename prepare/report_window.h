@@ -123,7 +123,6 @@ public:
 private:
     void readLineInto(ShortString& line);
     void readLineText(ShortString& line);
-    bool shownAsRead(const ShortString& line) const;
     void readLineRest(ShortString& line);
     void appendCharacters(ReportLineBuilder& put);
     void readPreviousLineInto(ShortString& line);
