@@ -8,12 +8,12 @@
 
 struct Runtime;
 
-// A file read or written byte by byte through one 131072-byte block.
+// A file read or written byte by byte through one 65536-byte block.
 // Read and write failures end the program with their message; reading or
 // writing a file that is not open is a program error.
 class BufferedFile {
 public:
-    static constexpr int blockSize = 131072;
+    static constexpr int blockSize = 65536;
 
     explicit BufferedFile(Runtime& rt) : rt_(rt) {}
     BufferedFile(const BufferedFile&) = delete;
