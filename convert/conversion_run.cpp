@@ -658,12 +658,20 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     ConversionRun run{rt, rt.bufferedOutput, settings, recordFile};
     run.keepBlanks = keepsBlanks(writer, settings);
     if (writer.canHold && !writer.canHold(run)) return stateFileNames;
-    // Replacing the record file while it is read would lose it.
-    if (sameFile(rt, settings.outputFileName, settings.inputFileName)) {
+    bool sameAsInput = false;
+    bool opened = false;
+    {
+        // Checked and created at one moment: the folder is listed once.
+        const LookupsTogether together(rt.platform.files);
+        // Replacing the record file while it is read would lose it.
+        sameAsInput = sameFile(rt, settings.outputFileName, settings.inputFileName);
+        opened = !sameAsInput && rt.bufferedOutput.openOutput(settings.outputFileName, true);
+    }
+    if (sameAsInput) {
         pressAnyKey(rt, "Output file " + fileBaseName(settings.outputFileName) + " is the input file", ",");
         return stateFileNames;
     }
-    if (!rt.bufferedOutput.openOutput(settings.outputFileName, true)) {
+    if (!opened) {
         pressAnyKey(rt, "Cannot create file " + fileBaseName(settings.outputFileName), ",");
         return stateFileNames;
     }
