@@ -429,8 +429,12 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
                     return static_cast<std::uint64_t>(
                         bits(_mm_cmpeq_epi8(_mm_max_epu8(v0, m), v0), _mm_cmpeq_epi8(_mm_max_epu8(v1, m), v1)));
                 };
-                const std::uint64_t two = atLeast(0xC0), three = atLeast(0xE0), four = atLeast(0xF0);
-                const std::uint64_t called = two << 1 | three << 2 | four << 3 | carried;
+                const std::uint64_t two = atLeast(0xC0);
+                std::uint64_t called = two << 1 | carried;
+                // Characters of three bytes or more, if any byte is 0xE0 or above.
+                const __m128i most = _mm_max_epu8(v0, v1);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(most, _mm_set1_epi8(static_cast<char>(0xE0))), most)) != 0)
+                    called |= atLeast(0xE0) << 2 | atLeast(0xF0) << 3;
                 if ((high & ~static_cast<std::uint32_t>(two)) != static_cast<std::uint32_t>(called)) {
                     ++decoder_.invalid;
                     end = base;
@@ -452,6 +456,11 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
                     width = advance(width + bytes - static_cast<std::int64_t>(fewer), b, utf8Cut_);
                     fewerAtSeg += fewer;
                     seg = k + 1;
+                    // The LF of a CR LF ends no line that is not empty.
+                    if (b == CR && (events & (2u << (k - base))) != 0 && p[k + 1] == LF) {
+                        events &= events - 1;
+                        seg = k + 2;
+                    }
                     continue;
                 }
                 if (b - 0xC2u <= 0xDFu - 0xC2u) {

@@ -153,6 +153,12 @@ TEST(ReportScannerTest, PiecesOfAnySizeGiveOneScan) {
     EXPECT_TRUE(all.utf8);
     EXPECT_EQ(all.replaced, 40 * 3);
     EXPECT_EQ(all.cutLines, 1);
+    // Line ends at every place among them too.
+    std::string ends = "\xC3\xA9\r\n";
+    for (int shift = 0; shift < 40; ++shift)
+        ends += std::string(shift, 'a') + "\r\n" + std::string(255, 'b') + "\r\r\n" + repeatedUtf8(254) + "\n\r";
+    EXPECT_EQ(scanInPieces(ends, ends.size()).cutLines, 40);
+    EXPECT_EQ(scanInPieces(ends, 7).cutLines, 40);
     for (std::size_t piece : {1, 7, 33, 64, 100, 1000}) {
         const ReportScan s = scanInPieces(longer, piece);
         EXPECT_EQ(s.utf8, all.utf8) << piece;
