@@ -220,10 +220,10 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
             if (i >= n) break;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-            // Signed: the bytes from 0x80 on are below 0x0E too; so are
-            // those from n on.
-            unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
-            if (n - i < 16) flagged |= ~0u << (n - i);
+            // Signed: the bytes from 0x80 on are below 0x0E too. The
+            // bytes from n on may pass for text: the end is set right
+            // below.
+            const unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
             if (flagged != 0) {
                 const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged));
                 i += k;
@@ -232,6 +232,11 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
             }
             i += 16;
             o += 16;
+        }
+        if (i >= n) {
+            o -= i - n;
+            i = n;
+            break;
         }
 #else
         while (i < n && p[i] - 0x0Eu < 0x80u - 0x0Eu) out[o++] = p[i++];
@@ -402,6 +407,8 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
         std::size_t seg = i;            // the bytes before are in both widths
         std::uint64_t sums = 0;         // Cp437Tables::counts() of the characters told
         std::uint64_t fewerAtSeg = 0;   // the columns fewer among them before seg
+        std::uint32_t lastThree = 0;    // the bytes of the last character of three told, and its counts
+        std::uint64_t lastThreeCounts = 0;
         bytesWidth_ += static_cast<std::int64_t>(i - plain);
         std::uint64_t carried = 0;   // continuation bytes called for by the 32 before
         std::size_t base = i, end = i;
@@ -466,8 +473,17 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
                 if (b - 0xC2u <= 0xDFu - 0xC2u) {
                     sums += t->twoBytes[((b & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu)];
                 } else if (b - 0xE1u <= 0xEFu - 0xE1u && b != 0xED) {
-                    sums += Cp437Tables::counts(
-                        t->cellOf(((b & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu)), 3);
+                    // A rule of box drawing repeats one character: its
+                    // counts are looked up once. k + 3 < base + 34 <= n.
+                    std::uint32_t bytes;
+                    std::memcpy(&bytes, p + k, 4);
+                    bytes &= 0xFFFFFFu;
+                    if (bytes != lastThree) {
+                        lastThree = bytes;
+                        lastThreeCounts = Cp437Tables::counts(
+                            t->cellOf(((b & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu)), 3);
+                    }
+                    sums += lastThreeCounts;
                 } else {
                     end = k;  // left to the byte-by-byte way
                     left = true;
