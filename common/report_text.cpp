@@ -215,17 +215,18 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
         // next character overwrites the rest. A character takes a byte or
         // more and gives one or none, so o never passes i.
 #if defined(__SSE2__)
-        const __m128i least = _mm_set1_epi8(0x0E);
+        const __m128i lastControl = _mm_set1_epi8(0x0D);
         for (;;) {
             if (i >= n) break;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-            // Signed: the bytes from 0x80 on are below 0x0E too. The
+            // Signed: the bytes from 0x80 on are below 0x0D too. The
             // bytes from n on may pass for text: the end is set right
             // below.
-            const unsigned flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
-            if (flagged != 0) {
-                const std::size_t k = static_cast<std::size_t>(std::countr_zero(flagged));
+            const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, lastControl)));
+            if (plain != 0xFFFF) {
+                // ~plain is never 0.
+                const std::size_t k = static_cast<std::size_t>(__builtin_ctz(~plain));
                 i += k;
                 o += k;
                 break;
@@ -251,7 +252,8 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
             if (!whole) break;
             out[o] = static_cast<std::uint8_t>(cell);
             o += (cell & columnBit) != 0;
-        } while (i < n && p[i] >= 0x80);
+            // p[n] may be read: no character begun there is whole.
+        } while (p[i] >= 0x80);
         if (!whole) break;
     }
     produced = o;
