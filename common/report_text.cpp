@@ -191,16 +191,19 @@ inline std::uint32_t bits(__m128i low, __m128i high) {
 inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::size_t& i, std::size_t n,
                            std::uint16_t& cell) {
     const std::uint8_t b = p[i];
+    // Continuation bytes (0x80-0xBF) are those below -64 as signed bytes.
     if (b - 0xC2u <= 0xDFu - 0xC2u) {
-        if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
-        cell = t.low[((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)];
+        if (i + 1 >= n) return false;
+        const std::uint8_t c = p[i + 1];
+        if (static_cast<std::int8_t>(c) >= -64) return false;
+        cell = t.low[(b << 6) + c - ((0xC0u << 6) + 0x80u)];  // (b - 0xC0) << 6 | (c - 0x80)
         i += 2;
         return true;
     }
     if (b - 0xE0u > 0xEFu - 0xE0u || i + 2 >= n) return false;
     const std::uint8_t c1 = p[i + 1], c2 = p[i + 2];
-    const std::uint8_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-    if (c1 < low || c1 > high || (c2 & 0xC0) != 0x80) return false;
+    if (static_cast<std::int8_t>(c1) >= -64 || static_cast<std::int8_t>(c2) >= -64) return false;
+    if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 > 0x9F)) return false;  // overlong, surrogate
     cell = t.cellOf(((b & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu));
     i += 3;
     return true;
@@ -208,7 +211,8 @@ inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::siz
 }  // namespace
 
 std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
-    const Cp437Tables* t = nullptr;  // not built while the text is ASCII
+    // Only text read as UTF-8 comes here: the pass at opening has built the tables.
+    const Cp437Tables* const t = &tables();
     std::size_t i = 0, o = 0;
     for (;;) {
         // Plain bytes are copied sixteen at a time, more than the run: the
@@ -243,7 +247,6 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
         while (i < n && p[i] - 0x0Eu < 0x80u - 0x0Eu) out[o++] = p[i++];
 #endif
         if (i >= n || p[i] < 0x80) break;
-        if (t == nullptr) t = &tables();
         // Characters one after another, as in a line of box drawing.
         bool whole = true;
         do {
