@@ -460,6 +460,13 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
             for (std::uint32_t events = firsts | (below & ~high); events != 0; events &= events - 1) {
                 const std::size_t k = base + static_cast<std::size_t>(std::countr_zero(events));
                 const std::uint8_t b = p[k];
+                if (b - 0xC2u <= 0xDFu - 0xC2u) {
+                    // Its continuation byte is checked above, or with the
+                    // next 32 when it is the last: the mask keeps the index
+                    // in the table meanwhile.
+                    sums += t->twoBytes[((b << 6) + p[k + 1] - ((0xC0u << 6) + 0x80u)) & 0x7FFu];
+                    continue;
+                }
                 if (b < 0x80) {
                     const std::int64_t bytes = static_cast<std::int64_t>(k - seg);
                     bytesWidth_ += bytes;
@@ -475,9 +482,7 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
                     }
                     continue;
                 }
-                if (b - 0xC2u <= 0xDFu - 0xC2u) {
-                    sums += t->twoBytes[((b & 0x1Fu) << 6) | (p[k + 1] & 0x3Fu)];
-                } else if (b - 0xE1u <= 0xEFu - 0xE1u && b != 0xED) {
+                if (b - 0xE1u <= 0xEFu - 0xE1u && b != 0xED) {
                     // A rule of box drawing repeats one character: its
                     // counts are looked up once. k + 3 < base + 34 <= n.
                     std::uint32_t bytes;
