@@ -1,5 +1,7 @@
 #include "prepare/description_file.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 #include "common/file_replacement.h"
@@ -32,12 +34,36 @@ bool headerRectangleValid(const DescriptionRecord& h) {
     return h.firstLine >= 1 && h.firstLine <= h.lastLine && h.firstColumn >= 1 && h.firstColumn <= h.lastColumn;
 }
 
-// Reads one whole record; 0 at the end, -1 on an error or a partial record.
-int readRecord(DosFile& file, DescriptionBytes& bytes) {
-    long got = file.read(bytes.data(), descriptionRecordSize);
-    if (got == 0) return 0;
-    return got == descriptionRecordSize ? 1 : -1;
-}
+// The records of a description file one after the other, read many at a
+// time.
+class RecordReader {
+public:
+    explicit RecordReader(DosFile& file) : file_(file) {}
+
+    // The next whole record: 1, or 0 at the end, -1 on an error or a
+    // partial record.
+    int next(DescriptionBytes& bytes) {
+        if (have_ - at_ < descriptionRecordSize) {
+            std::memmove(block_.data(), block_.data() + at_, static_cast<std::size_t>(have_ - at_));
+            have_ -= at_;
+            at_ = 0;
+            const long got = file_.read(block_.data() + have_, static_cast<long>(block_.size()) - have_);
+            if (got < 0) return -1;
+            have_ += got;
+            if (have_ == 0) return 0;
+            if (have_ < descriptionRecordSize) return -1;
+        }
+        std::memcpy(bytes.data(), block_.data() + at_, descriptionRecordSize);
+        at_ += descriptionRecordSize;
+        return 1;
+    }
+
+private:
+    DosFile& file_;
+    std::array<std::uint8_t, 64 * descriptionRecordSize> block_;
+    long have_ = 0;
+    long at_ = 0;
+};
 
 }  // namespace
 
@@ -119,7 +145,8 @@ bool loadDescription(Runtime& rt, const ShortString& fileName, RecordLayout& lay
     DescriptionBytes bytes{};
     bool haveHeader = false;
     int got;
-    while ((got = readRecord(*file, bytes)) == 1) {
+    RecordReader records(*file);
+    while ((got = records.next(bytes)) == 1) {
         DescriptionRecord r;
         bool decoded = decodeDescriptionRecord(bytes, r);
         if (!haveHeader) {
@@ -171,7 +198,7 @@ bool probeDescription(Runtime& rt, const ShortString& fileName, bool readOnly) {
     if (!file) return false;
     DescriptionBytes bytes{};
     DescriptionRecord header;
-    bool valid = readRecord(*file, bytes) == 1 && decodeDescriptionRecord(bytes, header) && isValidHeader(header);
+    bool valid = RecordReader(*file).next(bytes) == 1 && decodeDescriptionRecord(bytes, header) && isValidHeader(header);
     file->close();
     return valid;
 }
