@@ -46,6 +46,15 @@ public:
     void readBytes(void* destination, int n);
     std::uint8_t readPreviousByte();
     void seekInput(std::int32_t p);
+    // The whole of an input file shorter than a block, as read into the
+    // first block (trailing Ctrl-Z bytes included); false for a longer one
+    // or once another block was read.
+    bool wholeFileInBlock(const std::uint8_t*& data, std::size_t& n) const {
+        if (!buffer || writing_ || bufferStart_ != 0 || filePosition_ >= blockSize) return false;
+        data = reinterpret_cast<const std::uint8_t*>(buffer.get());
+        n = static_cast<std::size_t>(filePosition_);
+        return true;
+    }
     // Either close suits either direction: an output is always flushed.
     void closeInput();
 

@@ -129,6 +129,27 @@ TEST_F(BufferedFileTest, TextFileEndingInCtrlZStaysShortAfterSeekingBack) {
     EXPECT_TRUE(f.atEnd);
 }
 
+TEST_F(BufferedFileTest, AFileShorterThanABlockIsHandedOutWholeFromItsFirstBlock) {
+    for (int size : {0, 5, block - 1, block, block + 1}) {
+        const std::string bytes = pattern(size) + (size == 5 ? "\x1a\x1a" : "");
+        tp.writeFile("IN.TXT", bytes);
+        ASSERT_TRUE(f.openInput("IN.TXT", false));
+        const std::uint8_t* data = nullptr;
+        std::size_t n = 0;
+        const bool whole = f.wholeFileInBlock(data, n);
+        EXPECT_EQ(whole, size < block) << size;
+        if (whole) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), n), bytes) << size;
+        }
+        // Not once the reading has gone past the first block.
+        if (size == block + 1) {
+            while (!f.atEnd) f.readByte();
+            EXPECT_FALSE(f.wholeFileInBlock(data, n));
+        }
+        f.closeInput();
+    }
+}
+
 TEST_F(BufferedFileTest, EmptyFileOpensAndReadsAsEnd) {
     tp.writeFile("EMPTY.TXT", "");
     ASSERT_TRUE(f.openInput("EMPTY.TXT", false));

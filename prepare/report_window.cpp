@@ -64,13 +64,21 @@ bool ReportWindow::openReport(const ShortString& name) {
     scan_ = ReportScan();
     plain_ = false;
     if (!in.openInput(name, false)) return false;
-    // A file of its own for the pass, read in larger pieces. A report that
-    // cannot be read through is not read in part: the run ends as after any
-    // read failure.
-    const std::unique_ptr<DosFile> file = rt_.platform.files.open(name, OpenMode::Read);
-    if (!file || !scanReport(*file, scan_)) {
-        reportFailure(rt_, "Error reading file: " + fileBaseName(name));
-        throw ProgramExit{0};
+    const std::uint8_t* whole = nullptr;
+    std::size_t size = 0;
+    if (in.wholeFileInBlock(whole, size)) {
+        ReportScanner scanner;
+        scanner.scan(whole, size);
+        scan_ = scanner.finish();
+    } else {
+        // A file of its own for the pass, read in larger pieces. A report
+        // that cannot be read through is not read in part: the run ends as
+        // after any read failure.
+        const std::unique_ptr<DosFile> file = rt_.platform.files.open(name, OpenMode::Read);
+        if (!file || !scanReport(*file, scan_)) {
+            reportFailure(rt_, "Error reading file: " + fileBaseName(name));
+            throw ProgramExit{0};
+        }
     }
     plain_ = !scan_.utf8 && !scan_.tabs && scan_.cutLines == 0;
     return true;
