@@ -36,9 +36,10 @@ std::string rightAligned(const std::string& s, std::size_t n) {
     return s.size() >= n ? s.substr(0, n) : std::string(n - s.size(), ' ') + s;
 }
 
-// Quotes, delimiters, code page 437 letters (0x82 é, 0xE1 ß), blanks
-// around and inside, empty fields, numbers with signs, commas, points,
-// leading zeros, too wide for their width, or no number at all.
+// Quotes, delimiters, code page 437 letters (0x82 é, 0xE1 ß), NUL and
+// Ctrl-Z, blanks around and inside, empty fields, numbers with signs,
+// commas, points, leading zeros, too wide for their width, or no number at
+// all.
 std::string awkwardRecords(int remarkLength) {
     const std::vector<FieldSpec> fields = fieldsWith(remarkLength);
     const std::string longText = "He said \"no\", then; \x82t\xE1  " + std::string(240, 'x') + " tail \"";
@@ -49,6 +50,9 @@ std::string awkwardRecords(int remarkLength) {
         {"", "\"", "000012", "  0.00", "semi;colon,comma \"q\"", "+.0001", "x y", "-.1"},
         {"TAB\tIN", "\x82", "1.5", "12.5", std::string(300, ' '), "99999999999", "_ _", "12"},
         {"a,b;c d", "N", "", "abc", "\xE1\xE1\xE1", "1.23456789", "-", "0.05"},
+        // NUL and Ctrl-Z, which some formats clean.
+        {std::string("NUL\0IN", 6), "\x1a", "12", "3.5", std::string("ctrl-z \x1a, nul \0;\"", 17), "5",
+         std::string("\0\0", 2), "1"},
     };
     std::string data;
     for (const auto& row : rows)
