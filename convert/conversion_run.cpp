@@ -172,7 +172,9 @@ private:
     const bool asStored_;
 };
 
-[[maybe_unused]] std::uint64_t loadWord(const std::uint8_t* p) {
+#if !defined(__SSE2__)
+// Without the sixteen-byte instructions, eight bytes as one word.
+std::uint64_t loadWord(const std::uint8_t* p) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
     return w;
@@ -180,6 +182,7 @@ private:
 
 constexpr std::uint64_t everyByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
 constexpr std::uint64_t eightBlanks = everyByte(' ');
+#endif
 
 // The range of text[0, n) left without its leading and trailing blanks,
 // looked at sixteen bytes at a time (copySlack bytes around the text are
@@ -215,7 +218,6 @@ std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
 // doubled or encoded. Such text is copied sixteen bytes at a time while it
 // is looked at, and only text that holds one of those characters takes the
 // long way. The copy reads and writes up to copySlack bytes past the text.
-
 class PlainCopy {
 public:
     PlainCopy(const CharacterCleaner& cleaner, std::uint8_t doubled, bool encodes) : usable_(cleaner.changesAtMostOne()) {
@@ -333,12 +335,7 @@ public:
         const FieldDescriptor& f = run_.field();
         const int length = std::max<int>(f.length, 0);
         if (run_.keepBlanks && f.type != 'N') {
-            if (length <= static_cast<int>(maxText) && plain_.usable()) {
-                std::uint8_t* text = record_.take(length);
-                if (!copiedPlain(text, length)) writeCleaned(text, length, SIZE_MAX);
-            } else {
-                copyCleaned(length);
-            }
+            copyCleaned(length);
             return;
         }
         // Only the first 255 bytes count.
@@ -451,18 +448,29 @@ private:
         }
     }
 
-    // Text of at most maxText bytes written as it is, when it can be.
-    [[gnu::always_inline]] bool copiedPlain(const std::uint8_t* text, int n) {
-        auto* to = reinterpret_cast<std::uint8_t*>(run_.out.room(n + copySlack));
-        if (!plain_.copy(text, static_cast<std::size_t>(n), to)) return false;
-        run_.out.wrote(n);
-        return true;
+    // Text taken from the record, at most a window of it: as it is when
+    // it can go out so, otherwise cleaned, with every doubled character
+    // twice and at most limit bytes of it then.
+    [[gnu::always_inline]] void writeFieldText(std::uint8_t* text, int n, std::size_t limit) {
+        if (plain_.usable()) {
+            auto* to = reinterpret_cast<std::uint8_t*>(run_.out.room(n + copySlack));
+            if (plain_.copy(text, static_cast<std::size_t>(n), to)) {
+                run_.out.wrote(n);
+                return;
+            }
+        }
+        writeCleaned(text, n, limit);
     }
 
-    void copyCleaned(int n) {
+    [[gnu::always_inline]] void copyCleaned(int n) {
+        // Nearly every field fits in one window.
+        if (n <= RecordWindow::windowSize) [[likely]] {
+            writeFieldText(record_.take(n), n, SIZE_MAX);
+            return;
+        }
         while (n > 0) {
             const int k = std::min(n, RecordWindow::windowSize);
-            writeCleaned(record_.take(k), k, SIZE_MAX);
+            writeFieldText(record_.take(k), k, SIZE_MAX);
             n -= k;
         }
     }
@@ -480,8 +488,7 @@ private:
     // The text without its leading and trailing blanks, cleaned.
     void writeStripped(std::uint8_t* text, int n) {
         auto [first, last] = withoutBlanksAround(text, n);
-        if (plain_.usable() && copiedPlain(text + first, last - first)) return;
-        writeCleaned(text + first, last - first, writer_.doubledTextLimit);
+        writeFieldText(text + first, last - first, writer_.doubledTextLimit);
     }
 
     // The text with every doubled character written twice, at most limit
