@@ -15,23 +15,14 @@
 #include "common/runtime.h"
 #include "common/startup.h"
 #include "prepare/qvcarve.h"
+#include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 
 namespace {
 
-std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
 std::string des(const std::string& name, char kind, int firstLine, int lastLine, int firstColumn, int lastColumn,
                 bool last = false) {
-    std::string b(1, static_cast<char>(name.size()));
-    b += name;
-    b.resize(11, '\0');
-    b += kind;
-    b += std::string(2, '\0');
-    b += word(firstLine) + word(lastLine) + word(firstColumn) + word(lastColumn);
-    b.resize(28, '\0');
-    b += last ? std::string(4, '\0') : std::string("\x01\0\0\0", 4);
-    return b;
+    return descriptionRecordBytes(name, kind, firstLine, lastLine, firstColumn, lastColumn, 0, 0, !last);
 }
 
 // Mode A: every line a record, its 260 columns in four fields.
@@ -49,7 +40,7 @@ std::string descriptionT() {
 
 std::string removed(const std::vector<std::pair<int, int>>& blocks) {
     std::string b;
-    for (const auto& [first, last] : blocks) b += word(first) + word(last);
+    for (const auto& [first, last] : blocks) b += wordBytes(first) + wordBytes(last);
     return b;
 }
 
@@ -153,12 +144,6 @@ const std::vector<std::string> utf8Words = {"S\xC3\xBC" "D", "\xC5\x81\xC3\xB3" 
 const std::vector<std::string> cp437Words = {"S\x9A" "D", "\xC4\xC4\xC4", "1,234.56", "\x82", "\xC3", "OAK",
                                              "\xED\xA0\x80", "\xFF"};
 
-std::uint64_t fnv1a(const std::string& bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
 struct Outputs {
     std::string qvr, def, log;
 };
@@ -243,11 +228,11 @@ TEST(CarveOutputBytes, LargeReportsGiveTheKeptOutputs) {
             const Outputs out = carve(c.report, modes[m].description, modes[m].selection);
             if (writingOutputs()) {
                 std::printf("%s %s: %zu bytes, hash 0x%016llxull, log \"%s\"\n", c.name, modes[m].name,
-                            out.qvr.size(), static_cast<unsigned long long>(fnv1a(out.qvr)), out.log.c_str());
+                            out.qvr.size(), static_cast<unsigned long long>(fnv1aHash(out.qvr)), out.log.c_str());
                 continue;
             }
             EXPECT_EQ(out.qvr.size(), c.size[m]) << c.name << " " << modes[m].name;
-            EXPECT_EQ(fnv1a(out.qvr), c.hash[m]) << c.name << " " << modes[m].name;
+            EXPECT_EQ(fnv1aHash(out.qvr), c.hash[m]) << c.name << " " << modes[m].name;
             EXPECT_EQ(out.log, std::string("\r\n********* QVCARVE REPORT.TXT R *********\r\n") + c.notice + "\r\n")
                 << c.name << " " << modes[m].name;
         }

@@ -92,12 +92,6 @@ std::string manyRecords(int remarkLength) {
     return recordFileBytes(fieldsWith(remarkLength), count, data);
 }
 
-std::uint64_t fnv1a(const std::string& bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
 struct Case {
     std::string name;  // of the expected file
     std::vector<std::string> parameters;
@@ -143,7 +137,7 @@ bool freezing() { return std::getenv("VM_FREEZE_OUTPUTS") != nullptr; }
 
 std::string sizeAndHash(const std::string& bytes) {
     std::ostringstream s;
-    s << bytes.size() << ' ' << std::hex << fnv1a(bytes) << '\n';
+    s << bytes.size() << ' ' << std::hex << fnv1aHash(bytes) << '\n';
     return s.str();
 }
 

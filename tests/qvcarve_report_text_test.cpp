@@ -5,24 +5,18 @@
 #include "common/runtime.h"
 #include "common/startup.h"
 #include "prepare/qvcarve.h"
+#include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 #include "tests/support/test_runtime.h"
 
 namespace {
 
-std::string word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string word(int v) { return wordBytes(v); }
 
 // A description record as stored; lines and columns relative to the record.
 std::string des(const std::string& name, int firstLine, int lastLine, int firstColumn, int lastColumn,
                 char kind = 'N') {
-    std::string b(1, static_cast<char>(name.size()));
-    b += name;
-    b.resize(11, '\0');
-    b += kind;
-    b += std::string(2, '\0');
-    b += word(firstLine) + word(lastLine) + word(firstColumn) + word(lastColumn);
-    b.resize(32, '\0');
-    return b;
+    return descriptionRecordBytes(name, kind, firstLine, lastLine, firstColumn, lastColumn);
 }
 
 // One-line records from column 1 to 260.

@@ -44,3 +44,23 @@ std::string recordFileBytes(const std::vector<FieldSpec>& fields, const std::vec
     }
     return recordFileBytes(fields, recordCount < 0 ? static_cast<int>(records.size()) : recordCount, data);
 }
+
+std::string descriptionRecordBytes(const std::string& name, char kind, int firstLine, int lastLine, int firstColumn,
+                                   int lastColumn, int decimals, int integerWidth, bool moreFollows) {
+    std::string b(1, static_cast<char>(name.size()));
+    b += name;
+    b.resize(11, '\0');
+    b += kind;
+    b += static_cast<char>(decimals);
+    b += static_cast<char>(integerWidth);
+    b += wordBytes(firstLine) + wordBytes(lastLine) + wordBytes(firstColumn) + wordBytes(lastColumn);
+    b.resize(28, '\0');
+    b += moreFollows ? std::string("\x01\0\0\0", 4) : std::string(4, '\0');
+    return b;
+}
+
+std::uint64_t fnv1aHash(const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,3 +22,12 @@ std::string recordFileBytes(const std::vector<FieldSpec>& fields, int recordCoun
 // of its field's length; recordCount -1 counts the records given.
 std::string recordFileBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records,
                             int recordCount = -1);
+
+// A record of a description file: the name after its length, the kind,
+// decimals and integer width, first and last line and column; moreFollows
+// puts a 1 at byte 28, as in the records before the last.
+std::string descriptionRecordBytes(const std::string& name, char kind, int firstLine, int lastLine, int firstColumn,
+                                   int lastColumn, int decimals = 0, int integerWidth = 0, bool moreFollows = false);
+
+// FNV-1a of the bytes, 64 bits: a fingerprint of an output too large to keep.
+std::uint64_t fnv1aHash(const std::string& bytes);
