@@ -24,32 +24,11 @@ std::string desHeader(char mode, int firstLine, int lastLine, int firstColumn, i
     return des("Q&Vescrip.", mode, 0, 0, firstLine, lastLine, firstColumn, lastColumn);
 }
 
-struct QvrField {
-    std::string name;
-    char type;
-    int length, decimals, integerWidth;
-};
+using QvrField = FieldSpec;
 
 // A record file as stored.
 std::string qvr(const std::vector<QvrField>& fields, int recordCount, const std::string& data) {
-    int recordLength = 0;
-    for (const QvrField& f : fields) recordLength += f.length;
-    std::string b = "QVR\x01" + std::string(6, '\0') + word(recordLength) + word(recordCount) +
-                    word(static_cast<int>(fields.size())) + "Q&V" + std::string(13, '\0');
-    int start = 1;
-    for (const QvrField& f : fields) {
-        std::string d = f.name;
-        d.resize(11, '\0');
-        d += f.type;
-        d += word(f.length);
-        d += static_cast<char>(f.decimals);
-        d += static_cast<char>(f.integerWidth);
-        d += word(start);
-        d.resize(32, '\0');
-        b += d;
-        start += f.length;
-    }
-    return b + data;
+    return recordFileBytes(fields, recordCount, data);
 }
 
 std::vector<KeyCode> repeat(KeyCode k, int n) { return std::vector<KeyCode>(static_cast<std::size_t>(n), k); }
