@@ -33,6 +33,19 @@ protected:
         return tp.screen.cell(6 + column - window.left() + 1, 6 + line - window.top() + 1).attr;
     }
 
+    // The area as marked, painted so, and the cells around it not.
+    void expectMarked(const MarkArea& a, int firstLine, int firstColumn, int lastLine, int lastColumn) {
+        EXPECT_EQ(a.firstLine, firstLine);
+        EXPECT_EQ(a.firstColumn, firstColumn);
+        EXPECT_EQ(a.lastLine, lastLine);
+        EXPECT_EQ(a.lastColumn, lastColumn);
+        for (int line = firstLine - 1; line <= lastLine + 1; ++line)
+            for (int column = firstColumn - 1; column <= lastColumn + 1; ++column) {
+                const bool inside = line >= firstLine && line <= lastLine && column >= firstColumn && column <= lastColumn;
+                EXPECT_EQ(attributeOf(line, column) == 0x79, inside) << line << "," << column;
+            }
+    }
+
     ReportWindow window{rt};
 };
 
@@ -304,15 +317,7 @@ TEST_F(ReportWindowTest, MarkingARecordPaintsFromTheAnchorToTheCursor) {
     MarkArea a = recordArea();
     EXPECT_EQ(window.markArea(a), Key::Enter);
     EXPECT_EQ(a.key, Key::Enter);
-    EXPECT_EQ(a.firstLine, 3);
-    EXPECT_EQ(a.firstColumn, 4);
-    EXPECT_EQ(a.lastLine, 4);
-    EXPECT_EQ(a.lastColumn, 9);
-    for (int line = 2; line <= 5; ++line)
-        for (int column = 3; column <= 10; ++column) {
-            const bool inside = line >= 3 && line <= 4 && column >= 4 && column <= 9;
-            EXPECT_EQ(attributeOf(line, column) == 0x79, inside) << line << "," << column;
-        }
+    expectMarked(a, 3, 4, 4, 9);
     EXPECT_NE(tp.row(24).find("second"), std::string::npos);
 }
 
@@ -453,15 +458,7 @@ TEST_F(ReportWindowTest, ADragMarksWhatTheKeysMark) {
         tp.keys.addMouse(e);
     MarkArea a = recordArea();
     EXPECT_EQ(window.markArea(a), Key::Enter);
-    EXPECT_EQ(a.firstLine, 3);
-    EXPECT_EQ(a.firstColumn, 4);
-    EXPECT_EQ(a.lastLine, 4);
-    EXPECT_EQ(a.lastColumn, 9);
-    for (int line = 2; line <= 5; ++line)
-        for (int column = 3; column <= 10; ++column) {
-            const bool inside = line >= 3 && line <= 4 && column >= 4 && column <= 9;
-            EXPECT_EQ(attributeOf(line, column) == 0x79, inside) << line << "," << column;
-        }
+    expectMarked(a, 3, 4, 4, 9);
 }
 
 TEST_F(ReportWindowTest, AClickMovesTheCursorAndTheWheelScrolls) {
