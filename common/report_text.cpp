@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 #include "platform/cp437.h"
 #include "platform/dos_file_system.h"
@@ -67,6 +71,11 @@ struct Cp437Tables {
     static constexpr char32_t lowEnd = 0x2600;
     std::array<std::uint16_t, lowEnd> low{};  // U+0000..U+25FF: every character code page 437 has
     std::array<std::uint64_t, 0x800> twoBytes{};  // counts() of the characters of two bytes
+    // For the wide steps: the bytes of the characters of three ranges of 128,
+    // and 0xFF for each that is replaced. Each takes a column.
+    static constexpr char32_t wideRanges[3] = {0x0080, 0x0100, 0x2500};
+    alignas(64) std::uint8_t wideBytes[3][128] = {};
+    alignas(64) std::uint8_t wideReplaced[3][128] = {};
     std::vector<std::pair<char32_t, Cp437Choice>> high;  // sorted by code point
 
     Cp437Tables() {
@@ -84,6 +93,13 @@ struct Cp437Tables {
             put(cp437CodePoint(static_cast<std::uint8_t>(byte)), {static_cast<std::uint8_t>(byte), true});
         std::sort(high.begin(), high.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (char32_t cp = 0x80; cp < twoBytes.size(); ++cp) twoBytes[cp] = counts(low[cp], 2);
+        for (int r = 0; r < 3; ++r) {
+            for (int i = 0; i < 128; ++i) {
+                const std::uint16_t c = low[wideRanges[r] + static_cast<char32_t>(i)];
+                wideBytes[r][i] = static_cast<std::uint8_t>(c);
+                wideReplaced[r][i] = (c & replacedBit) != 0 ? 0xFF : 0;
+            }
+        }
     }
     // What a character of `bytes` bytes adds to the sums of the pass at
     // opening, all three in one number: the columns it takes fewer than its
@@ -208,11 +224,192 @@ inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::siz
     i += 3;
     return true;
 }
+
+// The first bytes that the quick ways below leave to the careful ones:
+// C0 and C1 start only overlong forms, E0 and ED may, F0 and above start
+// characters of four bytes or none.
+constexpr std::array<std::uint8_t, 64> carefulFirsts = [] {
+    std::array<std::uint8_t, 64> a{};
+    a[0] = a[1] = a[0x20] = a[0x2D] = 1;
+    for (int b = 0x30; b < 0x40; ++b) a[b] = 1;
+    return a;
+}();
+
+// The cell of the character of two or three bytes at p, whole and well
+// formed.
+inline std::uint16_t cellAt(const Cp437Tables& t, const std::uint8_t* p) {
+    const std::uint8_t b = p[0];
+    if (b < 0xE0) return t.low[(b & 0x1Fu) << 6 | (p[1] & 0x3Fu)];
+    return t.cellOf((b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Wide steps: 64 bytes at once, where the processor has AVX-512 with byte
+// permutes and compression. The characters of the three ranges of
+// Cp437Tables::wideRanges are looked up 64 at a time, others one by one.
+#define VM_WIDE_STEPS 1
+#define VM_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi2")))
+
+VM_WIDE inline __mmask64 firstBytes(std::size_t left) { return left >= 64 ? ~__mmask64{0} : _bzhi_u64(~0ull, left); }
+
+// What the 64 bytes from p on are and hold, a bit each; those from
+// p[left] on are read as 0.
+struct WideBlock {
+    __mmask64 firsts, threes, continuations, tabs, nuls, lfs;
+    __mmask64 ranges[3];  // first bytes of characters in each wide range
+    __mmask64 others;     // first bytes of other characters
+    __m512i indices[3];   // the characters' places in their ranges
+};
+
+VM_WIDE inline __m512i bytes(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+
+VM_WIDE inline WideBlock wideBlock(const std::uint8_t* p, std::size_t left) {
+    const __mmask64 inside = firstBytes(left);
+    const __m512i v = _mm512_maskz_loadu_epi8(inside, p);
+    // The byte after each, and the one after that; left is at least 1.
+    const __m512i v1 = _mm512_maskz_loadu_epi8(firstBytes(left - 1), p + 1);
+    const __m512i v2 = _mm512_maskz_loadu_epi8(left < 2 ? 0 : firstBytes(left - 2), p + 2);
+    WideBlock w;
+    w.firsts = _mm512_cmpge_epu8_mask(v, bytes(0xC0));
+    w.threes = _mm512_cmpge_epu8_mask(v, bytes(0xE0));
+    w.continuations = _mm512_cmplt_epi8_mask(v, bytes(-64));  // signed: 0x80-0xBF
+    w.tabs = _mm512_cmpeq_epi8_mask(v, bytes('\t'));
+    w.nuls = _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512()) & inside;
+    w.lfs = _mm512_cmpeq_epi8_mask(v, bytes(LF));
+    // U+0080-U+00FF from C2 and C3, U+0100-U+017F from C4 and C5, U+2500-U+257F from E2 94 and E2 95.
+    const __m512i pairs = _mm512_and_si512(v, bytes(0xFE));
+    w.ranges[0] = _mm512_cmpeq_epi8_mask(pairs, bytes(0xC2));
+    w.ranges[1] = _mm512_cmpeq_epi8_mask(pairs, bytes(0xC4));
+    w.ranges[2] = _mm512_cmpeq_epi8_mask(v, bytes(0xE2)) &
+                  _mm512_cmpeq_epi8_mask(_mm512_and_si512(v1, bytes(0xFE)), bytes(0x94));
+    w.others = w.firsts & ~(w.ranges[0] | w.ranges[1] | w.ranges[2]);
+    // The permutes take the low 7 bits: the last bit of the byte before and
+    // the 6 of the continuation byte. A 16-bit shift carries nothing into
+    // bit 6 of a byte.
+    const __m512i two = _mm512_or_si512(_mm512_and_si512(v1, bytes(0x3F)),
+                                        _mm512_and_si512(_mm512_slli_epi16(v, 6), bytes(0x40)));
+    w.indices[0] = w.indices[1] = two;
+    w.indices[2] = _mm512_or_si512(_mm512_and_si512(v2, bytes(0x3F)),
+                                   _mm512_and_si512(_mm512_slli_epi16(v1, 6), bytes(0x40)));
+    return w;
+}
+
+VM_WIDE inline __m512i wideLookUp(const std::uint8_t (&table)[128], __m512i indices) {
+    return _mm512_permutex2var_epi8(_mm512_load_si512(table), indices, _mm512_load_si512(table + 64));
+}
+
+// The whole of p[0, n) when it holds no TAB and only characters of one to
+// three bytes, whole and well formed past doubt: their characters to out
+// (which must hold n + 63 bytes), produced telling how many. False
+// otherwise, out holding nothing of use.
+VM_WIDE bool decodeWide(const Cp437Tables& t, const std::uint8_t* p, std::size_t n, std::uint8_t* out,
+                        std::size_t& produced) {
+    std::uint64_t carried = 0;  // continuation bytes called for beyond the block before
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n; i += 64) {
+        const __mmask64 inside = firstBytes(n - i);
+        const WideBlock w = wideBlock(p + i, n - i);
+        // Bytes outside are 0: a character cut by the end calls for one.
+        const std::uint64_t called = w.firsts << 1 | w.threes << 2 | carried;
+        carried = w.firsts >> 63 | w.threes >> 62;
+        if (w.continuations != called || w.tabs != 0) return false;
+        __m512i cells = _mm512_maskz_loadu_epi8(inside, p + i);
+        for (int r = 0; r < 3; ++r)
+            cells = _mm512_mask_blend_epi8(w.ranges[r], cells, wideLookUp(t.wideBytes[r], w.indices[r]));
+        __mmask64 none = 0;  // first bytes of characters without a column
+        if (w.others != 0) {
+            alignas(64) std::uint8_t c[64];
+            _mm512_store_si512(c, cells);
+            for (std::uint64_t m = w.others; m != 0; m &= m - 1) {
+                const int k = std::countr_zero(m);
+                if (carefulFirsts[p[i + k] - 0xC0u] != 0) return false;
+                const std::uint16_t cell = cellAt(t, p + i + k);
+                c[k] = static_cast<std::uint8_t>(cell);
+                if ((cell & columnBit) == 0) none |= __mmask64{1} << k;
+            }
+            cells = _mm512_load_si512(c);
+        }
+        const __mmask64 kept = inside & ~w.continuations & ~none;
+        // Up to 64 bytes from out + o, which is at most i.
+        _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(kept, cells));
+        o += static_cast<std::size_t>(_mm_popcnt_u64(kept));
+    }
+    if (carried != 0) return false;
+    produced = o;
+    return true;
+}
+
+// Whether p[0, n), whole lines, holds no NUL and no TAB, only lines of at
+// most 254 bytes (without TAB, none is wider) and only characters of one
+// to three bytes, whole and well formed past doubt; when so, how many
+// characters of two bytes or more it holds and how many of them are
+// replaced. Only LF is taken for a line end: a line that a CR ends is
+// never shorter than it seems.
+VM_WIDE bool countWide(const Cp437Tables& t, const std::uint8_t* p, std::size_t n, std::int64_t& characters,
+                       std::int64_t& replaced) {
+    std::uint64_t carried = 0;
+    std::size_t lineStart = 0;
+    std::uint64_t wide = 0, lacking = 0;
+    for (std::size_t i = 0; i < n; i += 64) {
+        const WideBlock w = wideBlock(p + i, n - i);
+        const std::uint64_t called = w.firsts << 1 | w.threes << 2 | carried;
+        carried = w.firsts >> 63 | w.threes >> 62;
+        if (w.continuations != called || (w.tabs | w.nuls) != 0) return false;
+        if (i + static_cast<std::size_t>(std::countr_zero(w.lfs)) - lineStart >
+            static_cast<std::size_t>(longestReportLine))
+            return false;
+        if (w.lfs != 0) lineStart = i + 64 - static_cast<std::size_t>(std::countl_zero(w.lfs));
+        __mmask64 lost = 0;
+        for (int r = 0; r < 3; ++r) {
+            const __m512i flags = wideLookUp(t.wideReplaced[r], w.indices[r]);
+            lost |= w.ranges[r] & _mm512_test_epi8_mask(flags, flags);
+        }
+        lacking += static_cast<std::uint64_t>(_mm_popcnt_u64(lost));
+        wide += static_cast<std::uint64_t>(_mm_popcnt_u64(w.firsts));
+        for (std::uint64_t m = w.others; m != 0; m &= m - 1) {
+            const int k = std::countr_zero(m);
+            if (carefulFirsts[p[i + k] - 0xC0u] != 0) return false;
+            lacking += cellAt(t, p + i + k) >> replacedShift;
+        }
+    }
+    if (carried != 0) return false;
+    characters = static_cast<std::int64_t>(wide);
+    replaced = static_cast<std::int64_t>(lacking);
+    return true;
+}
+
+bool wideStepsAllowed = true;
+
+// Asked only when a report is first read as UTF-8.
+bool processorHasWideSteps() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool popcnt = (c & 1u << 23) != 0, systemSavesState = (c & 1u << 27) != 0;
+    if (!popcnt || !systemSavesState) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    // The system keeps the SSE, AVX, mask and 512-bit registers of each task.
+    if ((low & 0xE6u) != 0xE6u) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    const bool avx512f = (b & 1u << 16) != 0, avx512bw = (b & 1u << 30) != 0, bmi2 = (b & 1u << 8) != 0;
+    const bool vbmi = (c & 1u << 1) != 0, vbmi2 = (c & 1u << 6) != 0;
+    return avx512f && avx512bw && bmi2 && vbmi && vbmi2;
+}
+
+bool wideSteps() {
+    static const bool has = processorHasWideSteps();
+    return has && wideStepsAllowed;
+}
+#endif
 }  // namespace
 
 std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
     // Only text read as UTF-8 comes here: the pass at opening has built the tables.
     const Cp437Tables* const t = &tables();
+#if defined(VM_WIDE_STEPS)
+    // Mostly a whole line is given, and taken at once.
+    if (wideSteps() && decodeWide(*t, p, n, out, produced)) return n;
+#endif
     std::size_t i = 0, o = 0;
     for (;;) {
         // Plain bytes are copied sixteen at a time, more than the run: the
@@ -297,11 +494,12 @@ bool plainWithLineEnds(const std::uint8_t* data, std::size_t n) {
 bool isLineEnd(std::uint8_t b) { return b == CR || b == LF; }
 }  // namespace
 
-// Most reports are ASCII with short lines: a piece that is so, and whose
-// every 128 bytes hold a line end, needs a look only at its first and last
-// line, since a line of 255 bytes or more would hold 128 bytes without one.
-bool ReportScanner::plainPiece(const std::uint8_t* data, std::size_t n) {
-    if (decoder_.pending() || n < 2 * chunk || !plainWithLineEnds(data, n)) return false;
+// Most reports are ASCII with short lines: in a piece whose every 128
+// bytes hold a line end, only the first and the last line may be long,
+// since a line of 255 bytes or more would hold 128 bytes without one.
+// Without TAB no line is wider than its bytes, so such a piece needs a look
+// only at those two lines.
+void ReportScanner::plainPiece(const std::uint8_t* data, std::size_t n) {
     std::size_t first = 0;
     while (!isLineEnd(data[first])) ++first;
     std::size_t last = n;
@@ -309,10 +507,43 @@ bool ReportScanner::plainPiece(const std::uint8_t* data, std::size_t n) {
     bytesWidth_ = advance(bytesWidth_ + static_cast<std::int64_t>(first), LF, bytesCut_);
     utf8Width_ = advance(utf8Width_ + static_cast<std::int64_t>(first), LF, utf8Cut_);
     bytesWidth_ = utf8Width_ = static_cast<std::int64_t>(n - last);
-    std::size_t k = n;
-    while (data[k - 1] == ctrlZ) --k;
-    ctrlZ_ = static_cast<std::int64_t>(n - k);
+}
+
+// A piece that may hold UTF-8: the lines between its first and its last
+// are counted the quick way when they can be.
+void ReportScanner::utf8Piece(const std::uint8_t* data, std::size_t n) {
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(data, LF, n));
+    const auto* cr = static_cast<const std::uint8_t*>(std::memchr(data, CR, end ? end - data : n));
+    if (cr) end = cr;
+    if (end == nullptr) {
+        scanCarefully(data, n);
+        return;
+    }
+    const std::size_t first = static_cast<std::size_t>(end - data) + 1;
+    std::size_t last = n;
+    while (!isLineEnd(data[last - 1])) --last;
+    scanCarefully(data, first);
+    // Both widths are 0 after a line end, and stay so.
+    if (decoder_.invalid == 0 && countQuickly(data + first, last - first)) {
+        scanCarefully(data + last, n - last);
+        return;
+    }
+    scanCarefully(data + first, n - first);
+}
+
+// Counts whole lines p[0, n) the quick way, when it can tell them.
+bool ReportScanner::countQuickly(const std::uint8_t* p, std::size_t n) {
+#if defined(VM_WIDE_STEPS)
+    std::int64_t characters = 0, replaced = 0;
+    if (!wideSteps() || !countWide(tables(), p, n, characters, replaced)) return false;
+    decoder_.nonAscii += characters;
+    decoder_.replaced += replaced;
     return true;
+#else
+    (void)p;
+    (void)n;
+    return false;
+#endif
 }
 
 namespace {
@@ -340,17 +571,28 @@ std::size_t runOf(const std::uint8_t* data, std::size_t from, std::size_t n, std
 }
 }  // namespace
 
-// Each piece is taken apart byte by byte and, while the bytes so far are
-// UTF-8, as UTF-8 in the same pass.
 void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
-    // A report whose first pieces hold UTF-8 has it throughout, mostly.
+    // Small pieces, and one that goes on with a character, are taken apart
+    // byte by byte. A report whose first pieces hold UTF-8 has it
+    // throughout, mostly.
+    const bool whole = !decoder_.pending() && n >= 2 * chunk;
     const bool utf8SoFar = decoder_.nonAscii > 0 && decoder_.invalid == 0;
-    if (!utf8SoFar && plainPiece(data, n)) return;
-    const std::size_t asUtf8 = decoder_.invalid == 0 ? scanUtf8(data, n) : 0;
-    scanBytes(data + asUtf8, n - asUtf8);
+    if (whole && !utf8SoFar && plainWithLineEnds(data, n))
+        plainPiece(data, n);
+    else if (whole && decoder_.invalid == 0)
+        utf8Piece(data, n);
+    else
+        scanCarefully(data, n);
     std::size_t k = n;
     while (k > 0 && data[k - 1] == ctrlZ) --k;
     ctrlZ_ = (k == 0 ? ctrlZ_ : 0) + static_cast<std::int64_t>(n - k);
+}
+
+// Each piece is taken apart byte by byte and, while the bytes so far are
+// UTF-8, as UTF-8 in the same pass.
+void ReportScanner::scanCarefully(const std::uint8_t* data, std::size_t n) {
+    const std::size_t asUtf8 = decoder_.invalid == 0 ? scanUtf8(data, n) : 0;
+    scanBytes(data + asUtf8, n - asUtf8);
 }
 
 // A byte below 0x0E read byte by byte.
@@ -567,4 +809,12 @@ bool scanReport(DosFile& file, ReportScan& scan) {
     }
     scan = scanner.finish();
     return true;
+}
+
+void allowWideReportSteps(bool allowed) {
+#if defined(VM_WIDE_STEPS)
+    wideStepsAllowed = allowed;
+#else
+    (void)allowed;
+#endif
 }

@@ -67,11 +67,13 @@ public:
     // in p[0, n), writing the characters to out (zero-width marks give
     // none, as in feed). Stops before anything else (a control byte, a TAB,
     // a line end, a character of four bytes, a broken or cut sequence),
-    // which is left to feed. Sixteen bytes are taken at once: p[n, n + 15)
-    // is read too, and out must hold n + 15 bytes. Returns the bytes
-    // decoded; produced tells the characters written. Counts nothing: a
-    // report is counted by the pass at opening.
-    static constexpr std::size_t runSlack = 15;
+    // which is left to feed; but p[0, n) without TAB and with nothing
+    // broken, cut or of four bytes may be taken whole, a control byte
+    // giving itself as feed gives it. Many bytes are taken at once: p[n,
+    // n + 63) is read too, and out must hold n + 63 bytes. Returns the
+    // bytes decoded; produced tells the characters written. Counts nothing:
+    // a report is counted by the pass at opening.
+    static constexpr std::size_t runSlack = 63;
     std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced);
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }
@@ -196,7 +198,10 @@ public:
     ReportScan finish();
 
 private:
-    bool plainPiece(const std::uint8_t* data, std::size_t n);
+    void plainPiece(const std::uint8_t* data, std::size_t n);
+    void utf8Piece(const std::uint8_t* data, std::size_t n);
+    bool countQuickly(const std::uint8_t* p, std::size_t n);
+    void scanCarefully(const std::uint8_t* data, std::size_t n);
     void control(std::uint8_t b);
     void scanBytes(const std::uint8_t* data, std::size_t n);
     std::size_t scanUtf8(const std::uint8_t* data, std::size_t n);
@@ -214,3 +219,7 @@ private:
 // Reads a report from its start to its end (in pieces larger than a block,
 // memory staying the same for any length). False when a read fails.
 bool scanReport(DosFile& file, ReportScan& scan);
+
+// Whether steps of 64 bytes at once may be taken where the processor has
+// them; they give what the narrow ones give, and tests compare the two.
+void allowWideReportSteps(bool allowed);

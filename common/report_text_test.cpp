@@ -2,9 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The steps of 64 bytes, where the processor has them, and the narrow ones
+// must tell a report alike: each test here runs both ways.
+class BothWays : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { allowWideReportSteps(GetParam()); }
+    void TearDown() override { allowWideReportSteps(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Steps, BothWays, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
 
 struct Decoded {
     std::string text;
@@ -78,7 +90,7 @@ struct DecodeCase {
     int replaced;
 };
 
-TEST(Utf8ToCp437Test, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
+TEST_P(BothWays, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
     const DecodeCase cases[] = {
         {"ASCII and controls", "a\tb\x01", "a\tb\x01", 0, 0},
         {"two, three bytes", "\xC3\xA9\xC3\xBC\xE2\x95\x94\xCE\xB1", "\x82\x81\xC9\xE0", 0, 0},
@@ -128,7 +140,7 @@ TEST(Utf8ToCp437Test, LookAlikesAreMarkedAsSuch) {
 
 // A report is read in blocks; wherever one ends, inside a character or
 // between two, the scan comes out the same.
-TEST(ReportScannerTest, PiecesOfAnySizeGiveOneScan) {
+TEST_P(BothWays, PiecesOfAnySizeGiveOneScan) {
     const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" +
                                std::string(260, 'x') + "\n\xE2\x94\x94\xE2\x94\x80 sda";
     const ReportScan whole = scanInPieces(report, report.size());
@@ -169,7 +181,7 @@ TEST(ReportScannerTest, PiecesOfAnySizeGiveOneScan) {
 
 // Plain ASCII pieces are told by their chunks of 128 bytes; a long line
 // is found wherever it lies, and in pieces of any size.
-TEST(ReportScannerTest, ALongLineAmongShortOnesIsFoundAnywhere) {
+TEST_P(BothWays, ALongLineAmongShortOnesIsFoundAnywhere) {
     for (int length : {254, 255, 300}) {
         for (int before : {0, 1, 127, 128, 200, 2000}) {
             const std::string report = std::string(before, 'a') + "\r\n" + std::string(length, 'b') + "\n" +
@@ -185,7 +197,7 @@ TEST(ReportScannerTest, ALongLineAmongShortOnesIsFoundAnywhere) {
     }
 }
 
-TEST(ReportScannerTest, WhatTheWholeReportTells) {
+TEST_P(BothWays, WhatTheWholeReportTells) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -219,6 +231,53 @@ TEST(ReportScannerTest, WhatTheWholeReportTells) {
             EXPECT_EQ(s.binary, c.binary) << c.what << ", pieces of " << piece;
             EXPECT_EQ(s.replaced, c.replaced) << c.what << ", pieces of " << piece;
             EXPECT_EQ(s.cutLines, c.cutLines) << c.what << ", pieces of " << piece;
+        }
+    }
+}
+
+// Reports made of every kind of character and fault, most of them
+// well formed throughout: large pieces (taken 64 bytes at once where they
+// can be) tell what single bytes tell, and each line decodes as fed byte
+// by byte.
+TEST_P(BothWays, MixedReportsTellTheSameInPiecesOfAnySize) {
+    // Characters of one to three bytes, controls and line ends.
+    const std::vector<std::string> text = {
+        "NORD ", "12,345.67 ", "\xC3\x9C", "\xC3\x89", "\xC5\x81", "\xC3\x93", "\xC2\xA0", "\xC2\x80", "\xC3\xBF",
+        "\xC4\x80", "\xC5\xBF", "\xE2\x94\x80", "\xE2\x95\x90", "\xE2\x95\xBF", "\xE2\x94\x94", "\xE2\x82\xAC",
+        "\xE2\x80\x8B", "\xEF\xBB\xBF", "e\xCC\x81", "\xCE\xB1", "\xD0\x96", "\x01", "\x1A", "\r\n", "\n", "\n", "\r"};
+    // Well formed too, but rare in reports.
+    const std::vector<std::string> rare = {"\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
+                                           std::string(300, 'x'), "\t"};
+    const std::vector<std::string> faults = {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                             "\xF4\x90\x80\x80", "\xE2\x94", "\xFF", std::string(1, '\0')};
+    std::mt19937 random(7);
+    for (int report = 0; report < 90; ++report) {
+        std::vector<std::string> pieces;
+        std::size_t length = 0;
+        for (const std::size_t most = 3000 + random() % 20000; length < most; length += pieces.back().size())
+            pieces.push_back(text[random() % text.size()]);
+        // A third of the reports as they are, a third with rare characters, a third with faults.
+        const std::vector<std::string>* added = report % 3 == 1 ? &rare : report % 3 == 2 ? &faults : nullptr;
+        for (int k = 0; added && k < 1 + report % 4; ++k)
+            pieces.insert(pieces.begin() + random() % pieces.size(), (*added)[random() % added->size()]);
+        std::string bytes;
+        for (const std::string& piece : pieces) bytes += piece;
+        allowWideReportSteps(false);
+        const ReportScan expected = scanInPieces(bytes, 1);
+        allowWideReportSteps(GetParam());
+        for (std::size_t piece : {std::size_t{300}, std::size_t{4096}, std::size_t{65536}}) {
+            const ReportScan s = scanInPieces(bytes, piece);
+            EXPECT_EQ(s.utf8, expected.utf8) << report << ", pieces of " << piece;
+            EXPECT_EQ(s.binary, expected.binary) << report << ", pieces of " << piece;
+            EXPECT_EQ(s.tabs, expected.tabs) << report << ", pieces of " << piece;
+            EXPECT_EQ(s.replaced, expected.replaced) << report << ", pieces of " << piece;
+            EXPECT_EQ(s.cutLines, expected.cutLines) << report << ", pieces of " << piece;
+        }
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+            const std::string line = bytes.substr(at, end - at);
+            EXPECT_EQ(decodeInRuns(line, line.size()), decode(line).text) << report << " at " << at;
+            at = end + 1;
         }
     }
 }
