@@ -81,6 +81,25 @@ std::uint8_t BufferedFile::readFromNextBlock() {
     return readByte();
 }
 
+namespace {
+// How many of the n bytes come before the first CR or LF.
+int bytesBeforeLineEnd(const std::uint8_t* from, int n) {
+    const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(n));
+    const int beforeLf = lf ? static_cast<int>(static_cast<const std::uint8_t*>(lf) - from) : n;
+    const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(beforeLf));
+    return cr ? static_cast<int>(static_cast<const std::uint8_t*>(cr) - from) : beforeLf;
+}
+}  // namespace
+
+bool BufferedFile::lineInBlock(const std::uint8_t*& bytes, int& n, int most) const {
+    const std::uint32_t index = indexInBlock();
+    if (!buffer || writing_ || index >= readable_ || most <= 0) return false;
+    bytes = reinterpret_cast<const std::uint8_t*>(buffer.get() + index);
+    const int available = static_cast<int>(std::min<std::uint64_t>(readable_ - index, most));
+    n = bytesBeforeLineEnd(bytes, available);
+    return n < available || available == most;
+}
+
 void BufferedFile::readUntilLineEnd(ShortString& s, int most) {
     while (most > 0) {
         const std::uint32_t index = indexInBlock();
@@ -91,10 +110,7 @@ void BufferedFile::readUntilLineEnd(ShortString& s, int most) {
         }
         const auto* from = reinterpret_cast<const std::uint8_t*>(buffer.get() + index);
         const int available = static_cast<int>(std::min<std::uint64_t>(readable_ - index, most));
-        const void* lf = std::memchr(from, '\n', available);
-        const int beforeLf = lf ? static_cast<int>(static_cast<const std::uint8_t*>(lf) - from) : available;
-        const void* cr = std::memchr(from, '\r', beforeLf);
-        const int k = cr ? static_cast<int>(static_cast<const std::uint8_t*>(cr) - from) : beforeLf;
+        const int k = bytesBeforeLineEnd(from, available);
         s.append(reinterpret_cast<const char*>(from), k);
         position += k;
         if (k < available) return;

@@ -43,6 +43,10 @@ public:
     // most `most` of them, and moves past them; the line end stays unread.
     // Stops early at the end of the file.
     void readUntilLineEnd(ShortString& s, int most);
+    // The bytes that readUntilLineEnd would append, when they lie in the
+    // block read; the read position stays. False when they go on into the
+    // next block.
+    bool lineInBlock(const std::uint8_t*& bytes, int& n, int most) const;
     void readBytes(void* destination, int n);
     std::uint8_t readPreviousByte();
     void seekInput(std::int32_t p);

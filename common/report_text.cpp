@@ -403,13 +403,23 @@ bool wideSteps() {
 #endif
 }  // namespace
 
+bool Utf8ToCp437::decodeWhole(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
+#if defined(VM_WIDE_STEPS)
+    return wideSteps() && decodeWide(tables(), p, n, out, produced);
+#else
+    (void)p;
+    (void)n;
+    (void)out;
+    (void)produced;
+    return false;
+#endif
+}
+
 std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
+    // Mostly a whole line is given, and taken at once.
+    if (decodeWhole(p, n, out, produced)) return n;
     // Only text read as UTF-8 comes here: the pass at opening has built the tables.
     const Cp437Tables* const t = &tables();
-#if defined(VM_WIDE_STEPS)
-    // Mostly a whole line is given, and taken at once.
-    if (wideSteps() && decodeWide(*t, p, n, out, produced)) return n;
-#endif
     std::size_t i = 0, o = 0;
     for (;;) {
         // Plain bytes are copied sixteen at a time, more than the run: the

@@ -75,6 +75,10 @@ public:
     // a report is counted by the pass at opening.
     static constexpr std::size_t runSlack = 63;
     std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced);
+    // All of p[0, n) at once, reading nothing beyond, when decodeRun could
+    // take it whole and the processor has the steps that do it at once
+    // (see allowWideReportSteps). out must hold n + 63 bytes.
+    static bool decodeWhole(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced);
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }
 

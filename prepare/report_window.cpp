@@ -155,6 +155,19 @@ void ReportWindow::readLineText(ShortString& line) {
         }
         return;
     }
+    // Mostly the line lies in the block read and is taken whole from there.
+    const std::uint8_t* bytes = nullptr;
+    int length = 0;
+    if (in.lineInBlock(bytes, length, longestLine + 1) && length <= longestLine) {
+        line.resize(static_cast<std::size_t>(length) + Utf8ToCp437::runSlack);
+        std::size_t produced = 0;
+        if (Utf8ToCp437::decodeWhole(bytes, static_cast<std::size_t>(length),
+                                     reinterpret_cast<std::uint8_t*>(line.data()), produced)) {
+            in.position += length;
+            line.resize(produced);
+            return;
+        }
+    }
     raw_.clear();
     in.readUntilLineEnd(raw_, longestLine + 1);
     const std::size_t n = raw_.size();
