@@ -310,6 +310,36 @@ TEST_F(BufferedFileTest, ReadingUpToTheLineEndCrossesBlocks) {
     EXPECT_EQ(f.readPreviousByte(), 'z');
 }
 
+// Where a line lies in the block read, it is handed out from there as
+// readUntilLineEnd would append it; where it goes on into the next block,
+// it is not.
+TEST_F(BufferedFileTest, ALineInTheBlockReadIsHandedOutWhereItLies) {
+    const std::string data = "ab\r\ncd\nef" + std::string(block - 14, 'x') + "\rtail of the line\n" + "\x1a";
+    tp.writeFile("TEXT.TXT", data);
+    ASSERT_TRUE(f.openInput("TEXT.TXT", false));
+    struct Case {
+        std::int32_t at;
+        int most;
+        bool inBlock;
+    } cases[] = {{0, 100, true}, {0, 1, true}, {2, 100, true}, {4, 100, true}, {7, block, true},
+                 {7, block - 14 + 2, true}, {block - 3, 100, false}, {block - 3, 3, true}, {block + 2, 100, true}};
+    for (const Case& c : cases) {
+        f.seekInput(c.at);
+        const std::uint8_t* bytes = nullptr;
+        int n = -1;
+        const bool inBlock = f.lineInBlock(bytes, n, c.most);
+        EXPECT_EQ(inBlock, c.inBlock) << c.at << " " << c.most;
+        EXPECT_EQ(f.position, c.at);
+        std::string expected;
+        f.readUntilLineEnd(expected, c.most);
+        if (inBlock) EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), n), expected) << c.at << " " << c.most;
+    }
+    f.seekInput(static_cast<std::int32_t>(data.size()) - 1);  // the Ctrl-Z is no data
+    const std::uint8_t* bytes = nullptr;
+    int n = 0;
+    EXPECT_FALSE(f.lineInBlock(bytes, n, 100));
+}
+
 TEST_F(BufferedFileTest, BlocksAreWrittenWhenFullAndAtClose) {
     for (int n : {block, block + 1}) {
         ASSERT_TRUE(f.openOutput("OUT.BIN", true));
