@@ -255,21 +255,30 @@ VM_WIDE inline __mmask64 firstBytes(std::size_t left) { return left >= 64 ? ~__m
 // What the 64 bytes from p on are and hold, a bit each; those from
 // p[left] on are read as 0.
 struct WideBlock {
+    __m512i bytes, next;  // the 64 bytes, and the byte after each
     __mmask64 firsts, threes, continuations, tabs, nuls, lfs;
     __mmask64 ranges[3];  // first bytes of characters in each wide range
     __mmask64 others;     // first bytes of other characters
-    __m512i indices[3];   // the characters' places in their ranges
+    __m512i latin;        // the places in the ranges of two bytes
 };
 
 VM_WIDE inline __m512i bytes(int b) { return _mm512_set1_epi8(static_cast<char>(b)); }
 
+// The permutes take the low 7 bits: the last bit of the byte before and
+// the 6 of the last continuation byte. A 16-bit shift carries nothing into
+// bit 6 of a byte.
+VM_WIDE inline __m512i placesInRange(__m512i before, __m512i last) {
+    return _mm512_or_si512(_mm512_and_si512(last, bytes(0x3F)),
+                           _mm512_and_si512(_mm512_slli_epi16(before, 6), bytes(0x40)));
+}
+
 VM_WIDE inline WideBlock wideBlock(const std::uint8_t* p, std::size_t left) {
     const __mmask64 inside = firstBytes(left);
     const __m512i v = _mm512_maskz_loadu_epi8(inside, p);
-    // The byte after each, and the one after that; left is at least 1.
-    const __m512i v1 = _mm512_maskz_loadu_epi8(firstBytes(left - 1), p + 1);
-    const __m512i v2 = _mm512_maskz_loadu_epi8(left < 2 ? 0 : firstBytes(left - 2), p + 2);
+    const __m512i v1 = _mm512_maskz_loadu_epi8(firstBytes(left - 1), p + 1);  // left is at least 1
     WideBlock w;
+    w.bytes = v;
+    w.next = v1;
     w.firsts = _mm512_cmpge_epu8_mask(v, bytes(0xC0));
     w.threes = _mm512_cmpge_epu8_mask(v, bytes(0xE0));
     w.continuations = _mm512_cmplt_epi8_mask(v, bytes(-64));  // signed: 0x80-0xBF
@@ -283,16 +292,18 @@ VM_WIDE inline WideBlock wideBlock(const std::uint8_t* p, std::size_t left) {
     w.ranges[2] = _mm512_cmpeq_epi8_mask(v, bytes(0xE2)) &
                   _mm512_cmpeq_epi8_mask(_mm512_and_si512(v1, bytes(0xFE)), bytes(0x94));
     w.others = w.firsts & ~(w.ranges[0] | w.ranges[1] | w.ranges[2]);
-    // The permutes take the low 7 bits: the last bit of the byte before and
-    // the 6 of the continuation byte. A 16-bit shift carries nothing into
-    // bit 6 of a byte.
-    const __m512i two = _mm512_or_si512(_mm512_and_si512(v1, bytes(0x3F)),
-                                        _mm512_and_si512(_mm512_slli_epi16(v, 6), bytes(0x40)));
-    w.indices[0] = w.indices[1] = two;
-    w.indices[2] = _mm512_or_si512(_mm512_and_si512(v2, bytes(0x3F)),
-                                   _mm512_and_si512(_mm512_slli_epi16(v1, 6), bytes(0x40)));
+    w.latin = placesInRange(v, v1);
     return w;
 }
+
+// The places in the range of U+2500 of the characters of three bytes that
+// begin among the 64 bytes from p on; left as for wideBlock.
+VM_WIDE inline __m512i boxPlaces(const std::uint8_t* p, std::size_t left, __m512i next) {
+    const __m512i afterNext = _mm512_maskz_loadu_epi8(left < 2 ? 0 : firstBytes(left - 2), p + 2);
+    return placesInRange(next, afterNext);
+}
+
+VM_WIDE inline __mmask64 nonZero(__m512i v) { return _mm512_test_epi8_mask(v, v); }
 
 VM_WIDE inline __m512i wideLookUp(const std::uint8_t (&table)[128], __m512i indices) {
     return _mm512_permutex2var_epi8(_mm512_load_si512(table), indices, _mm512_load_si512(table + 64));
@@ -313,13 +324,15 @@ VM_WIDE bool decodeWide(const Cp437Tables& t, const std::uint8_t* p, std::size_t
         const std::uint64_t called = w.firsts << 1 | w.threes << 2 | carried;
         carried = w.firsts >> 63 | w.threes >> 62;
         if (w.continuations != called || w.tabs != 0) return false;
-        __m512i cells = _mm512_maskz_loadu_epi8(inside, p + i);
-        for (int r = 0; r < 3; ++r)
-            cells = _mm512_mask_blend_epi8(w.ranges[r], cells, wideLookUp(t.wideBytes[r], w.indices[r]));
+        __m512i cells = _mm512_mask_blend_epi8(w.ranges[0], w.bytes, wideLookUp(t.wideBytes[0], w.latin));
+        cells = _mm512_mask_blend_epi8(w.ranges[1], cells, wideLookUp(t.wideBytes[1], w.latin));
+        if (w.ranges[2] != 0)
+            cells = _mm512_mask_blend_epi8(w.ranges[2], cells,
+                                           wideLookUp(t.wideBytes[2], boxPlaces(p + i, n - i, w.next)));
         __mmask64 none = 0;  // first bytes of characters without a column
         if (w.others != 0) {
-            alignas(64) std::uint8_t c[64];
-            _mm512_store_si512(c, cells);
+            std::uint8_t c[64];
+            _mm512_storeu_si512(c, cells);
             for (std::uint64_t m = w.others; m != 0; m &= m - 1) {
                 const int k = std::countr_zero(m);
                 if (carefulFirsts[p[i + k] - 0xC0u] != 0) return false;
@@ -327,7 +340,7 @@ VM_WIDE bool decodeWide(const Cp437Tables& t, const std::uint8_t* p, std::size_t
                 c[k] = static_cast<std::uint8_t>(cell);
                 if ((cell & columnBit) == 0) none |= __mmask64{1} << k;
             }
-            cells = _mm512_load_si512(c);
+            cells = _mm512_loadu_si512(c);
         }
         const __mmask64 kept = inside & ~w.continuations & ~none;
         // Up to 64 bytes from out + o, which is at most i.
@@ -359,11 +372,10 @@ VM_WIDE bool countWide(const Cp437Tables& t, const std::uint8_t* p, std::size_t 
             static_cast<std::size_t>(longestReportLine))
             return false;
         if (w.lfs != 0) lineStart = i + 64 - static_cast<std::size_t>(std::countl_zero(w.lfs));
-        __mmask64 lost = 0;
-        for (int r = 0; r < 3; ++r) {
-            const __m512i flags = wideLookUp(t.wideReplaced[r], w.indices[r]);
-            lost |= w.ranges[r] & _mm512_test_epi8_mask(flags, flags);
-        }
+        __mmask64 lost = w.ranges[0] & nonZero(wideLookUp(t.wideReplaced[0], w.latin));
+        lost |= w.ranges[1] & nonZero(wideLookUp(t.wideReplaced[1], w.latin));
+        if (w.ranges[2] != 0)
+            lost |= w.ranges[2] & nonZero(wideLookUp(t.wideReplaced[2], boxPlaces(p + i, n - i, w.next)));
         lacking += static_cast<std::uint64_t>(_mm_popcnt_u64(lost));
         wide += static_cast<std::uint64_t>(_mm_popcnt_u64(w.firsts));
         for (std::uint64_t m = w.others; m != 0; m &= m - 1) {
