@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/report_text.h"
 #include "common/runtime.h"
 #include "common/startup.h"
 #include "prepare/qvcarve.h"
@@ -223,20 +224,25 @@ TEST(CarveOutputBytes, LargeReportsGiveTheKeptOutputs) {
         {"ASCII", largeReport(asciiWords), {1700820, 1700040}, {0xcd967b98bb989f71ull, 0xed81f35707d95c32ull},
          "137 lines cut to 254 characters, press any key"},
     };
-    for (const LargeCase& c : cases) {
-        for (int m = 0; m < 2; ++m) {
-            const Outputs out = carve(c.report, modes[m].description, modes[m].selection);
-            if (writingOutputs()) {
-                std::printf("%s %s: %zu bytes, hash 0x%016llxull, log \"%s\"\n", c.name, modes[m].name,
-                            out.qvr.size(), static_cast<unsigned long long>(fnv1aHash(out.qvr)), out.log.c_str());
-                continue;
+    // Read 64 bytes at a time where the processor can, and the narrow way.
+    for (const bool wide : {true, false}) {
+        allowWideReportSteps(wide);
+        for (const LargeCase& c : cases) {
+            for (int m = 0; m < 2; ++m) {
+                const Outputs out = carve(c.report, modes[m].description, modes[m].selection);
+                if (writingOutputs()) {
+                    std::printf("%s %s: %zu bytes, hash 0x%016llxull, log \"%s\"\n", c.name, modes[m].name,
+                                out.qvr.size(), static_cast<unsigned long long>(fnv1aHash(out.qvr)), out.log.c_str());
+                    continue;
+                }
+                EXPECT_EQ(out.qvr.size(), c.size[m]) << c.name << " " << modes[m].name << (wide ? "" : ", narrow");
+                EXPECT_EQ(fnv1aHash(out.qvr), c.hash[m]) << c.name << " " << modes[m].name << (wide ? "" : ", narrow");
+                EXPECT_EQ(out.log, std::string("\r\n********* QVCARVE REPORT.TXT R *********\r\n") + c.notice + "\r\n")
+                    << c.name << " " << modes[m].name << (wide ? "" : ", narrow");
             }
-            EXPECT_EQ(out.qvr.size(), c.size[m]) << c.name << " " << modes[m].name;
-            EXPECT_EQ(fnv1aHash(out.qvr), c.hash[m]) << c.name << " " << modes[m].name;
-            EXPECT_EQ(out.log, std::string("\r\n********* QVCARVE REPORT.TXT R *********\r\n") + c.notice + "\r\n")
-                << c.name << " " << modes[m].name;
         }
     }
+    allowWideReportSteps(true);
 }
 
 }  // namespace
