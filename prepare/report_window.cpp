@@ -155,10 +155,11 @@ void ReportWindow::readLineText(ShortString& line) {
         }
         return;
     }
-    // Mostly the line lies in the block read and is taken whole from there.
+    // Mostly the line lies in the block read and is taken whole from there;
+    // a report with TABs is read the narrow way.
     const std::uint8_t* bytes = nullptr;
     int length = 0;
-    if (in.lineInBlock(bytes, length, longestLine + 1) && length <= longestLine) {
+    if (!scan_.tabs && in.lineInBlock(bytes, length, longestLine + 1) && length <= longestLine) {
         line.resize(static_cast<std::size_t>(length) + Utf8ToCp437::runSlack);
         std::size_t produced = 0;
         if (Utf8ToCp437::decodeWhole(bytes, static_cast<std::size_t>(length),
@@ -167,6 +168,7 @@ void ReportWindow::readLineText(ShortString& line) {
             line.resize(produced);
             return;
         }
+        line.clear();
     }
     raw_.clear();
     in.readUntilLineEnd(raw_, longestLine + 1);
