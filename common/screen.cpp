@@ -46,6 +46,16 @@ int normaliseArms(int code) {
 
 TextScreen& screenOf(Runtime& rt) { return rt.platform.screen; }
 
+bool onScreen(int col, int row) { return col >= 1 && col <= screenCols && row >= 1 && row <= screenRows; }
+
+// The cells of a rectangle that lies on the screen, all alike.
+void fillCells(Runtime& rt, Cell c, int x1, int y1, int x2, int y2) {
+    for (int row = y1; row <= y2; ++row) {
+        Cell* const line = screenOf(rt).rowCells(row);
+        std::fill(line + x1 - 1, line + x2, c);
+    }
+}
+
 // Makes a point absolute; false when a relative point lies outside the output area.
 bool absolutePoint(Runtime& rt, int& col, int& row, bool relative) {
     if (!relative) return true;
@@ -91,8 +101,16 @@ int attributeFor(Runtime& rt, int colour) { return colour < 0 ? -1 : colourOf(rt
 int boxArmsAt(Runtime& rt, int col, int row) { return boxArmsOf(screenOf(rt).cell(col, row).ch); }
 
 void writeEncodedText(Runtime& rt, int col, int row, const ShortString& encoded, bool relative, bool withColours) {
-    if (!absolutePoint(rt, col, row, relative)) return;
+    if (!absolutePoint(rt, col, row, relative) || row < 1 || row > screenRows) return;
     int attr = withColours ? rt.display.currentColour : -1;
+    Cell* const line = screenOf(rt).rowCells(row);
+    const auto put = [&](std::uint8_t ch) {
+        if (col >= 1 && col <= screenCols) {
+            line[col - 1].ch = ch;
+            if (attr >= 0) line[col - 1].attr = static_cast<std::uint8_t>(attr);
+        }
+        ++col;
+    };
     const std::size_t n = encoded.size();
     for (std::size_t i = 0; i < n;) {
         auto b = static_cast<std::uint8_t>(encoded[i]);
@@ -104,10 +122,10 @@ void writeEncodedText(Runtime& rt, int col, int row, const ShortString& encoded,
             if (i + 2 >= n) break;
             int count = static_cast<std::uint8_t>(encoded[i + 1]);
             auto ch = static_cast<std::uint8_t>(encoded[i + 2]);
-            for (int k = 0; k < count; ++k) putChar(rt, col++, row, ch, attr);
+            for (int k = 0; k < count; ++k) put(ch);
             i += 3;
         } else {
-            putChar(rt, col++, row, b, attr);
+            put(b);
             ++i;
         }
     }
@@ -374,9 +392,15 @@ ScreenTemplate titleFrame(int frameColour, const ShortString& topBorder, const S
 
 void fillArea(Runtime& rt, std::uint8_t ch, int colour, int x1, int y1, int x2, int y2, bool relative) {
     if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
-    int attr = attributeFor(rt, colour);
-    for (int row = y1; row <= y2; ++row)
-        for (int col = x1; col <= x2; ++col) putChar(rt, col, row, ch, attr);
+    const int attr = attributeFor(rt, colour);
+    if (attr >= 0) {
+        fillCells(rt, Cell{ch, static_cast<std::uint8_t>(attr)}, x1, y1, x2, y2);
+        return;
+    }
+    for (int row = y1; row <= y2; ++row) {
+        Cell* const line = screenOf(rt).rowCells(row);
+        for (int col = x1; col <= x2; ++col) line[col - 1].ch = ch;
+    }
 }
 
 void setAreaColour(Runtime& rt, int index, int x1, int y1, int x2, int y2, bool relative) {
@@ -385,13 +409,10 @@ void setAreaColour(Runtime& rt, int index, int x1, int y1, int x2, int y2, bool 
 
 void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, bool relative) {
     if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
-    TextScreen& s = screenOf(rt);
-    for (int row = y1; row <= y2; ++row)
-        for (int col = x1; col <= x2; ++col) {
-            Cell c = s.cell(col, row);
-            c.attr = attr;
-            s.setCell(col, row, c);
-        }
+    for (int row = y1; row <= y2; ++row) {
+        Cell* const line = screenOf(rt).rowCells(row);
+        for (int col = x1; col <= x2; ++col) line[col - 1].attr = attr;
+    }
 }
 
 void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, bool relative) {
@@ -417,16 +438,29 @@ void saveArea(Runtime& rt, int x1, int y1, int x2, int y2, std::vector<Cell>& bu
     const std::size_t cells = static_cast<std::size_t>(x2 - x1 + 1) * (y2 - y1 + 1);
     if (buffer.size() < cells) buffer.resize(cells);
     std::size_t i = 0;
-    for (int row = y1; row <= y2; ++row)
+    for (int row = y1; row <= y2; ++row) {
+        if (onScreen(x1, row) && onScreen(x2, row)) {
+            const Cell* const line = screenOf(rt).rowCells(row);
+            i = static_cast<std::size_t>(std::copy(line + x1 - 1, line + x2, buffer.begin() + i) - buffer.begin());
+            continue;
+        }
         for (int col = x1; col <= x2; ++col) buffer[i++] = screenOf(rt).cell(col, row);
+    }
 }
 
 void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<Cell>& buffer) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     std::size_t i = 0;
-    for (int row = y1; row <= y2; ++row)
+    const std::size_t width = static_cast<std::size_t>(x2 - x1 + 1);
+    for (int row = y1; row <= y2; ++row) {
+        if (onScreen(x1, row) && onScreen(x2, row) && buffer.size() - i >= width) {
+            std::copy(buffer.begin() + i, buffer.begin() + i + width, screenOf(rt).rowCells(row) + x1 - 1);
+            i += width;
+            continue;
+        }
         for (int col = x1; col <= x2 && i < buffer.size(); ++col) screenOf(rt).setCell(col, row, buffer[i++]);
+    }
 }
 
 void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, bool relative) {
@@ -555,8 +589,8 @@ int areaWidth(Runtime& rt) { return rt.display.right - rt.display.left + 1; }
 int areaHeight(Runtime& rt) { return rt.display.bottom - rt.display.top + 1; }
 
 void clearOutputArea(Runtime& rt) {
-    fillArea(rt, ' ', -1, 1, 1, areaWidth(rt), areaHeight(rt), true);
-    setAreaAttribute(rt, rt.display.currentColour, 1, 1, areaWidth(rt), areaHeight(rt), true);
+    int x1 = 1, y1 = 1, x2 = areaWidth(rt), y2 = areaHeight(rt);
+    if (absoluteRect(rt, x1, y1, x2, y2, true)) fillCells(rt, Cell{' ', rt.display.currentColour}, x1, y1, x2, y2);
     placeCursor(rt, 1, 1, true);
 }
 

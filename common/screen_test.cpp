@@ -171,6 +171,30 @@ TEST_F(ScreenTest, WriteAtWithoutColourKeepsTheAttributes) {
     EXPECT_EQ(textAt(3, 1, 3), "abc");
 }
 
+// An area reaching beyond the screen keeps blanks for the cells that are
+// not there and gives back those that are.
+TEST_F(ScreenTest, AnAreaBeyondTheScreenIsSavedAndRestoredWhereItLies) {
+    initScreen(rt);
+    writeAt(rt, 75, 24, "uvwxyz", 0, false);
+    writeAt(rt, 75, 25, "UVWXYZ", 0, false);
+    std::vector<Cell> saved;
+    saveArea(rt, 85, 26, 75, 24, saved);  // corners in either order
+    ASSERT_EQ(saved.size(), 33u);
+    EXPECT_EQ(saved[0].ch, 'u');
+    EXPECT_EQ(saved[5].ch, 'z');
+    EXPECT_EQ(saved[6].ch, ' ');
+    EXPECT_EQ(saved[11].ch, 'U');
+    EXPECT_EQ(saved[22], Cell{});
+    fillArea(rt, '.', 0, 70, 20, 80, 25, false);
+    restoreArea(rt, 75, 24, 85, 26, saved);
+    EXPECT_EQ(textAt(24, 74, 7), ".uvwxyz");
+    EXPECT_EQ(textAt(25, 74, 7), ".UVWXYZ");
+    saved.resize(3);  // a short buffer gives back what it holds
+    fillArea(rt, '.', 0, 70, 20, 80, 25, false);
+    restoreArea(rt, 75, 24, 85, 26, saved);
+    EXPECT_EQ(textAt(24, 74, 7), ".uvw...");
+}
+
 TEST_F(ScreenTest, WriteCentredCountsInTheOutputArea) {
     initScreen(rt);
     writeCentred(rt, 3, "ABCD", 0, false);
