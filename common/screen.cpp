@@ -46,8 +46,6 @@ int normaliseArms(int code) {
 
 TextScreen& screenOf(Runtime& rt) { return rt.platform.screen; }
 
-bool onScreen(int col, int row) { return col >= 1 && col <= screenCols && row >= 1 && row <= screenRows; }
-
 // The cells of a rectangle that lies on the screen, all alike.
 void fillCells(Runtime& rt, Cell c, int x1, int y1, int x2, int y2) {
     for (int row = y1; row <= y2; ++row) {
@@ -439,7 +437,7 @@ void saveArea(Runtime& rt, int x1, int y1, int x2, int y2, std::vector<Cell>& bu
     if (buffer.size() < cells) buffer.resize(cells);
     std::size_t i = 0;
     for (int row = y1; row <= y2; ++row) {
-        if (onScreen(x1, row) && onScreen(x2, row)) {
+        if (TextScreen::inside(x1, row) && TextScreen::inside(x2, row)) {
             const Cell* const line = screenOf(rt).rowCells(row);
             i = static_cast<std::size_t>(std::copy(line + x1 - 1, line + x2, buffer.begin() + i) - buffer.begin());
             continue;
@@ -454,7 +452,7 @@ void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<
     std::size_t i = 0;
     const std::size_t width = static_cast<std::size_t>(x2 - x1 + 1);
     for (int row = y1; row <= y2; ++row) {
-        if (onScreen(x1, row) && onScreen(x2, row) && buffer.size() - i >= width) {
+        if (TextScreen::inside(x1, row) && TextScreen::inside(x2, row) && buffer.size() - i >= width) {
             std::copy(buffer.begin() + i, buffer.begin() + i + width, screenOf(rt).rowCells(row) + x1 - 1);
             i += width;
             continue;

@@ -26,6 +26,7 @@ public:
         if (inside(col, row)) cells_[row - 1][col - 1] = c;
     }
     Cell* rowCells(int row) { return cells_[row - 1].data(); }  // 80 cells
+    static bool inside(int col, int row) { return col >= 1 && col <= columns && row >= 1 && row <= rows; }
 
     void setCursor(int col, int row);  // ignored outside the screen
     int cursorCol() const { return cursorCol_; }
@@ -49,7 +50,6 @@ public:
     std::string rowAttributes(int row) const;     // 80 attributes, two upper-case hex digits each
 
 protected:
-    static bool inside(int col, int row) { return col >= 1 && col <= columns && row >= 1 && row <= rows; }
     std::array<std::array<Cell, columns>, rows> cells_{};
     int cursorCol_ = 1;
     int cursorRow_ = 1;
