@@ -51,11 +51,6 @@ constexpr std::pair<char32_t, std::uint8_t> lookAlikes[] = {
     {0x25CB, 'o'},  {0x25E6, 'o'},  {0x2713, 'v'},  {0x2714, 'v'},  {0x2717, 'x'},  {0x2718, 'x'},
 };
 
-bool zeroWidthMark(char32_t cp) {
-    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
-}
-bool combiningAccent(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
-
 // What a character of the table does when a report is decoded: its byte,
 // whether code page 437 has it, whether it takes a column, and whether it
 // counts among the characters replaced (a look-alike, or a combining
@@ -114,7 +109,8 @@ struct Cp437Tables {
                static_cast<std::uint64_t>((cell & replacedBit) != 0) << replacedCountShift;
     }
     static std::uint16_t cell(char32_t cp, Cp437Choice c) {
-        if (zeroWidthMark(cp)) return static_cast<std::uint16_t>(c.byte | (combiningAccent(cp) ? replacedBit : 0));
+        if (Utf8ToCp437::zeroWidth(cp))
+            return static_cast<std::uint16_t>(c.byte | (Utf8ToCp437::combining(cp) ? replacedBit : 0));
         return static_cast<std::uint16_t>(c.byte | columnBit | (c.exact ? exactBit : replacedBit));
     }
     void set(char32_t cp, Cp437Choice c) { low[cp] = cell(cp, c); }
@@ -202,6 +198,20 @@ inline std::uint32_t bits(__m128i low, __m128i high) {
 }
 #endif
 
+// The cells of whole, well-formed characters of two bytes (b from 0xC0 on)
+// and of three.
+inline std::uint16_t twoByteCell(const Cp437Tables& t, std::uint8_t b, std::uint8_t c) {
+    return t.low[(b << 6) + c - ((0xC0u << 6) + 0x80u)];  // (b - 0xC0) << 6 | (c - 0x80)
+}
+inline std::uint16_t threeByteCell(const Cp437Tables& t, std::uint8_t b, std::uint8_t c1, std::uint8_t c2) {
+    return t.cellOf((b & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu));
+}
+
+// The cell of the character of two or three bytes at p.
+inline std::uint16_t cellAt(const Cp437Tables& t, const std::uint8_t* p) {
+    return p[0] < 0xE0 ? twoByteCell(t, p[0], p[1]) : threeByteCell(t, p[0], p[1], p[2]);
+}
+
 // The character of two or three bytes at p[i] when it is whole and well
 // formed inside p[0, n): its cell, and i moved past it.
 inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::size_t& i, std::size_t n,
@@ -212,7 +222,7 @@ inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::siz
         if (i + 1 >= n) return false;
         const std::uint8_t c = p[i + 1];
         if (static_cast<std::int8_t>(c) >= -64) return false;
-        cell = t.low[(b << 6) + c - ((0xC0u << 6) + 0x80u)];  // (b - 0xC0) << 6 | (c - 0x80)
+        cell = twoByteCell(t, b, c);
         i += 2;
         return true;
     }
@@ -220,7 +230,7 @@ inline bool wholeCharacter(const Cp437Tables& t, const std::uint8_t* p, std::siz
     const std::uint8_t c1 = p[i + 1], c2 = p[i + 2];
     if (static_cast<std::int8_t>(c1) >= -64 || static_cast<std::int8_t>(c2) >= -64) return false;
     if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 > 0x9F)) return false;  // overlong, surrogate
-    cell = t.cellOf(((b & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu));
+    cell = threeByteCell(t, b, c1, c2);
     i += 3;
     return true;
 }
@@ -234,14 +244,6 @@ constexpr std::array<std::uint8_t, 64> carefulFirsts = [] {
     for (int b = 0x30; b < 0x40; ++b) a[b] = 1;
     return a;
 }();
-
-// The cell of the character of two or three bytes at p, whole and well
-// formed.
-inline std::uint16_t cellAt(const Cp437Tables& t, const std::uint8_t* p) {
-    const std::uint8_t b = p[0];
-    if (b < 0xE0) return t.low[(b & 0x1Fu) << 6 | (p[1] & 0x3Fu)];
-    return t.cellOf((b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu));
-}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Wide steps: 64 bytes at once, where the processor has AVX-512 with byte
@@ -482,7 +484,9 @@ std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::ui
     return i;
 }
 
-bool Utf8ToCp437::zeroWidth(char32_t cp) { return zeroWidthMark(cp); }
+bool Utf8ToCp437::zeroWidth(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
+}
 
 namespace {
 constexpr std::size_t chunk = 128;
@@ -754,8 +758,7 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
                     bytes &= 0xFFFFFFu;
                     if (bytes != lastThree) {
                         lastThree = bytes;
-                        lastThreeCounts = Cp437Tables::counts(
-                            t->cellOf(((b & 0x0Fu) << 12) | ((p[k + 1] & 0x3Fu) << 6) | (p[k + 2] & 0x3Fu)), 3);
+                        lastThreeCounts = Cp437Tables::counts(threeByteCell(*t, b, p[k + 1], p[k + 2]), 3);
                     }
                     sums += lastThreeCounts;
                 } else {

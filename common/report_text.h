@@ -82,6 +82,11 @@ public:
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }
 
+    // Marks that take no column (see feed); the combining accents among
+    // them count as replaced.
+    static bool zeroWidth(char32_t cp);
+    static bool combining(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
+
     std::int64_t invalid = 0;     // bytes or sequences that were no character
     std::int64_t replaced = 0;    // characters that code page 437 lacks
     std::int64_t nonAscii = 0;    // characters of two bytes or more
@@ -126,9 +131,6 @@ private:
         if (!c.exact) ++replaced;
         put(c.byte);
     }
-    static bool zeroWidth(char32_t cp);
-    static bool combining(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
-
     int need_ = 0;
     char32_t codePoint_ = 0;
     std::uint8_t low_ = 0x80;
