@@ -417,6 +417,14 @@ bool wideSteps() {
 #endif
 }  // namespace
 
+bool Utf8ToCp437::decodesWhole() {
+#if defined(VM_WIDE_STEPS)
+    return wideSteps();
+#else
+    return false;
+#endif
+}
+
 bool Utf8ToCp437::decodeWhole(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
 #if defined(VM_WIDE_STEPS)
     return wideSteps() && decodeWide(tables(), p, n, out, produced);
@@ -430,8 +438,6 @@ bool Utf8ToCp437::decodeWhole(const std::uint8_t* p, std::size_t n, std::uint8_t
 }
 
 std::size_t Utf8ToCp437::decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced) {
-    // Mostly a whole line is given, and taken at once.
-    if (decodeWhole(p, n, out, produced)) return n;
     // Only text read as UTF-8 comes here: the pass at opening has built the tables.
     const Cp437Tables* const t = &tables();
     std::size_t i = 0, o = 0;

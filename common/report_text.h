@@ -67,17 +67,20 @@ public:
     // in p[0, n), writing the characters to out (zero-width marks give
     // none, as in feed). Stops before anything else (a control byte, a TAB,
     // a line end, a character of four bytes, a broken or cut sequence),
-    // which is left to feed; but p[0, n) without TAB and with nothing
-    // broken, cut or of four bytes may be taken whole, a control byte
-    // giving itself as feed gives it. Many bytes are taken at once: p[n,
-    // n + 63) is read too, and out must hold n + 63 bytes. Returns the
-    // bytes decoded; produced tells the characters written. Counts nothing:
-    // a report is counted by the pass at opening.
-    static constexpr std::size_t runSlack = 63;
+    // which is left to feed. Sixteen bytes are taken at once: p[n, n + 15)
+    // is read too, and out must hold n + 15 bytes. Returns the bytes
+    // decoded; produced tells the characters written. Counts nothing: a
+    // report is counted by the pass at opening.
+    static constexpr std::size_t runSlack = 15;
     std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced);
-    // All of p[0, n) at once, reading nothing beyond, when decodeRun could
-    // take it whole and the processor has the steps that do it at once
-    // (see allowWideReportSteps). out must hold n + 63 bytes.
+    // Whether the processor has the steps that decode 64 bytes at once
+    // (see allowWideReportSteps): only then can decodeWhole take a text.
+    static bool decodesWhole();
+    // All of p[0, n) at once, reading nothing beyond, when it holds no TAB
+    // and nothing broken, cut or of four bytes; a control byte gives itself,
+    // as feed gives it. out must hold n + wholeSlack bytes. False
+    // otherwise, out holding nothing of use.
+    static constexpr std::size_t wholeSlack = 63;
     static bool decodeWhole(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t& produced);
     bool pending() const { return need_ > 0; }
     void reset() { need_ = 0; }

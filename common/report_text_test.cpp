@@ -61,6 +61,17 @@ std::string decodeInRuns(const std::string& bytes, std::size_t most) {
     return text;
 }
 
+// The characters of the bytes taken whole, or "(refused)".
+std::string decodedWhole(const std::string& bytes) {
+    std::string out(bytes.size() + Utf8ToCp437::wholeSlack, '\0');
+    std::size_t produced = 0;
+    if (!Utf8ToCp437::decodeWhole(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                  reinterpret_cast<std::uint8_t*>(out.data()), produced))
+        return "(refused)";
+    out.resize(produced);
+    return out;
+}
+
 std::string repeatedUtf8(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += "\xC3\xA9";
@@ -119,10 +130,14 @@ TEST_P(BothWays, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
         EXPECT_EQ(d.replaced, c.replaced) << c.what;
         // Whole runs give the same, between plain text of any length and cut anywhere.
         for (const std::string& around : {std::string(), std::string("abcdefghijk"), std::string(21, 'x')}) {
+            const std::string text = around + c.bytes + around + c.bytes;
             for (std::size_t most : {1, 2, 3, 9, 17, 64}) {
-                EXPECT_EQ(decodeInRuns(around + c.bytes + around + c.bytes, most), around + c.cp437 + around + c.cp437)
+                EXPECT_EQ(decodeInRuns(text, most), around + c.cp437 + around + c.cp437)
                     << c.what << ", at most " << most;
             }
+            // Taken whole, where it can be, too.
+            const std::string whole = decodedWhole(text);
+            if (whole != "(refused)") EXPECT_EQ(whole, around + c.cp437 + around + c.cp437) << c.what;
         }
     }
 }
@@ -251,6 +266,7 @@ TEST_P(BothWays, MixedReportsTellTheSameInPiecesOfAnySize) {
     const std::vector<std::string> faults = {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
                                              "\xF4\x90\x80\x80", "\xE2\x94", "\xFF", std::string(1, '\0')};
     std::mt19937 random(7);
+    int takenWhole = 0;
     for (int report = 0; report < 90; ++report) {
         std::vector<std::string> pieces;
         std::size_t length = 0;
@@ -276,10 +292,18 @@ TEST_P(BothWays, MixedReportsTellTheSameInPiecesOfAnySize) {
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
             const std::string line = bytes.substr(at, end - at);
-            EXPECT_EQ(decodeInRuns(line, line.size()), decode(line).text) << report << " at " << at;
+            const std::string fed = decode(line).text;
+            EXPECT_EQ(decodeInRuns(line, line.size()), fed) << report << " at " << at;
+            const std::string whole = decodedWhole(line);
+            if (whole != "(refused)") {
+                EXPECT_EQ(whole, fed) << report << " at " << at;
+                ++takenWhole;
+            }
             at = end + 1;
         }
     }
+    // Where the processor has the wide steps, most lines are taken whole.
+    EXPECT_EQ(takenWhole > 1000, Utf8ToCp437::decodesWhole());
 }
 
 }  // namespace

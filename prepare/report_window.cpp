@@ -63,6 +63,7 @@ bool ReportWindow::openReport(const ShortString& name) {
     BufferedFile& in = rt_.bufferedInput;
     scan_ = ReportScan();
     plain_ = false;
+    wholeLines_ = false;
     if (!in.openInput(name, false)) return false;
     const std::uint8_t* whole = nullptr;
     std::size_t size = 0;
@@ -81,6 +82,7 @@ bool ReportWindow::openReport(const ShortString& name) {
         }
     }
     plain_ = !scan_.utf8 && !scan_.tabs && scan_.cutLines == 0;
+    wholeLines_ = scan_.utf8 && !scan_.tabs && Utf8ToCp437::decodesWhole();
     return true;
 }
 
@@ -155,12 +157,12 @@ void ReportWindow::readLineText(ShortString& line) {
         }
         return;
     }
-    // Mostly the line lies in the block read and is taken whole from there;
-    // a report with TABs is read the narrow way.
+    // Where the processor can, a line that lies in the block read is taken
+    // whole from there; a report with TABs is read the narrow way.
     const std::uint8_t* bytes = nullptr;
     int length = 0;
-    if (!scan_.tabs && in.lineInBlock(bytes, length, longestLine + 1) && length <= longestLine) {
-        line.resize(static_cast<std::size_t>(length) + Utf8ToCp437::runSlack);
+    if (wholeLines_ && in.lineInBlock(bytes, length, longestLine + 1) && length <= longestLine) {
+        line.resize(static_cast<std::size_t>(length) + Utf8ToCp437::wholeSlack);
         std::size_t produced = 0;
         if (Utf8ToCp437::decodeWhole(bytes, static_cast<std::size_t>(length),
                                      reinterpret_cast<std::uint8_t*>(line.data()), produced)) {
