@@ -305,6 +305,15 @@ VM_WIDE inline __m512i boxPlaces(const std::uint8_t* p, std::size_t left, __m512
     return placesInRange(next, afterNext);
 }
 
+// Whether each continuation byte of the block is one that a first byte
+// calls for, counting those the block before called for; carried takes
+// those called for beyond it.
+VM_WIDE inline bool continuationsCalledFor(const WideBlock& w, std::uint64_t& carried) {
+    const std::uint64_t called = w.firsts << 1 | w.threes << 2 | carried;
+    carried = w.firsts >> 63 | w.threes >> 62;
+    return w.continuations == called;
+}
+
 VM_WIDE inline __mmask64 nonZero(__m512i v) { return _mm512_test_epi8_mask(v, v); }
 
 VM_WIDE inline __m512i wideLookUp(const std::uint8_t (&table)[128], __m512i indices) {
@@ -323,9 +332,7 @@ VM_WIDE bool decodeWide(const Cp437Tables& t, const std::uint8_t* p, std::size_t
         const __mmask64 inside = firstBytes(n - i);
         const WideBlock w = wideBlock(p + i, n - i);
         // Bytes outside are 0: a character cut by the end calls for one.
-        const std::uint64_t called = w.firsts << 1 | w.threes << 2 | carried;
-        carried = w.firsts >> 63 | w.threes >> 62;
-        if (w.continuations != called || w.tabs != 0) return false;
+        if (!continuationsCalledFor(w, carried) || w.tabs != 0) return false;
         __m512i cells = _mm512_mask_blend_epi8(w.ranges[0], w.bytes, wideLookUp(t.wideBytes[0], w.latin));
         cells = _mm512_mask_blend_epi8(w.ranges[1], cells, wideLookUp(t.wideBytes[1], w.latin));
         if (w.ranges[2] != 0)
@@ -367,9 +374,7 @@ VM_WIDE bool countWide(const Cp437Tables& t, const std::uint8_t* p, std::size_t 
     std::uint64_t wide = 0, lacking = 0;
     for (std::size_t i = 0; i < n; i += 64) {
         const WideBlock w = wideBlock(p + i, n - i);
-        const std::uint64_t called = w.firsts << 1 | w.threes << 2 | carried;
-        carried = w.firsts >> 63 | w.threes >> 62;
-        if (w.continuations != called || (w.tabs | w.nuls) != 0) return false;
+        if (!continuationsCalledFor(w, carried) || (w.tabs | w.nuls) != 0) return false;
         if (i + static_cast<std::size_t>(std::countr_zero(w.lfs)) - lineStart >
             static_cast<std::size_t>(longestReportLine))
             return false;
