@@ -21,6 +21,14 @@ struct DirEntry {
     std::uint8_t attributes = 0;
 };
 
+// What tells two names of one file apart from names of two files: the
+// device and the file's number on it, links followed.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // An open file: byte access, 32-bit positions. Every call reports failure
 // through its result, never by throwing.
 class DosFile {
@@ -34,20 +42,18 @@ public:
     virtual std::int64_t position() = 0;
     virtual std::int64_t size() = 0;
     virtual bool close() = 0;  // also done by the destructor when not closed
+    // The file that is open, whatever its name leads to by now; false when
+    // that cannot be told.
+    virtual bool identity(FileIdentity& id) {
+        (void)id;
+        return false;
+    }
 };
 
 // Append creates a missing file and writes at its end. CreateNew creates a
 // file that must not exist yet, and never through a link. Only regular
 // files open; a read-only file opens for Read only.
 enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append, CreateNew };
-
-// What tells two names of one file apart from names of two files: the
-// device and the file's number on it, links followed.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 
 // DOS paths over the host file system: "C:" is the host root, backslash or
 // slash separate directories, every component is looked up without regard

@@ -16,6 +16,7 @@
 #include "platform/dos_file_system.h"
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
+#include "platform/rename_without_replacing.h"
 
 extern char** environ;
 
@@ -72,6 +73,14 @@ public:
         const int rc = ::close(fd_);
         fd_ = -1;
         return rc == 0;
+    }
+
+    bool identity(FileIdentity& id) override {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+        id.device = static_cast<std::uint64_t>(st.st_dev);
+        id.inode = static_cast<std::uint64_t>(st.st_ino);
+        return true;
     }
 
 private:
@@ -521,8 +530,9 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
         // DOS never replaces a file by renaming; only the case of a name may change.
         if (d.st_dev != s.st_dev || d.st_ino != s.st_ino) return false;
         dst = dst.substr(0, dst.rfind('/') + 1) + parseDosPath(to).parts.back();
+        return ::rename(src.c_str(), dst.c_str()) == 0;
     }
-    return ::rename(src.c_str(), dst.c_str()) == 0;
+    return renameWithoutReplacing(src, dst);
 }
 
 bool PosixFileSystem::replace(const std::string& from, const std::string& to) {

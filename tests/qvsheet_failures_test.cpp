@@ -4,11 +4,13 @@
 // Then a whole run with each of its file operations failing in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/runtime.h"
@@ -96,10 +98,16 @@ TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
              tp.files.failFrom(FailingFileSystem::Op::Create, 1);
          },
          "Cannot create file BUDGET.WK1"},
-        {"command copy and output cannot be put in place",
+        {"command copy cannot be put in place",
          [](TestPlatform& tp) {
              tp.writeFile("BUDGET.WK1", budget());
              tp.files.failNth(FailingFileSystem::Op::Change, 1);
+         },
+         "Cannot create file BUDGET.CMD"},
+        {"output cannot replace the worksheet after the command copy was put in place",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.WK1", budget());
+             tp.files.failNth(FailingFileSystem::Op::Change, 2);
          },
          "Error writing file: BUDGET.WK1"},
         {"output cannot replace the old worksheet",
@@ -132,6 +140,20 @@ TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
                                             std::string(1, '\0') + integer(2, 2, 5) + eof());
          },
          "BUDGET.WK1 ends inside a record"},
+        {"read-only worksheet",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.WK1", budget());
+             fs::permissions(tp.dir() / "BUDGET.WK1", fs::perms::owner_read | fs::perms::group_read |
+                                                          fs::perms::others_read);
+         },
+         "Cannot create file BUDGET.WK1"},
+        {"read-only worksheet beside its command copy",
+         [](TestPlatform& tp) {
+             tp.writeFile("BUDGET.CMD", budget());
+             tp.writeFile("BUDGET.WK1", "old");
+             fs::permissions(tp.dir() / "BUDGET.WK1", fs::perms::owner_read);
+         },
+         "Cannot create file BUDGET.WK1"},
     };
     for (const FailedRun& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,9 +161,12 @@ TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
         tp.writeFile("SALES.QVR", sales());
         c.setUp(tp);
         auto before = folderOf(tp);
+        const fs::perms permissionsBefore = fs::status(tp.dir() / "BUDGET.WK1").permissions();
         EXPECT_EQ(run(tp, {"BUDGET"}), exitJobNotDone);
         EXPECT_EQ(tp.console.errorText, "qvsheet: " + c.message + "\n");
         auto after = folderOf(tp);
+        EXPECT_EQ(fs::status(tp.dir() / "BUDGET.WK1").permissions(),
+                  fs::exists(tp.dir() / "BUDGET.WK1") ? permissionsBefore : fs::perms::unknown);
         ASSERT_TRUE(after.contains("QVRBATCH.MSG"));
         const std::string log = after["QVRBATCH.MSG"];
         if (c.logged) {
@@ -209,6 +234,125 @@ TEST(QvsheetFailures, AFailureAtAnyFileOperationLosesNothing) {
             }
         }
     }
+}
+
+// Runs a whole second run of its own just before the nth look-up, open or
+// change of a name that the run it serves makes.
+class AnotherRunBefore : public FailingFileSystem {
+public:
+    AnotherRunBefore(DosFileSystem& inner, int n, std::function<void()> otherRun)
+        : FailingFileSystem(inner), at_(n), otherRun_(std::move(otherRun)) {}
+    int steps() const { return count_; }
+
+    std::unique_ptr<DosFile> open(const std::string& p, OpenMode m) override {
+        step();
+        return FailingFileSystem::open(p, m);
+    }
+    bool isFile(const std::string& p) override {
+        step();
+        return FailingFileSystem::isFile(p);
+    }
+    bool remove(const std::string& p) override {
+        step();
+        return FailingFileSystem::remove(p);
+    }
+    bool rename(const std::string& f, const std::string& t) override {
+        step();
+        return FailingFileSystem::rename(f, t);
+    }
+    bool replace(const std::string& f, const std::string& t) override {
+        step();
+        return FailingFileSystem::replace(f, t);
+    }
+    bool keepBackup(const std::string& p, const std::string& b) override {
+        step();
+        return FailingFileSystem::keepBackup(p, b);
+    }
+
+private:
+    void step() {
+        if (++count_ == at_) otherRun_();
+    }
+    int at_;
+    int count_ = 0;
+    std::function<void()> otherRun_;
+};
+
+// A batch run on BUDGET with a screen, keys and console of its own.
+struct BatchRun {
+    explicit BatchRun(DosFileSystem& files) : platform{screen, keys, clock, files, console} {}
+    int operator()() {
+        Runtime rt(platform, {"BUDGET"});
+        return runQvsheet(rt);
+    }
+    MemoryScreen screen;
+    VirtualClock clock;
+    ScriptKeyboard keys{&clock};
+    CapturedConsole console;
+    Platform platform;
+};
+
+std::vector<int> cellCountsLogged(const std::string& log) {
+    std::vector<int> counts;
+    const std::string line = " Cell(s) transferred.\r\n";
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        const std::size_t start = log.rfind('\n', at) + 1;
+        counts.push_back(std::stoi(log.substr(start, at - start)));
+    }
+    return counts;
+}
+
+// A first run, and another whole run on the same worksheet slipped in at
+// each of its steps in turn: the commands stay in the command copy, and
+// each run either transfers from them or fails with status 2; none ends
+// with 0 having done nothing.
+TEST(QvsheetFailures, AnotherRunAtAnyStepOfAFirstRunLeavesTheCommandsInTheCommandCopy) {
+    std::string filled;
+    int cells = 0;
+    int steps = 0;
+    {
+        TestPlatform tp;
+        tp.writeFile("SALES.QVR", sales());
+        tp.writeFile("BUDGET.WK1", budget());
+        AnotherRunBefore files(tp.files, 0, [] {});
+        ASSERT_EQ(BatchRun(files)(), 0);
+        steps = files.steps();
+        filled = tp.readFile("BUDGET.WK1");
+        const std::vector<int> logged = cellCountsLogged(tp.readFile("QVRBATCH.MSG"));
+        ASSERT_EQ(logged.size(), 1u);
+        cells = logged[0];
+        ASSERT_GT(cells, 0);
+        ASSERT_NE(filled, budget());
+    }
+    for (int n = 1; n <= steps; ++n) {
+        SCOPED_TRACE(n);
+        TestPlatform tp;
+        tp.writeFile("SALES.QVR", sales());
+        tp.writeFile("BUDGET.WK1", budget());
+        BatchRun other(tp.files);
+        int otherCode = -1;
+        AnotherRunBefore files(tp.files, n, [&] { otherCode = other(); });
+        BatchRun first(files);
+        const int code = first();
+        ASSERT_NE(otherCode, -1) << "the other run never came";
+        EXPECT_EQ(tp.readFile("BUDGET.CMD"), budget());
+        int done = 0;
+        for (const auto& [c, console] : {std::pair{code, &first.console}, std::pair{otherCode, &other.console}}) {
+            if (c == 0) {
+                ++done;
+            } else {
+                EXPECT_EQ(c, exitJobNotDone);
+                EXPECT_NE(console->errorText, "");
+            }
+        }
+        const std::string log = tp.readFile("QVRBATCH.MSG");
+        EXPECT_EQ(cellCountsLogged(log), std::vector<int>(done, cells)) << log;
+        auto after = withoutLogAndBackups(folderOf(tp));
+        const std::map<std::string, std::string> expected{
+            {"BUDGET.CMD", budget()}, {"BUDGET.WK1", done > 0 ? filled : budget()}, {"SALES.QVR", sales()}};
+        EXPECT_EQ(differences(after, expected), "") << first.console.errorText << other.console.errorText;
+    }
+    EXPECT_GT(steps, 10);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "common/buffered_file.h"
 #include "common/text_utils.h"
+#include "platform/dos_file_system.h"
 #include "transfer/transfer.h"
 
 // Worksheet record opcodes the program looks into.
@@ -39,6 +41,10 @@ struct WorksheetPass {
     // by this run (empty when the command copy existed already).
     ShortString commandCopyName;
     ShortString commandCopyFile;
+    // Of a run that makes the command copy: the worksheet as it was opened
+    // to be read, and which file that was.
+    std::unique_ptr<DosFile> worksheetRead;
+    FileIdentity worksheetIdentity;
 
     // Header of the record just read, and where the record after it starts.
     std::uint16_t opcode = 0;

@@ -23,8 +23,10 @@ bool checkWorksheetKind(Runtime& rt, const ShortString& name, std::uint8_t& kind
 // run is complete (putWorksheetInPlace). false when no worksheet was chosen.
 bool chooseWorksheet(Transfer& t);
 
-// After the pass: a new command copy and the output take their names
-// together, or neither does. false (with its message) when that failed.
+// After the pass: a new command copy takes its name where no other run made
+// one first, then the output replaces the worksheet, which must still be the
+// file that was read; when the output cannot, the new command copy goes
+// again. false (with its message) when the output was not put in place.
 bool putWorksheetInPlace(Transfer& t);
 
 // Throws away the temporary files not put in place.
