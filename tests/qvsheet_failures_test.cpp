@@ -140,13 +140,6 @@ TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
                                             std::string(1, '\0') + integer(2, 2, 5) + eof());
          },
          "BUDGET.WK1 ends inside a record"},
-        {"read-only worksheet",
-         [](TestPlatform& tp) {
-             tp.writeFile("BUDGET.WK1", budget());
-             fs::permissions(tp.dir() / "BUDGET.WK1", fs::perms::owner_read | fs::perms::group_read |
-                                                          fs::perms::others_read);
-         },
-         "Cannot create file BUDGET.WK1"},
         {"read-only worksheet beside its command copy",
          [](TestPlatform& tp) {
              tp.writeFile("BUDGET.CMD", budget());
@@ -176,6 +169,23 @@ TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
         after.erase("QVRBATCH.MSG");
         EXPECT_EQ(differences(after, before), "");
     }
+}
+
+// A read-only worksheet is no obstacle to its first run, which only takes
+// its name away (its commands move to the command copy), and nothing of
+// the run is left behind.
+TEST(QvsheetFailures, AFirstRunOnAReadOnlyWorksheetLeavesNothingHidden) {
+    TestPlatform tp;
+    tp.writeFile("SALES.QVR", sales());
+    tp.writeFile("BUDGET.WK1", budget());
+    fs::permissions(tp.dir() / "BUDGET.WK1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(run(tp, {"BUDGET"}), 0) << tp.console.errorText;
+    auto after = folderOf(tp);
+    EXPECT_EQ(after["BUDGET.CMD"], budget());
+    after.erase("QVRBATCH.MSG");
+    after.erase("BUDGET.CMD");
+    after.erase("BUDGET.WK1");
+    EXPECT_EQ(differences(after, {{"SALES.QVR", sales()}}), "");
 }
 
 // The run once as it goes, counting the file operations; then once for

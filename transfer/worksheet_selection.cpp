@@ -141,11 +141,6 @@ Choice chooseWorksheetAlone(Transfer& t, const ShortString& name, const ShortStr
         reportFailure(rt, "Error reading file: " + fileBaseName(name));
         return Choice::notChosen;
     }
-    // The output replaces the worksheet; a read-only one stays.
-    if (!canCreate(rt, name)) {
-        reportFailure(rt, "Cannot create file " + fileBaseName(name));
-        return Choice::notChosen;
-    }
     s.outputName = name;
     s.commandCopyName = copyName;
     s.commandCopyFile = copyWorksheet(rt, *worksheet, copyName);
