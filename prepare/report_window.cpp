@@ -353,91 +353,15 @@ void ReportWindow::scrollByWheel(MarkArea& a, std::int32_t lines) {
 // One key, or (key 0) a move of the cursor by dy lines and dx columns; the
 // key that ends the marking when it does.
 std::optional<KeyCode> ReportWindow::act(MarkArea& a, KeyCode key, std::int32_t dy, std::int32_t dx) {
-    const bool selecting = a.mode == MarkMode::selectRecord || a.mode == MarkMode::removeLines;
-    auto isExitKey = [&a](KeyCode k) {
-        if (k > 0 && k < 256) return a.exitKeys.test(static_cast<std::size_t>(k));
-        if (k < 0 && k > -256) return a.extendedExitKeys.test(static_cast<std::size_t>(-k));
-        return false;
-    };
-
     bool refused = false;
     switch (key) {
-    case Key::Tab: dx = 10; break;
-    case Key::ShiftTab: dx = -10; break;
-    case Key::Esc:
-        ::setCursorShape(rt_, 1);
-        a.key = key;
-        return key;
-    case keyWindowBottom: dy = bottom() - cursorLine(); break;
-    case keyWindowTop: dy = top() - cursorLine(); break;
-    case Key::CtrlRight: dx = static_cast<std::int32_t>(reader_.lineAt(cursorLine()).size()) - cursorColumn_; break;
-    case Key::CtrlLeft: dx = 1 - cursorColumn_; break;
-    case keyNextWord:
-    case keyNextWordLetter: dx = nextWordStart(reader_.lineAt(cursorLine()), cursorColumn_) - cursorColumn_; break;
-    case keyPreviousWord:
-    case keyPreviousWordLetter: dx = previousWordStart(reader_.lineAt(cursorLine()), cursorColumn_) - cursorColumn_; break;
-    case Key::Del:
-        if (a.mode == MarkMode::selectRecord || (a.mode == MarkMode::removeLines && !anchorSet_)) {
-            anchorSet_ = true;
-            a.firstLine = cursorLine();
-            a.firstColumn = cursorColumn_;
-        }
-        break;
-    case Key::Ins:
-        if (!anchorSet_ || a.mode == MarkMode::selectRecord) {
-            const bool kept = a.mode != MarkMode::removeLines || !a.lineKept || a.lineKept(cursorLine());
-            if (insideBounds(a) && kept) {
-                if (a.mode != MarkMode::selectRecord) {
-                    anchorSet_ = true;
-                    ::setCursorShape(rt_, 2);
-                    showStatus(rt_, a.secondInstruction);
-                }
-                a.firstLine = cursorLine();
-                a.firstColumn = cursorColumn_;
-                if (a.mode == MarkMode::selectRecord)
-                    paintRectangle(a.restoreAttribute, cursorColumn_, cursorLine(),
-                                   cursorColumn_ + a.recordWidth - 1, cursorLine() + a.recordHeight - 1);
-                painted_ = false;
-                paintedLine_ = cursorLine();
-                paintedColumn_ = cursorColumn_;
-            } else {
-                ShortString message = selecting ? "Invalid cursor position" : "Field outside record";
-                if (cursorLine() > a.boundLastLine && !a.beyondLastLineMessage.empty())
-                    message = a.beyondLastLineMessage;
-                pressAnyKey(rt_, message, ",");
-                refused = true;
-            }
-        } else {
-            showStatus(rt_, a.firstInstruction);
-            unpaintMarked(a);
-            anchorSet_ = false;
-            ::setCursorShape(rt_, 2);
-        }
-        break;
-    case Key::PgDn: dy = height; break;
-    case Key::Down: dy = 1; break;
-    case Key::PgUp: dy = -height; break;
-    case Key::Up: dy = -1; break;
-    case Key::Right: dx = 1; break;
-    case Key::Left: dx = -1; break;
-    case Key::End:
-        dy = bottom() - cursorLine();
-        dx = right() - cursorColumn_;
-        break;
-    case Key::Home:
-        dy = top() - cursorLine();
-        dx = left_ - cursorColumn_;
-        break;
+    case Key::Esc: return leave(a, key);
+    case Key::Del: setCornerForDel(a); break;
+    case Key::Ins: refused = !setOrDropCorner(a); break;
     case Key::F1: showHelp(rt_, a.helpContext + (anchorSet_ ? 1 : 0)); break;
-    default: break;
+    default: moveOfKey(key, dy, dx); break;
     }
-
-    if (anchorSet_) {
-        dy = std::clamp(dy, std::min<std::int32_t>(0, a.firstLine - cursorLine()),
-                        std::max<std::int32_t>(0, a.boundLastLine - cursorLine()));
-        dx = std::clamp(dx, std::min<std::int32_t>(0, a.firstColumn - cursorColumn_),
-                        std::max<std::int32_t>(0, a.boundLastColumn - cursorColumn_));
-    }
+    if (anchorSet_) keepInsideMark(a, dy, dx);
     if (cursorColumn_ + dx > lastColumnNamed) dx = lastColumnNamed - cursorColumn_;
 
     const std::int32_t oldTop = top(), oldLeft = left_;
@@ -445,17 +369,113 @@ std::optional<KeyCode> ReportWindow::act(MarkArea& a, KeyCode key, std::int32_t 
     if (top() != oldTop || left_ != oldLeft) painted_ = false;  // the text was drawn anew
 
     if (anchorSet_ && key != Key::Del) paintMarked(a);
+    return endOfMarking(a, key, refused);
+}
 
-    if (!selecting && key > 0 && isExitKey(key) && !insideBounds(a)) {
+// The cursor move a key asks for; other keys leave dy and dx as they are.
+void ReportWindow::moveOfKey(KeyCode key, std::int32_t& dy, std::int32_t& dx) {
+    const std::int32_t line = cursorLine(), column = cursorColumn_;
+    switch (key) {
+    case Key::Tab: dx = 10; break;
+    case Key::ShiftTab: dx = -10; break;
+    case keyWindowBottom: dy = bottom() - line; break;
+    case keyWindowTop: dy = top() - line; break;
+    case Key::CtrlRight: dx = static_cast<std::int32_t>(reader_.lineAt(line).size()) - column; break;
+    case Key::CtrlLeft: dx = 1 - column; break;
+    case keyNextWord:
+    case keyNextWordLetter: dx = nextWordStart(reader_.lineAt(line), column) - column; break;
+    case keyPreviousWord:
+    case keyPreviousWordLetter: dx = previousWordStart(reader_.lineAt(line), column) - column; break;
+    case Key::PgDn: dy = height; break;
+    case Key::Down: dy = 1; break;
+    case Key::PgUp: dy = -height; break;
+    case Key::Up: dy = -1; break;
+    case Key::Right: dx = 1; break;
+    case Key::Left: dx = -1; break;
+    case Key::End:
+        dy = bottom() - line;
+        dx = right() - column;
+        break;
+    case Key::Home:
+        dy = top() - line;
+        dx = left_ - column;
+        break;
+    default: break;
+    }
+}
+
+// Del: in record selection, and in line removal before a corner is set,
+// the cursor is the corner of what Del cancels.
+void ReportWindow::setCornerForDel(MarkArea& a) {
+    if (a.mode == MarkMode::selectRecord || (a.mode == MarkMode::removeLines && !anchorSet_)) {
+        anchorSet_ = true;
+        a.firstLine = cursorLine();
+        a.firstColumn = cursorColumn_;
+    }
+}
+
+// Ins: the first corner at the cursor (in record selection: the record
+// there), or the corner set dropped again; false when the cursor may not
+// be a corner.
+bool ReportWindow::setOrDropCorner(MarkArea& a) {
+    if (!anchorSet_ || a.mode == MarkMode::selectRecord) return setCorner(a);
+    showStatus(rt_, a.firstInstruction);
+    unpaintMarked(a);
+    anchorSet_ = false;
+    ::setCursorShape(rt_, 2);
+    return true;
+}
+
+bool ReportWindow::setCorner(MarkArea& a) {
+    const std::int32_t line = cursorLine(), column = cursorColumn_;
+    const bool kept = a.mode != MarkMode::removeLines || !a.lineKept || a.lineKept(line);
+    if (!insideBounds(a) || !kept) {
+        ShortString message = selectionMode(a) ? "Invalid cursor position" : "Field outside record";
+        if (line > a.boundLastLine && !a.beyondLastLineMessage.empty()) message = a.beyondLastLineMessage;
+        pressAnyKey(rt_, message, ",");
+        return false;
+    }
+    if (a.mode != MarkMode::selectRecord) {
+        anchorSet_ = true;
+        ::setCursorShape(rt_, 2);
+        showStatus(rt_, a.secondInstruction);
+    }
+    a.firstLine = line;
+    a.firstColumn = column;
+    if (a.mode == MarkMode::selectRecord)
+        paintRectangle(a.restoreAttribute, column, line, column + a.recordWidth - 1, line + a.recordHeight - 1);
+    painted_ = false;
+    paintedLine_ = line;
+    paintedColumn_ = column;
+    return true;
+}
+
+// With a corner set the cursor stays below and right of it, inside the bounds.
+void ReportWindow::keepInsideMark(const MarkArea& a, std::int32_t& dy, std::int32_t& dx) const {
+    const std::int32_t line = cursorLine(), column = cursorColumn_;
+    dy = std::clamp(dy, std::min<std::int32_t>(0, a.firstLine - line),
+                    std::max<std::int32_t>(0, a.boundLastLine - line));
+    dx = std::clamp(dx, std::min<std::int32_t>(0, a.firstColumn - column),
+                    std::max<std::int32_t>(0, a.boundLastColumn - column));
+}
+
+// After a key: the key when it ends the marking.
+std::optional<KeyCode> ReportWindow::endOfMarking(MarkArea& a, KeyCode key, bool refused) {
+    bool exitKey = false;
+    if (key > 0 && key < 256) exitKey = a.exitKeys.test(static_cast<std::size_t>(key));
+    if (key < 0 && key > -256) exitKey = a.extendedExitKeys.test(static_cast<std::size_t>(-key));
+    if (!selectionMode(a) && key > 0 && exitKey && !insideBounds(a)) {
         pressAnyKey(rt_, "Error : end of field outside record", ",");
         return std::nullopt;
     }
-    if (!refused && isExitKey(key) && (anchorSet_ || a.mode == MarkMode::selectRecord)) {
-        a.lastLine = cursorLine();
-        a.lastColumn = cursorColumn_;
-        ::setCursorShape(rt_, 1);
-        a.key = key;
-        return key;
-    }
-    return std::nullopt;
+    if (refused || !exitKey || !(anchorSet_ || a.mode == MarkMode::selectRecord)) return std::nullopt;
+    a.lastLine = cursorLine();
+    a.lastColumn = cursorColumn_;
+    return leave(a, key);
+}
+
+std::optional<KeyCode> ReportWindow::leave(MarkArea& a, KeyCode key) {
+    ::setCursorShape(rt_, 1);
+    a.key = key;
+    return key;
 }

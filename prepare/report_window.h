@@ -95,6 +95,13 @@ private:
     void showCursor();
     void moveCursor(std::int32_t dy, std::int32_t dx);
     std::optional<KeyCode> act(MarkArea& area, KeyCode key, std::int32_t dy, std::int32_t dx);
+    void moveOfKey(KeyCode key, std::int32_t& dy, std::int32_t& dx);
+    void setCornerForDel(MarkArea& area);
+    bool setOrDropCorner(MarkArea& area);
+    bool setCorner(MarkArea& area);
+    void keepInsideMark(const MarkArea& area, std::int32_t& dy, std::int32_t& dx) const;
+    std::optional<KeyCode> endOfMarking(MarkArea& area, KeyCode key, bool refused);
+    std::optional<KeyCode> leave(MarkArea& area, KeyCode key);
     std::optional<KeyCode> actOnMouse(MarkArea& area, const MouseEvent& m);
     std::optional<KeyCode> moveTo(MarkArea& area, std::int32_t line, std::int32_t column);
     void scrollByWheel(MarkArea& area, std::int32_t lines);
