@@ -94,6 +94,7 @@ private:
             reader_.reset();
     }
     void settleSelection();
+    bool cutRecords();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
     void showCount();
@@ -250,16 +251,10 @@ void Extraction::finishFiles() {
     if (!putInPlaceTogether(rt_, {records.release(), information.release()})) refuse("Disk write error");
 }
 
-bool Extraction::run() {
-    checkLayout();
-    for (auto& f : layout_.fields) {
-        f.kind = 'N';
-        f.decimals = 0;
-        f.integerWidth = 0;
-    }
-    resetReport();
-    settleSelection();
-
+// The record file from its reserved header on, record by record, until the
+// report ends; true when the user asked to stop (or a record file could
+// hold no more and there is someone to ask what to keep).
+bool Extraction::cutRecords() {
     beginRecordFile(rt_.bufferedOutput, static_cast<int>(layout_.fields.size()));
 
     const std::int32_t height = layout_.header.height();
@@ -271,7 +266,6 @@ bool Extraction::run() {
     showStatus(rt_, processingStatus);
     writeAt(rt_, counterLabelColumn, counterRow, counterLabel, counterColour, false);
 
-    bool stop = false;
     for (;;) {
         std::int32_t recordColumn = layout_.header.firstColumn;
         if (selects_) {
@@ -288,20 +282,31 @@ bool Extraction::run() {
             recordLine = keptLineOfRecord(static_cast<std::size_t>(height));
             endReached = reader_.endedBefore(recordLine);
         }
-        stop = askToStop();
-        if (endReached || stop) break;
+        const bool stop = askToStop();
+        if (endReached || stop) return stop;
         if (recordCount_ >= mostRecords) {
             pressAnyKey(rt_, "A record file holds at most 32767 records", ",");
             // Nobody to ask in a batch run: the records cut are kept, and the
             // run says the report held more.
             if (rt_.batchMode) {
                 noteFailure(rt_, "The report holds more than 32767 records; the first 32767 were kept");
-                break;
+                return false;
             }
-            stop = true;
-            break;
+            return true;
         }
     }
+}
+
+bool Extraction::run() {
+    checkLayout();
+    for (auto& f : layout_.fields) {
+        f.kind = 'N';
+        f.decimals = 0;
+        f.integerWidth = 0;
+    }
+    resetReport();
+    settleSelection();
+    const bool stop = cutRecords();
 
     if ((layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) &&
         kind_ != PreparationKind::processExisting && !saveSelection(rt_, files_.selection, selection_))
