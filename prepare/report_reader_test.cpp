@@ -247,7 +247,7 @@ TEST_F(ReportReaderTest, LineEndsAtABlockBoundary) {
 }
 
 // Where a run of records ends: past the last line of a short report, or
-// once the window read beyond the end of a longer one.
+// once bringing the line in read beyond the end of a longer one.
 TEST_F(ReportReaderTest, ReportEndsBeforeTheLineAfterItsLast) {
     const struct {
         int lines;
