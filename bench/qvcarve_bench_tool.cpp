@@ -12,7 +12,7 @@
 #include "common/startup.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
-#include "prepare/report_window.h"
+#include "prepare/report_reader.h"
 #include "prepare/selection.h"
 
 int main(int argc, char** argv) {
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
             return;
         }
         // Opened as the program opens it: one pass decides how the text is read.
-        ReportWindow window(rt);
-        if (!window.openReport(files.report)) {
+        ReportReader reader(rt);
+        if (!reader.openReport(files.report)) {
             failure = "report not found";
             return;
         }
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             return;
         }
         SelectionList selection;
-        completed = runPreparation(rt, window, layout, selection, PreparationKind::processExisting, files);
+        completed = runPreparation(rt, reader, layout, selection, files);
         rt.bufferedInput.closeInput();
     });
     if (!completed) {

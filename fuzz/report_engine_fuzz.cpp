@@ -1,6 +1,6 @@
 // The report reader and the extraction engine on arbitrary reports, layouts
-// and selection files. The window must show the same lines whichever way it
-// reaches them (UTF-8 decoded when the whole report is UTF-8, TABs expanded,
+// and selection files, with no window. The reader must hold the same lines
+// whichever way it reaches them (UTF-8 decoded when the whole report is UTF-8, TABs expanded,
 // long lines cut, as the pass at opening said), and a run that ends normally
 // must leave a record file whose header matches its data.
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
-#include "prepare/report_window.h"
+#include "prepare/report_reader.h"
 #include "prepare/selection.h"
 
 namespace {
@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 struct Stopped {};
 
-// The window stops a run where the program would end.
-struct WindowRun : FuzzRun {
-    ReportWindow window{rt};
-    WindowRun() { window.endPreparation = [] { throw Stopped{}; }; }
+// The reader of a run; the run stops where the program would end.
+struct ReaderRun : FuzzRun {
+    ReportReader reader{rt};
+    const EndPreparation end = [] { throw Stopped{}; };
 };
 
 std::string withoutTrailingCtrlZ(std::string bytes) {
@@ -120,7 +120,7 @@ private:
     std::size_t at_ = 0;
 };
 
-void checkWindow(const std::string& report, const std::string& visits) {
+void checkReader(const std::string& report, const std::string& visits) {
     const std::string text = withoutTrailingCtrlZ(report);
     bool nonAscii = false;
     const bool utf8 = validUtf8(text, nonAscii) && nonAscii;
@@ -131,20 +131,20 @@ void checkWindow(const std::string& report, const std::string& visits) {
         line = shown(line, utf8, cut);
         cutLines += cut;
     }
-    WindowRun run;
-    require(run.window.openReport("R.TXT"));
-    require(run.window.scan().utf8 == utf8);
-    require(run.window.scan().cutLines == cutLines);
-    require(run.window.scan().binary == (text.find('\0') != std::string::npos));
+    ReaderRun run;
+    require(run.reader.openReport("R.TXT"));
+    require(run.reader.scan().utf8 == utf8);
+    require(run.reader.scan().cutLines == cutLines);
+    require(run.reader.scan().binary == (text.find('\0') != std::string::npos));
     try {
-        run.window.reset();
+        run.reader.reset();
         const std::int32_t shown = std::min<std::int32_t>(15, static_cast<std::int32_t>(lines.size()));
-        require(run.window.initialPastEnd() == 15 - shown);
+        require(run.reader.initialPastEnd() == 15 - shown);
         for (unsigned char v : visits) {
             const std::int32_t line = 1 + v % (static_cast<std::int32_t>(lines.size()) + 20);
             const std::string expected = line <= static_cast<std::int32_t>(lines.size()) ? lines[line - 1] : "";
-            require(run.window.lineAt(line) == expected);
-            require(run.window.top() <= line && line <= run.window.bottom());
+            require(run.reader.lineAt(line) == expected);
+            require(run.reader.top() <= line && line <= run.reader.bottom());
         }
     } catch (const Stopped&) {
         require(false);  // no report ends the program any more
@@ -178,14 +178,14 @@ void checkEngine(FuzzBytes& in, const std::string& selectionBytes) {
     fs::remove("R.QVR");
     fs::remove("R.DEF");
 
-    WindowRun run;
-    require(run.window.openReport("R.TXT"));
+    ReaderRun run;
+    require(run.reader.openReport("R.TXT"));
     require(run.rt.bufferedOutput.openOutput("R.QVR", true));
     SelectionList selection;
     const PreparationFiles files{"R.TXT", "R.DES", "R.DEX", "R.QVR"};
     bool completed = false;
     try {
-        completed = runPreparation(run.rt, run.window, layout, selection, PreparationKind::processExisting, files);
+        completed = runPreparation(run.rt, run.reader, layout, selection, files, run.end);
     } catch (const Stopped&) {
     } catch (const ProgramExit&) {
     }
@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string selectionBytes = in.take(in.byte() % 64);
     const std::string report = in.rest();
     writeFile("R.TXT", report);
-    checkWindow(report, visits);
+    checkReader(report, visits);
     FuzzBytes layoutInput(reinterpret_cast<const std::uint8_t*>(layoutBytes.data()), layoutBytes.size());
     checkEngine(layoutInput, selectionBytes);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/buffered_file.h"
@@ -14,6 +15,7 @@
 #include "common/screen.h"
 #include "prepare/description_file.h"
 #include "prepare/number_recognizer.h"
+#include "prepare/report_reader.h"
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
 
@@ -61,10 +63,11 @@ ShortString informationText(const RecordLayout& layout, const ShortString& targe
 
 class Extraction {
 public:
-    Extraction(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
-               PreparationKind kind, const PreparationFiles& files)
-        : rt_(rt), window_(window), layout_(layout), selection_(selection), kind_(kind), files_(files),
-          removes_(removesLines(layout.mode)), selects_(selectsRecords(layout.mode)) {}
+    // The window, for the selection dialogs, is needed unless the kind is processExisting.
+    Extraction(Runtime& rt, ReportReader& reader, ReportWindow* window, EndPreparation end, RecordLayout& layout,
+               SelectionList& selection, PreparationKind kind, const PreparationFiles& files)
+        : rt_(rt), reader_(reader), window_(window), end_(std::move(end)), layout_(layout), selection_(selection),
+          kind_(kind), files_(files), removes_(removesLines(layout.mode)), selects_(selectsRecords(layout.mode)) {}
 
     bool run();
     std::int32_t recordCount() const { return recordCount_; }
@@ -84,19 +87,29 @@ private:
         return recordLines_[i];
     }
     void checkLayout();
+    void resetReport() {
+        if (window_)
+            window_->reset();
+        else
+            reader_.reset();
+    }
     void settleSelection();
+    bool cutRecords();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
     void showCount();
     bool askToStop();
     void finishFiles();
+    [[noreturn]] void endProgram() { endPreparation(rt_, end_); }
     [[noreturn]] void refuse(const ShortString& message) {
         pressAnyKey(rt_, message, ",");
-        window_.endProgram();
+        endProgram();
     }
 
     Runtime& rt_;
-    ReportWindow& window_;
+    ReportReader& reader_;
+    ReportWindow* window_;
+    const EndPreparation end_;
     RecordLayout& layout_;
     SelectionList& selection_;
     PreparationKind kind_;
@@ -116,7 +129,7 @@ private:
 void Extraction::checkLayout() {
     if (layout_.fields.empty()) {
         noteFailure(rt_, "No field in " + fileBaseName(files_.description));
-        window_.endProgram();
+        endProgram();
     }
     if (layout_.header.height() < 1 || layout_.header.width() < 1)
         refuse("Error : wrong description file format");
@@ -132,13 +145,13 @@ void Extraction::settleSelection() {
     if (layout_.mode == PreparationMode::automatic) return;
     if (kind_ != PreparationKind::createNew &&
         !loadSelection(rt_, files_.selection, layout_.mode == PreparationMode::removeAndSave, selection_))
-        window_.endProgram();
+        endProgram();
     if (kind_ != PreparationKind::processExisting) {
         if (selects_)
-            selectRecords(rt_, window_, layout_, selection_);
+            selectRecords(rt_, *window_, layout_, selection_);
         else
-            removeLines(rt_, window_, layout_, selection_);
-        window_.reset();
+            removeLines(rt_, *window_, layout_, selection_);
+        window_->reset();
     }
     if (selects_ && selection_.empty()) refuse("No record selected in " + fileBaseName(files_.selection));
 }
@@ -153,7 +166,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
         const std::int32_t firstColumn = recordColumn + f.firstColumn;
         const std::int32_t lastColumn = recordColumn + f.lastColumn;
         for (int l = 0; l < f.height(); ++l)
-            cutColumns(window_.lineAt(keptLineOfRecord(firstLine + l)), firstColumn, lastColumn, numeric);
+            cutColumns(reader_.lineAt(keptLineOfRecord(firstLine + l)), firstColumn, lastColumn, numeric);
         if (!numeric) continue;
         // Widths that a field descriptor cannot hold make the field text.
         if (recognizer_.accepts() && recognizer_.intWidth() <= 255 && recognizer_.decimals() <= 255) {
@@ -210,7 +223,7 @@ bool Extraction::askToStop() {
     const KeyCode answer =
         ask(rt_, questionRow, "Stop processing " + fileBaseName(files_.report) + " (Y/N) ? ", yesNo, 5, 'N');
     if (isYes(answer)) return true;
-    window_.showStatus(processingStatus);
+    showStatus(rt_, processingStatus);
     return false;
 }
 
@@ -238,18 +251,11 @@ void Extraction::finishFiles() {
     if (!putInPlaceTogether(rt_, {records.release(), information.release()})) refuse("Disk write error");
 }
 
-bool Extraction::run() {
-    checkLayout();
-    for (auto& f : layout_.fields) {
-        f.kind = 'N';
-        f.decimals = 0;
-        f.integerWidth = 0;
-    }
-    window_.reset();
-    settleSelection();
-
+// The record file from its reserved header on, record by record, until the
+// report ends; true when the user asked to stop (or a record file could
+// hold no more and there is someone to ask what to keep).
+bool Extraction::cutRecords() {
     beginRecordFile(rt_.bufferedOutput, static_cast<int>(layout_.fields.size()));
-    window_.showing = false;
 
     const std::int32_t height = layout_.header.height();
     const auto& chosen = selection_.entries();
@@ -257,10 +263,9 @@ bool Extraction::run() {
     std::int32_t recordLine = 1;
     while (!kept(recordLine)) ++recordLine;
 
-    window_.showStatus(processingStatus);
+    showStatus(rt_, processingStatus);
     writeAt(rt_, counterLabelColumn, counterRow, counterLabel, counterColour, false);
 
-    bool stop = false;
     for (;;) {
         std::int32_t recordColumn = layout_.header.firstColumn;
         if (selects_) {
@@ -275,29 +280,37 @@ bool Extraction::run() {
             if (!endReached) ++chosenIndex;
         } else {
             recordLine = keptLineOfRecord(static_cast<std::size_t>(height));
-            window_.charAt(recordLine, 1);
-            endReached = window_.initialPastEnd() > 0
-                             ? recordLine > ReportWindow::height - window_.initialPastEnd()
-                             : window_.pastEndLines() > 0;
+            endReached = reader_.endedBefore(recordLine);
         }
-        stop = askToStop();
-        if (endReached || stop) break;
+        const bool stop = askToStop();
+        if (endReached || stop) return stop;
         if (recordCount_ >= mostRecords) {
             pressAnyKey(rt_, "A record file holds at most 32767 records", ",");
             // Nobody to ask in a batch run: the records cut are kept, and the
             // run says the report held more.
             if (rt_.batchMode) {
                 noteFailure(rt_, "The report holds more than 32767 records; the first 32767 were kept");
-                break;
+                return false;
             }
-            stop = true;
-            break;
+            return true;
         }
     }
+}
+
+bool Extraction::run() {
+    checkLayout();
+    for (auto& f : layout_.fields) {
+        f.kind = 'N';
+        f.decimals = 0;
+        f.integerWidth = 0;
+    }
+    resetReport();
+    settleSelection();
+    const bool stop = cutRecords();
 
     if ((layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) &&
         kind_ != PreparationKind::processExisting && !saveSelection(rt_, files_.selection, selection_))
-        window_.endProgram();
+        endProgram();
     selection_.release();
 
     if (stop) {
@@ -315,10 +328,23 @@ bool Extraction::run() {
 
 ShortString informationFileName(const ShortString& description) { return replaceExtension(description, "DEF"); }
 
-bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
-                    PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten) {
-    Extraction extraction(rt, window, layout, selection, kind, files);
+namespace {
+bool runWhole(Extraction& extraction, std::int32_t* recordsWritten) {
     const bool kept = extraction.run();
     if (kept && recordsWritten) *recordsWritten = extraction.recordCount();
     return kept;
+}
+}  // namespace
+
+bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
+                    PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten) {
+    Extraction extraction(rt, window.reader(), &window, [&window] { window.endProgram(); }, layout, selection, kind,
+                          files);
+    return runWhole(extraction, recordsWritten);
+}
+
+bool runPreparation(Runtime& rt, ReportReader& reader, RecordLayout& layout, SelectionList& selection,
+                    const PreparationFiles& files, const EndPreparation& end, std::int32_t* recordsWritten) {
+    Extraction extraction(rt, reader, nullptr, end, layout, selection, PreparationKind::processExisting, files);
+    return runWhole(extraction, recordsWritten);
 }

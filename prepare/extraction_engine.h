@@ -2,9 +2,11 @@
 #include <cstdint>
 
 #include "common/text_utils.h"
+#include "prepare/qvcarve.h"
 
 struct Runtime;
 struct RecordLayout;
+class ReportReader;
 class ReportWindow;
 class SelectionList;
 
@@ -31,11 +33,18 @@ constexpr std::int32_t longestRecord = 32767;
 // True when the record file and the information file are complete and in
 // place (the number of records in *recordsWritten, when given); false when
 // the user stopped and chose not to keep the records (the old record file
-// then stays as it was). Ends the program through window.endPreparation on a
+// then stays as it was). Ends the program through window.endProgram on a
 // layout without fields, a layout beyond the record-file limits, an empty
 // selection, and selection- or information-file failures.
 bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
                     PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten = nullptr);
+
+// The same run of kind processExisting, which asks for no selection: the
+// report is read by `reader` alone, and the program ends through
+// endPreparation(rt, end).
+bool runPreparation(Runtime& rt, ReportReader& reader, RecordLayout& layout, SelectionList& selection,
+                    const PreparationFiles& files, const EndPreparation& end = {},
+                    std::int32_t* recordsWritten = nullptr);
 
 // The information file that goes with a description file.
 ShortString informationFileName(const ShortString& description);

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "prepare/description_file.h"
 #include "prepare/test_fields.h"
+#include "prepare/report_reader.h"
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
 #include "tests/support/test_runtime.h"
@@ -43,7 +44,6 @@ class ExtractionTest : public RuntimeTest {
 protected:
     ExtractionTest() {
         initScreen(rt);
-        window.endPreparation = [] { throw Ended{}; };
         files = {"REPORT.TXT", "REPORT.DES", "REPORT.DEX", "REPORT.QVR"};
     }
 
@@ -73,7 +73,8 @@ protected:
         return static_cast<unsigned char>(f[12]) | (static_cast<unsigned char>(f[13]) << 8);
     }
 
-    ReportWindow window{rt};
+    ReportReader reader{rt};
+    ReportWindow window{rt, reader, [] { throw Ended{}; }};
     RecordLayout layout;
     SelectionList selection;
     PreparationFiles files;
@@ -203,7 +204,6 @@ TEST_F(ExtractionTest, NewRemovalIsAskedForAndSaved) {
     ASSERT_TRUE(run(PreparationKind::createNew));
     EXPECT_EQ(tp.readFile("REPORT.DEX"), word(2) + word(3));
     EXPECT_EQ(data(1), "r1r4r5r6");
-    EXPECT_FALSE(window.showing);
 }
 
 TEST_F(ExtractionTest, NewSelectionIsAskedForAndSaved) {
@@ -213,6 +213,18 @@ TEST_F(ExtractionTest, NewSelectionIsAskedForAndSaved) {
     ASSERT_TRUE(run(PreparationKind::createNew));
     EXPECT_EQ(tp.readFile("REPORT.DEX"), word(3) + word(1) + word(2) + word(1));
     EXPECT_EQ(data(1), "r3r2");
+}
+
+// The run reads the report through the reader alone: what the dialog left
+// on screen stays while the run moves down a long report.
+TEST_F(ExtractionTest, RunDoesNotRedrawTheReport) {
+    report(numberedLines(40, "\r\n"));
+    layoutOf(PreparationMode::removeLines, 1, 1, {field("A", 0, 0, 0, 2)});
+    tp.press({Key::Ins, Key::Enter, Key::Esc});
+    ASSERT_TRUE(run(PreparationKind::createNew));
+    EXPECT_EQ(recordCount(), 39);
+    EXPECT_EQ(textAt(7, 7, 3), "r1 ");
+    EXPECT_EQ(textAt(21, 7, 3), "r15");
 }
 
 TEST_F(ExtractionTest, ModeWithoutSaveLeavesTheSelectionFileAlone) {
@@ -399,5 +411,56 @@ TEST_F(ExtractionTest, CounterShowsTheRecordsWritten) {
     EXPECT_EQ(tp.row(22).substr(27, 25), "   12 records in QVR file");
     EXPECT_EQ(tp.row(24).substr(2, 41), "Press [ESC] at anytime to stop processing");
 }
+
+// The run on a reader alone, with no window and no screen set up.
+struct ReaderRunCase {
+    const char* what;
+    PreparationMode mode;
+    int reportLines;
+    int recordHeight;
+    std::string selectionFile;
+    std::string data;
+};
+
+class RunOnAReader : public RuntimeTest, public ::testing::WithParamInterface<ReaderRunCase> {};
+
+TEST_P(RunOnAReader, RecordsAsTheProgramCutsThem) {
+    const ReaderRunCase& c = GetParam();
+    tp.writeFile("REPORT.TXT", numberedLines(c.reportLines, "\r\n"));
+    if (!c.selectionFile.empty()) tp.writeFile("REPORT.DEX", c.selectionFile);
+    ReportReader reader(rt);
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    ASSERT_TRUE(rt.bufferedOutput.openOutput("REPORT.QVR", true));
+    RecordLayout layout;
+    layout.mode = c.mode;
+    layout.header = newDescriptionHeader(c.mode);
+    layout.header.firstLine = 1;
+    layout.header.firstColumn = 1;
+    layout.header.lastLine = static_cast<std::int16_t>(c.recordHeight);
+    layout.header.lastColumn = 10;
+    for (int l = 0; l < c.recordHeight; ++l) layout.fields.push_back(field("L" + std::to_string(l), l, l, 0, 2));
+    layout.recount();
+    SelectionList selection;
+    const PreparationFiles files{"REPORT.TXT", "REPORT.DES", "REPORT.DEX", "REPORT.QVR"};
+    std::int32_t written = 0;
+    ASSERT_TRUE(runPreparation(rt, reader, layout, selection, files, [] { throw Ended{}; }, &written));
+    const std::string qvr = tp.readFile("REPORT.QVR");
+    const std::size_t headerSize = 32 * (layout.fields.size() + 1);
+    EXPECT_EQ(qvr.substr(headerSize), c.data);
+    EXPECT_EQ(written * 3 * c.recordHeight, static_cast<int>(c.data.size()));
+    EXPECT_EQ(qvr.substr(12, 2), word(written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunOnAReader,
+    ::testing::Values(
+        ReaderRunCase{"fewer lines than the window", PreparationMode::automatic, 3, 2, "", "r1 r2 r3    "},
+        ReaderRunCase{"one line more than the window", PreparationMode::automatic, 16, 1, "",
+                      "r1 r2 r3 r4 r5 r6 r7 r8 r9 r10r11r12r13r14r15r16"},
+        ReaderRunCase{"lines removed", PreparationMode::removeLines, 7, 2, word(2) + word(3) + word(6) + word(6),
+                      "r1 r4 r5 r7 "},
+        ReaderRunCase{"records selected", PreparationMode::selectRecords, 20, 1,
+                      word(18) + word(1) + word(2) + word(1), "r18r2 "}),
+    [](const auto& info) { return caseName(info.index, info.param.what); });
 
 }  // namespace

@@ -87,8 +87,6 @@ void paintLayout(Runtime& rt, ReportWindow& window, const RecordLayout& layout, 
 }
 
 bool defineRecord(Runtime& rt, ReportWindow& window, RecordLayout& layout, const ShortString& reportName) {
-    window.marksShown = false;
-    window.repaintMarks = nullptr;
     layout.header = newDescriptionHeader(layout.mode);
     layout.fields.clear();
     layout.recount();
@@ -118,8 +116,6 @@ bool defineRecord(Runtime& rt, ReportWindow& window, RecordLayout& layout, const
 
 void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
     int beingDefined = -1;
-    window.marksShown = true;
-    window.repaintMarks = [&] { paintLayout(rt, window, layout, beingDefined); };
     layout.fields.clear();
     layout.recount();
     const DescriptionRecord& h = layout.header;
@@ -136,11 +132,12 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
     area.firstInstruction = "Move cursor to beginning of field, then press [INS]";
     area.secondInstruction = "Move cursor to end of field, then press [ENTER]";
     area.helpContext = fieldHelp;
+    area.paintMarks = [&] { paintLayout(rt, window, layout, beingDefined); };
 
     int fieldNumber = 0;
     for (;;) {
         ++fieldNumber;
-        window.showStatus("Press [ESC] after the last field");
+        showStatus(rt, "Press [ESC] after the last field");
         ShortString name = "F" + intText(fieldNumber);
         if (!askFieldName(rt, layout, name)) break;
         padRight(name, fieldNameMax);
@@ -182,12 +179,11 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
             if (key != Key::Esc) --fieldNumber;
             // Whatever was painted of the dropped field goes.
             window.redrawText();
+            paintLayout(rt, window, layout, -1);
         }
         if (key == Key::Esc) break;
     }
     layout.recount();
-    window.marksShown = false;
-    window.repaintMarks = nullptr;
 }
 
 void showFieldsTable(Runtime& rt, const RecordLayout& layout) {

@@ -49,7 +49,8 @@ protected:
     SnapshotKeyboard keyboard{&tp.clock, tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
     Runtime rt{platform, {}};
-    ReportWindow window{rt};
+    ReportReader reader{rt};
+    ReportWindow window{rt, reader};
     RecordLayout layout;
 };
 

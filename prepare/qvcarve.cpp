@@ -18,6 +18,7 @@
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
 #include "prepare/field_definition.h"
+#include "prepare/report_reader.h"
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
 
@@ -95,7 +96,7 @@ void closePreparation(Runtime& rt) {
 // One run of QVCARVE.
 class Preparation {
 public:
-    explicit Preparation(Runtime& rt) : rt_(rt), window_(rt) {}
+    explicit Preparation(Runtime& rt) : rt_(rt), reader_(rt), window_(rt, reader_) {}
 
     void run() {
         step_ = stepStart;
@@ -152,7 +153,7 @@ private:
 
     void processingMenu() {
         clearWorkArea(rt_);
-        window_.showStatus("");  // the last marking instruction no longer applies
+        showStatus(rt_, "");  // the last marking instruction no longer applies
         writeAt(rt_, 3, 4, "Description file: " + shortenedPath(files_.description, shownNameWidth), labelColour,
                 false);
         writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), labelColour, false);
@@ -241,9 +242,9 @@ private:
         const int middleRow = (areaHeight(rt_) + 1) / 2;
         if (editName(3, middleRow, "Name of file to prepare: ", files_.report, reportNameHelp, "*") == Key::Esc)
             return DialogStep::giveUp;
-        if (!files_.report.empty() && window_.openReport(files_.report)) {
-            if (!window_.scan().binary) {
-                const ShortString notice = reportNotice(window_.scan());
+        if (!files_.report.empty() && reader_.openReport(files_.report)) {
+            if (!reader_.scan().binary) {
+                const ShortString notice = reportNotice(reader_.scan());
                 if (!notice.empty()) pressAnyKey(rt_, notice, ",");
                 return DialogStep::sourceMenu;
             }
@@ -346,6 +347,7 @@ private:
     }
 
     Runtime& rt_;
+    ReportReader reader_;
     ReportWindow window_;
     RecordLayout layout_;
     SelectionList selection_;
@@ -369,6 +371,11 @@ StartupOptions qvcarveStartup() {
 void endPreparation(Runtime& rt) {
     closePreparation(rt);
     endProgram(0);
+}
+
+void endPreparation(Runtime& rt, const EndPreparation& first) {
+    if (first) first();
+    endPreparation(rt);
 }
 
 int runQvcarve(Runtime& rt) {

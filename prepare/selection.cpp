@@ -201,8 +201,6 @@ void repaintSelection(Runtime& rt, ReportWindow& window, const RecordLayout& lay
 
 void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list) {
     clearWorkArea(rt);
-    window.marksShown = true;
-    window.repaintMarks = [&] { repaintSelection(rt, window, layout, list); };
     MarkArea a = selectionArea(MarkMode::selectRecord);
     a.markAttribute = unmarkedAttribute;
     a.restoreAttribute = selectedRecordAttribute;
@@ -214,6 +212,7 @@ void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout
     a.helpContext = recordSelectionHelp;
     a.recordHeight = layout.recordHeight();
     a.recordWidth = layout.recordWidth();
+    a.paintMarks = [&] { repaintSelection(rt, window, layout, list); };
     for (;;) {
         showSelectedCount(rt, list.size());
         const KeyCode key = window.markArea(a);
@@ -222,20 +221,17 @@ void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout
         } else if (key == Key::Del) {
             list.remove(true, static_cast<std::int16_t>(a.lastLine), static_cast<std::int16_t>(a.lastColumn));
             window.redrawText();
+            repaintSelection(rt, window, layout, list);
         } else {
             break;
         }
     }
-    window.marksShown = false;
-    window.repaintMarks = nullptr;
     if (list.empty()) window.endProgram();
     fillArea(rt, ' ', workColour, 2, countRow, 79, countRow, false);
 }
 
 void removeLines(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list) {
     clearWorkArea(rt);
-    window.marksShown = true;
-    window.repaintMarks = [&] { repaintSelection(rt, window, layout, list); };
     MarkArea a = selectionArea(MarkMode::removeLines);
     a.markAttribute = removedLineAttribute(rt);
     a.restoreAttribute = unmarkedAttribute;
@@ -246,6 +242,7 @@ void removeLines(Runtime& rt, ReportWindow& window, const RecordLayout& layout, 
     a.secondInstruction = "Move cursor to end of block, then press [ENTER]";
     a.helpContext = lineRemovalHelp;
     a.lineKept = [&list](std::int32_t line) { return !list.lineRemoved(line); };
+    a.paintMarks = [&] { repaintSelection(rt, window, layout, list); };
     for (;;) {
         const KeyCode key = window.markArea(a);
         if (key == Key::Enter) {
@@ -253,10 +250,9 @@ void removeLines(Runtime& rt, ReportWindow& window, const RecordLayout& layout, 
         } else if (key == Key::Del) {
             list.remove(false, static_cast<std::int16_t>(a.lastLine), 0);
             window.redrawText();
+            repaintSelection(rt, window, layout, list);
         } else {
             break;
         }
     }
-    window.marksShown = false;
-    window.repaintMarks = nullptr;
 }

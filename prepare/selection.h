@@ -64,11 +64,11 @@ bool saveSelection(Runtime& rt, const ShortString& fileName, const SelectionList
 // False when the layout's mode is 'N' or 'T' and a removed block holds the line.
 bool lineKept(const RecordLayout& layout, SelectionList& list, std::int32_t line);
 
-// The interactive dialogs; both leave window.marksShown off.
-// Ends the program through window.endPreparation when nothing was selected.
+// The interactive dialogs. Record selection ends the program through
+// window.endProgram when nothing was selected.
 void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list);
 void removeLines(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list);
 
 // Paints the selected records (with their fields) or the removed lines that
-// are shown; what the window calls after a scroll during the dialogs.
+// are shown; what the window calls after each redraw during the dialogs.
 void repaintSelection(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list);

@@ -77,10 +77,7 @@ TEST(SelectionList, SelectionFileNameEndsInX) {
 
 class SelectionTest : public RuntimeTest {
 protected:
-    SelectionTest() {
-        initScreen(rt);
-        window.endPreparation = [] { throw Ended{}; };
-    }
+    SelectionTest() { initScreen(rt); }
     void openReport(int lines) {
         std::string s;
         for (int i = 1; i <= lines; ++i) s += "report line " + std::to_string(i) + "\r\n";
@@ -107,7 +104,8 @@ protected:
         return tp.screen.cell(7 + column - window.left(), 7 + line - window.top()).attr;
     }
 
-    ReportWindow window{rt};
+    ReportReader reader{rt};
+    ReportWindow window{rt, reader, [] { throw Ended{}; }};
 };
 
 TEST_F(SelectionTest, SelectionFileByteForByteAndBack) {
@@ -186,7 +184,10 @@ TEST_F(SelectionTest, RecordSelectionAppendsTwiceAndDelRemovesOne) {
     tp.press({Key::PgDn, Key::Ins, Key::Esc});
     selectRecords(rt, window, layout, list);
     EXPECT_EQ(list.entries(), entriesOf({{2, 1}, {4, 2}, {19, 2}}));
-    EXPECT_FALSE(window.marksShown);
+    // The dialog is over: a redraw shows the text without its marks.
+    EXPECT_EQ(attributeOf(19, 7), 0x79);
+    window.redrawText();
+    EXPECT_NE(attributeOf(19, 7), 0x79);
 }
 
 TEST_F(SelectionTest, SelectedRecordsArePaintedWithTheirFields) {

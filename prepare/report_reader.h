@@ -1,0 +1,93 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "common/report_text.h"
+#include "common/text_utils.h"
+
+struct Runtime;
+
+// The report read through rt.bufferedInput in both directions, 15 lines at
+// a time: the lines top ... top + 14 are held, as code page 437 characters
+// without their line ends. Below the end of the report come empty lines.
+class ReportReader {
+public:
+    static constexpr int height = 15;
+    static constexpr int longestLine = longestReportLine;  // a longer line is cut
+
+    explicit ReportReader(Runtime& rt);
+    ReportReader(const ReportReader&) = delete;
+    ReportReader& operator=(const ReportReader&) = delete;
+
+    // Opens the report as rt.bufferedInput and reads it through once to
+    // learn how its text is read (as UTF-8 or byte by byte); false when it
+    // cannot be opened. A report opened otherwise is read byte by byte.
+    bool openReport(const ShortString& name);
+    const ReportScan& scan() const { return scan_; }
+
+    // Back to line 1; the first 15 lines read anew.
+    void reset();
+    // The line at the read position; advances past it and its line end.
+    ShortString readNextLine();
+    // The line before the read position; moves back to its start.
+    ShortString readPreviousLine();
+    // The lines held move down (forward) or up (back) the report by n; false
+    // when they stay (n not above 0, or back from line 1).
+    bool scrollForward(std::int32_t n);
+    bool scrollBack(std::int32_t n);
+    // Brings the line into the lines held: an empty line before line 1 and
+    // below the end of the report.
+    const ShortString& lineAt(std::int32_t line) {
+        if (line >= top_ && line <= bottom()) return slot(line);
+        return bringIn(line);
+    }
+    // The character of lineAt(line): a blank beyond its end and before column 1.
+    std::uint8_t charAt(std::int32_t line, std::int32_t column);
+    // Brings the line in and tells whether the report ended before it: for
+    // a report of fewer than 15 lines, when the line is beyond its last;
+    // otherwise when bringing the line in read past the end of the report.
+    bool endedBefore(std::int32_t line) {
+        lineAt(line);
+        return initialPastEnd_ > 0 ? line > height - initialPastEnd_ : pastEndLines_ > 0;
+    }
+
+    std::int32_t top() const { return top_; }
+    std::int32_t bottom() const { return top_ + height - 1; }
+    // Empty lines read beyond the end of the report; 0 inside it.
+    std::int32_t pastEndLines() const { return pastEndLines_; }
+    // pastEndLines right after reset: above 0 exactly when the report has
+    // fewer than 15 lines (then it has 15 - initialPastEnd lines).
+    std::int32_t initialPastEnd() const { return initialPastEnd_; }
+
+private:
+    void readLineInto(ShortString& line);
+    void readLineText(ShortString& line);
+    void readLineRest(ShortString& line);
+    void appendCharacters(ReportLineBuilder& put);
+    void readPreviousLineInto(ShortString& line);
+    std::uint8_t byteAt(std::int32_t position);
+    const ShortString& bringIn(std::int32_t line);
+    // A line held.
+    ShortString& slot(std::int32_t line) {
+        const int k = ring_ + static_cast<int>(line - top_);
+        return lines_[k < height ? k : k - height];
+    }
+
+    Runtime& rt_;
+    std::array<ShortString, height> lines_;  // a ring: slot ring_ holds line top_
+    int ring_ = 0;
+    ShortString discard_;
+    ShortString raw_;  // bytes of a line that are not its characters as they are
+    ReportScan scan_;
+    bool plain_ = false;  // every line is its bytes, at most 254 of them, no TAB among them
+    bool wholeLines_ = false;  // a UTF-8 line without TAB may be decoded whole where it lies
+    Utf8ToCp437 decoder_;
+    const ShortString empty_;
+    std::int32_t top_ = 1;
+    std::int32_t pastEndLines_ = 0;
+    std::int32_t initialPastEnd_ = 0;
+};
+
+// What the user is told about a report just opened: the characters that
+// code page 437 lacks and the lines cut; empty when there is nothing.
+ShortString reportNotice(const ReportScan& scan);

@@ -1,0 +1,264 @@
+#include "prepare/report_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "common/buffered_file.h"
+#include "common/runtime.h"
+#include "tests/support/test_runtime.h"
+#include "tests/support/param_names.h"
+
+namespace {
+
+class ReportReaderTest : public RuntimeTest {
+protected:
+    void open(const std::string& bytes) {
+        tp.writeFile("REPORT.TXT", bytes);
+        ASSERT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
+    }
+
+    ReportReader reader{rt};
+};
+
+std::string numberedReport(int lines, const char* lineEnd) {
+    std::string s;
+    for (int i = 1; i <= lines; ++i) s += "line " + std::to_string(i) + lineEnd;
+    return s;
+}
+
+struct LineEndCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class LineEnds : public ReportReaderTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEnds, ForwardAndBackwardReadTheSameLines) {
+    const LineEndCase& c = GetParam();
+    open(c.bytes);
+    std::vector<std::string> expected = c.lines;
+    expected.push_back("");
+    expected.push_back("");
+    for (const auto& line : expected) EXPECT_EQ(reader.readNextLine(), line);
+    EXPECT_EQ(reader.pastEndLines(), 2);
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it) EXPECT_EQ(reader.readPreviousLine(), *it);
+    EXPECT_EQ(rt.bufferedInput.position, 0);
+    EXPECT_EQ(reader.pastEndLines(), 0);
+    for (const auto& line : c.lines) EXPECT_EQ(reader.readNextLine(), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEnds,
+    ::testing::Values(LineEndCase{"ab\r\ncd\r\n", {"ab", "cd"}}, LineEndCase{"ab\ncd\n", {"ab", "cd"}},
+                      LineEndCase{"ab\rcd\r", {"ab", "cd"}}, LineEndCase{"ab\ncd", {"ab", "cd"}},
+                      LineEndCase{"\r\n\r\nx", {"", "", "x"}}, LineEndCase{"a\n\rb", {"a", "", "b"}},
+                      LineEndCase{"a\r\r\nb\n", {"a", "", "b"}}, LineEndCase{"", {}}, LineEndCase{"\n", {""}},
+                      LineEndCase{"x\r", {"x"}}, LineEndCase{"x\n\x1a\x1a", {"x"}},
+                      LineEndCase{"a\x1a" "b\r\n", {"a\x1a" "b"}}),
+                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.lines.size()) + " lines"); });
+
+TEST_F(ReportReaderTest, LfAndCrLfReportsShowTheSameLinesInAnyOrder) {
+    // Lines crossing block boundaries, empty lines, the longest line.
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 400; ++i)
+        lines.push_back(i % 7 == 0 ? std::string() : i == 200 ? std::string(254, 'w') : "row " + std::to_string(i) + std::string(i % 90, '.'));
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    for (const char* end : ends) {
+        std::string bytes;
+        for (const auto& l : lines) bytes += l + end;
+        open(bytes);
+        reader.reset();
+        const int order[] = {1, 15, 16, 80, 79, 40, 1, 200, 401, 420, 400, 380, 360, 340, 320, 300,
+                             280, 260, 150, 399, 2, 387, 386, 385, 30};
+        for (int line : order) {
+            const std::string expected = line <= 400 ? lines[line - 1] : "";
+            EXPECT_EQ(reader.lineAt(line), expected) << "line " << line << " with line end " << int(end[0]) << end[1];
+            for (int k = reader.top(); k <= reader.bottom(); ++k)
+                ASSERT_EQ(reader.lineAt(k), k <= 400 ? lines[k - 1] : "") << "line " << k;
+        }
+    }
+}
+
+TEST_F(ReportReaderTest, ReportOfMoreThan32767LinesIsReadWithoutWrapping) {
+    open(numberedReport(40000, "\n"));
+    reader.reset();
+    EXPECT_EQ(reader.lineAt(32768), "line 32768");
+    EXPECT_EQ(reader.lineAt(40000), "line 40000");
+    EXPECT_EQ(reader.lineAt(40001), "");
+    EXPECT_EQ(reader.lineAt(39970), "line 39970");
+    EXPECT_EQ(reader.lineAt(32767), "line 32767");
+}
+
+TEST_F(ReportReaderTest, ShortReportIsFollowedByEmptyLines) {
+    open("one\r\ntwo\r\nthree");
+    reader.reset();
+    EXPECT_EQ(reader.initialPastEnd(), 12);
+    EXPECT_EQ(reader.lineAt(3), "three");
+    EXPECT_EQ(reader.charAt(3, 5), 'e');
+    EXPECT_EQ(reader.charAt(3, 6), ' ');
+    EXPECT_EQ(reader.charAt(4, 1), ' ');
+    EXPECT_EQ(reader.charAt(0, 1), ' ');
+    EXPECT_EQ(reader.charAt(1, 0), ' ');
+}
+
+TEST_F(ReportReaderTest, FifteenLineReportHasNoEmptyLineAfterReset) {
+    open(numberedReport(15, "\r\n"));
+    reader.reset();
+    EXPECT_EQ(reader.initialPastEnd(), 0);
+    EXPECT_EQ(reader.pastEndLines(), 0);
+    reader.lineAt(16);
+    EXPECT_EQ(reader.pastEndLines(), 1);
+}
+
+struct ReportTextCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // code page 437
+    bool utf8;
+    int replaced;
+    int cutLines;
+};
+
+class ReportText : public ReportReaderTest, public ::testing::WithParamInterface<ReportTextCase> {};
+
+// The characters of each line whichever way it is read, and what the pass
+// at opening told about the report.
+TEST_P(ReportText, LinesAsShownAndTheNotice) {
+    const ReportTextCase& c = GetParam();
+    tp.writeFile("REPORT.TXT", c.bytes);
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    EXPECT_EQ(reader.scan().utf8, c.utf8);
+    EXPECT_EQ(reader.scan().replaced, c.replaced);
+    EXPECT_EQ(reader.scan().cutLines, c.cutLines);
+    EXPECT_FALSE(reader.scan().binary);
+    for (const auto& line : c.lines) EXPECT_EQ(reader.readNextLine(), line);
+    EXPECT_EQ(reader.readNextLine(), "");
+    EXPECT_EQ(reader.pastEndLines(), 1);
+    EXPECT_EQ(reader.readPreviousLine(), "");
+    for (auto it = c.lines.rbegin(); it != c.lines.rend(); ++it) EXPECT_EQ(reader.readPreviousLine(), *it);
+    EXPECT_EQ(rt.bufferedInput.position, 0);
+}
+
+const std::string a254(254, 'a');
+std::string repeatedText(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportText,
+    ::testing::Values(
+        ReportTextCase{"254 characters are a line, more are cut", "ok\r\n" + a254 + "\r\n" + std::string(500, 'b') +
+                           "\r\nnext\r\n" + a254 + "c",
+                       {"ok", a254, std::string(254, 'b'), "next", a254}, false, 0, 2},
+        ReportTextCase{"TAB to the next multiple of 8", "a\tb\r\n\tx\r\n1234567\t8\t\r\n12345678\tx",
+                       {"a       b", "        x", "1234567 8       ", "12345678        x"}, false, 0, 0},
+        ReportTextCase{"TABs beyond column 254", std::string(40, '\t') + "x\n", {std::string(254, ' ')}, false, 0, 1},
+        ReportTextCase{"UTF-8", "jos\xC3\xA9  \xE2\x95\x94\xE2\x95\x90 1\r\n\xC2\xA2\t\xC3\xBC",
+                       {"jos\x82  \xC9\xCD 1", "\x9B       \x81"}, true, 0, 0},
+        ReportTextCase{"UTF-8 beyond code page 437", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC" "5 \xE6\x97\xA5|\r\n",
+                       {"L\xA2" "dz E5 ?|"}, true, 4, 0},
+        ReportTextCase{"UTF-8 zero-width marks take no column", "\xEF\xBB\xBFname\r\nCafe\xCC\x81|",
+                       {"name", "Cafe|"}, true, 1, 0},
+        ReportTextCase{"UTF-8 line cut by characters, not bytes",
+                       repeatedText("\xC3\xA9", 254) + "\n" + repeatedText("\xC3\xA9", 300) + "\nend",
+                       {std::string(254, '\x82'), std::string(254, '\x82'), "end"}, true, 0, 1},
+        ReportTextCase{"not UTF-8: byte for byte", "caf\xE9 \xC3\xA9\r\n", {"caf\xE9 \xC3\xA9"}, false, 0, 0},
+        ReportTextCase{"a character cut by the line end is not UTF-8", "ab\xC3\r\n\xA9", {"ab\xC3", "\xA9"}, false, 0,
+                       0}),
+    [](const auto& info) {
+        std::string name;
+        for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+// A character of two, three and four bytes cut by the end of the first
+// block, at each of its bytes, reads whole both ways.
+TEST_F(ReportReaderTest, AUtf8CharacterCutByTheEndOfABlock) {
+    constexpr int block = BufferedFile::blockSize;
+    const struct {
+        std::string bytes;
+        char cp437;
+    } characters[] = {{"\xC3\xA9", '\x82'}, {"\xE2\x95\x94", '\xC9'}, {"\xF0\x9F\x98\x80", '?'}};
+    for (const auto& c : characters) {
+        for (int inside = 1; inside < static_cast<int>(c.bytes.size()); ++inside) {
+            std::string bytes;
+            std::vector<std::string> lines;
+            while (block - inside - static_cast<int>(bytes.size()) > 200) {
+                bytes += std::string(99, 'f') + "\n";
+                lines.push_back(std::string(99, 'f'));
+            }
+            const std::string before(block - inside - bytes.size() - 1, 'x');
+            bytes += before + "1" + c.bytes + "2\r\nnext";
+            lines.push_back(before + "1" + c.cp437 + "2");
+            lines.push_back("next");
+            tp.writeFile("REPORT.TXT", bytes);
+            ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+            EXPECT_TRUE(reader.scan().utf8);
+            for (const auto& line : lines) EXPECT_EQ(reader.readNextLine(), line) << inside;
+            EXPECT_EQ(reader.readNextLine(), "");
+            EXPECT_EQ(reader.readPreviousLine(), "");
+            for (auto it = lines.rbegin(); it != lines.rend(); ++it) EXPECT_EQ(reader.readPreviousLine(), *it) << inside;
+        }
+    }
+}
+
+TEST_F(ReportReaderTest, NoticeTellsReplacedCharactersAndCutLines) {
+    ReportScan scan;
+    EXPECT_EQ(reportNotice(scan), "");
+    scan.replaced = 1;
+    EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced");
+    scan.cutLines = 3;
+    EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced, 3 long lines cut");
+    scan.replaced = 0;
+    EXPECT_EQ(reportNotice(scan), "3 lines cut to 254 characters");
+}
+
+// The line end of the last long line starts just before, at and just after
+// the first block boundary.
+TEST_F(ReportReaderTest, LineEndsAtABlockBoundary) {
+    constexpr int block = BufferedFile::blockSize;
+    for (const std::string end : {"\r\n", "\r", "\n"}) {
+        for (int offset : {block - 2, block - 1, block}) {
+            std::vector<std::string> lines;
+            std::string bytes;
+            while (offset - static_cast<int>(bytes.size()) > ReportReader::longestLine) {
+                lines.push_back(std::string(99, 'f'));
+                bytes += lines.back() + end;
+            }
+            lines.push_back(std::string(offset - bytes.size(), 'x'));
+            lines.push_back("next");
+            lines.push_back("");
+            bytes += lines[lines.size() - 3] + end + "next" + end + end;
+            open(bytes);
+            for (const auto& line : lines) EXPECT_EQ(reader.readNextLine(), line) << offset << " " << int(end[0]);
+            EXPECT_EQ(reader.readNextLine(), "");
+            EXPECT_EQ(reader.pastEndLines(), 1);
+            EXPECT_EQ(reader.readPreviousLine(), "");
+            for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+                EXPECT_EQ(reader.readPreviousLine(), *it) << offset << " " << int(end[0]);
+            EXPECT_EQ(rt.bufferedInput.position, 0);
+        }
+    }
+}
+
+// Where a run of records ends: past the last line of a short report, or
+// once bringing the line in read beyond the end of a longer one.
+TEST_F(ReportReaderTest, ReportEndsBeforeTheLineAfterItsLast) {
+    const struct {
+        int lines;
+        std::int32_t last;
+    } cases[] = {{0, 0}, {3, 3}, {14, 14}, {15, 15}, {16, 16}, {40, 40}};
+    for (const auto& c : cases) {
+        open(numberedReport(c.lines, "\r\n"));
+        reader.reset();
+        for (std::int32_t line = 1; line <= c.last + 1; ++line)
+            EXPECT_EQ(reader.endedBefore(line), line > c.last) << c.lines << " lines, line " << line;
+    }
+}
+
+}  // namespace
