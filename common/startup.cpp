@@ -153,6 +153,13 @@ private:
     bool ended_ = false;
 };
 
+// "qvcarve" for QVCARVE: the program as a shell user names it.
+ShortString commandName(Runtime& rt) {
+    ShortString name = withoutExtension(rt.programName);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 bool isHelpMarker(ShortString line) {
     upperCase(line);
     trim(line);
@@ -173,9 +180,15 @@ ProgramError programErrorAt(int number, SourcePlace place) {
 
 void programError(int number, SourcePlace place) { throw programErrorAt(number, place); }
 
-void BatchLog::open(DosFileSystem& fs) {
+BatchLog::Opening BatchLog::open(DosFileSystem& fs) {
     close();
     file_ = fs.open(batchLogName(), OpenMode::Append);
+    if (!file_) return Opening::NotOpened;
+    if (file_->linkCount() != 1) {
+        close();
+        return Opening::LeftForItsLinks;
+    }
+    return Opening::Opened;
 }
 
 namespace {
@@ -274,7 +287,9 @@ ShortString defaultLogClosing(const ShortString& programName) {
 
 void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& closing) {
     BatchLog& log = rt.batchLog;
-    log.open(rt.platform.files);
+    if (log.open(rt.platform.files) == BatchLog::Opening::LeftForItsLinks)
+        rt.platform.console.writeError(commandName(rt) + ": " + batchLogName() +
+                                       " has other names (hard links); this run keeps no log\n");
     ShortString header = opening;
     for (const std::string& parameter : rt.args) header += cutTo(parameter, 255) + " ";
     log.writeLines({"", header + closing});
@@ -338,9 +353,7 @@ namespace {
 
 // "qvcarve: File REPORT.DES not found", one line whatever the message holds.
 void tellFailure(Runtime& rt) {
-    ShortString line = withoutExtension(rt.programName);
-    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    line += ": ";
+    ShortString line = commandName(rt) + ": ";
     appendOnOneLine(line, rt.failure);
     rt.platform.console.writeError(line + "\n");
 }

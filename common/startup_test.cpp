@@ -209,6 +209,41 @@ TEST_F(StartupTest, ReadOnlyLogIsLeftAsItIsAndTheRunGoesOnWithoutIt) {
     }
 }
 
+TEST_F(StartupTest, ALogThatIsALinkIsLeftAloneAndTheRunGoesOnWithoutIt) {
+    namespace fs = std::filesystem;
+    struct LinkCase {
+        const char* name;
+        bool symbolic;
+        bool targetExists;
+        std::string notice;
+    };
+    const LinkCase cases[] = {
+        {"symbolic link", true, true, ""},
+        {"symbolic link to no file", true, false, ""},
+        {"hard link", false, true, "qvcarve: QVRBATCH.MSG has other names (hard links); this run keeps no log\n"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlatform machine;
+        if (c.targetExists) machine.writeFile("VICTIM.TXT", "victim\r\n");
+        if (c.symbolic)
+            fs::create_symlink("VICTIM.TXT", machine.dir() / "QVRBATCH.MSG");
+        else
+            fs::create_hard_link(machine.dir() / "VICTIM.TXT", machine.dir() / "QVRBATCH.MSG");
+        Runtime run{machine.platform, {"X"}};
+        const int code = runProgram(run, [&] {
+            ASSERT_TRUE(startProgram(run, optionsFor("QVCARVE")));
+            logLine(run, "a line of the program");
+            run.jobDone = true;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(run.batchLog.isOpen());
+        EXPECT_EQ(machine.readFile("VICTIM.TXT"), c.targetExists ? "victim\r\n" : "<missing VICTIM.TXT>");
+        EXPECT_EQ(fs::is_symlink(machine.dir() / "QVRBATCH.MSG"), c.symbolic);
+        EXPECT_EQ(machine.console.errorText, c.notice);
+    }
+}
+
 TEST_F(StartupTest, ControlCharactersOfParametersStayOnTheHeaderLine) {
     rt.args = {"A\r\nB", "\tC\x1A"};
     runProgram(rt, [&] {
