@@ -262,17 +262,15 @@ void printConsoleHelp(Runtime& rt) {
     }
     const ShortString title = reader.readLine();
     out.setHighIntensity(true);
-    out.write(title);
+    out.writeVisible(title);
     out.setHighIntensity(false);
-    // The rest in one write.
-    std::string text = "\n" + bannerLine() + "\n";
+    // The rest in one write: the end of the title line, the banner, the text.
+    std::vector<ShortString> lines = {"", bannerLine()};
     // A last line with nothing after it is not printed.
     for (ShortString line = reader.readLine(); !(line.size() > 0 && line[0] == '#') && !reader.atEnd();
-         line = reader.readLine()) {
-        text += line;
-        text += '\n';
-    }
-    out.write(text);
+         line = reader.readLine())
+        lines.push_back(line);
+    out.writeVisibleLines(lines);
     file->close();
 }
 
@@ -288,8 +286,8 @@ ShortString defaultLogClosing(const ShortString& programName) {
 void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& closing) {
     BatchLog& log = rt.batchLog;
     if (log.open(rt.platform.files) == BatchLog::Opening::LeftForItsLinks)
-        rt.platform.console.writeError(commandName(rt) + ": " + batchLogName() +
-                                       " has other names (hard links); this run keeps no log\n");
+        rt.platform.console.writeErrorLine(commandName(rt) + ": " + batchLogName() +
+                                           " has other names (hard links); this run keeps no log");
     ShortString header = opening;
     for (const std::string& parameter : rt.args) header += cutTo(parameter, 255) + " ";
     log.writeLines({"", header + closing});
@@ -352,11 +350,7 @@ void reportFailure(Runtime& rt, const ShortString& message) {
 namespace {
 
 // "qvcarve: File REPORT.DES not found", one line whatever the message holds.
-void tellFailure(Runtime& rt) {
-    ShortString line = commandName(rt) + ": ";
-    appendOnOneLine(line, rt.failure);
-    rt.platform.console.writeError(line + "\n");
-}
+void tellFailure(Runtime& rt) { rt.platform.console.writeErrorLine(commandName(rt) + ": " + rt.failure); }
 
 }  // namespace
 

@@ -358,7 +358,7 @@ int runInstall(Runtime& rt) {
                 printVersion(rt);
                 return;
             }
-            rt.platform.console.writeError("qvinstall: takes no parameters (--help tells what it does)\n");
+            rt.platform.console.writeErrorLine("qvinstall: takes no parameters (--help tells what it does)");
             endProgram(exitJobNotDone);
         }
         Installer(rt).run();
