@@ -88,7 +88,7 @@ void reportProgramError(Runtime& rt) {
     Console& console = rt.platform.console;
     const std::vector<ShortString> report = programErrorReport(rt, error);
     for (const ShortString& line : report) console.write(line + "\n");
-    if (!error.where.empty()) console.write("Source : " + error.where + "\n");
+    if (!error.where.empty()) console.writeVisibleLines({"Source : " + error.where});
     if (rt.batchMode) {
         rt.batchLog.writeLines(report);
         rt.batchLog.close();
