@@ -88,7 +88,7 @@ void reportProgramError(Runtime& rt) {
     Console& console = rt.platform.console;
     const std::vector<ShortString> report = programErrorReport(rt, error);
     for (const ShortString& line : report) console.write(line + "\n");
-    if (!error.where.empty()) console.write("Source : " + error.where + "\n");
+    if (!error.where.empty()) console.writeVisibleLines({"Source : " + error.where});
     if (rt.batchMode) {
         rt.batchLog.writeLines(report);
         rt.batchLog.close();
@@ -153,6 +153,13 @@ private:
     bool ended_ = false;
 };
 
+// "qvcarve" for QVCARVE: the program as a shell user names it.
+ShortString commandName(Runtime& rt) {
+    ShortString name = withoutExtension(rt.programName);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 bool isHelpMarker(ShortString line) {
     upperCase(line);
     trim(line);
@@ -173,9 +180,15 @@ ProgramError programErrorAt(int number, SourcePlace place) {
 
 void programError(int number, SourcePlace place) { throw programErrorAt(number, place); }
 
-void BatchLog::open(DosFileSystem& fs) {
+BatchLog::Opening BatchLog::open(DosFileSystem& fs) {
     close();
     file_ = fs.open(batchLogName(), OpenMode::Append);
+    if (!file_) return Opening::NotOpened;
+    if (file_->linkCount() != 1) {
+        close();
+        return Opening::LeftForItsLinks;
+    }
+    return Opening::Opened;
 }
 
 namespace {
@@ -249,17 +262,15 @@ void printConsoleHelp(Runtime& rt) {
     }
     const ShortString title = reader.readLine();
     out.setHighIntensity(true);
-    out.write(title);
+    out.writeVisible(title);
     out.setHighIntensity(false);
-    // The rest in one write.
-    std::string text = "\n" + bannerLine() + "\n";
+    // The rest in one write: the end of the title line, the banner, the text.
+    std::vector<ShortString> lines = {"", bannerLine()};
     // A last line with nothing after it is not printed.
     for (ShortString line = reader.readLine(); !(line.size() > 0 && line[0] == '#') && !reader.atEnd();
-         line = reader.readLine()) {
-        text += line;
-        text += '\n';
-    }
-    out.write(text);
+         line = reader.readLine())
+        lines.push_back(line);
+    out.writeVisibleLines(lines);
     file->close();
 }
 
@@ -274,7 +285,9 @@ ShortString defaultLogClosing(const ShortString& programName) {
 
 void openBatchLog(Runtime& rt, const ShortString& opening, const ShortString& closing) {
     BatchLog& log = rt.batchLog;
-    log.open(rt.platform.files);
+    if (log.open(rt.platform.files) == BatchLog::Opening::LeftForItsLinks)
+        rt.platform.console.writeErrorLine(commandName(rt) + ": " + batchLogName() +
+                                           " has other names (hard links); this run keeps no log");
     ShortString header = opening;
     for (const std::string& parameter : rt.args) header += cutTo(parameter, 255) + " ";
     log.writeLines({"", header + closing});
@@ -337,13 +350,7 @@ void reportFailure(Runtime& rt, const ShortString& message) {
 namespace {
 
 // "qvcarve: File REPORT.DES not found", one line whatever the message holds.
-void tellFailure(Runtime& rt) {
-    ShortString line = withoutExtension(rt.programName);
-    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    line += ": ";
-    appendOnOneLine(line, rt.failure);
-    rt.platform.console.writeError(line + "\n");
-}
+void tellFailure(Runtime& rt) { rt.platform.console.writeErrorLine(commandName(rt) + ": " + rt.failure); }
 
 }  // namespace
 

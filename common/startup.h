@@ -58,9 +58,12 @@ constexpr int errorUnexpected = 255;
 class BatchLog {
 public:
     bool isOpen() const { return file_ != nullptr; }
+    enum class Opening { Opened, NotOpened, LeftForItsLinks };
     // Opens the log for appending, creating it when missing. A log that is
-    // read-only (or cannot be opened otherwise) stays closed and untouched.
-    void open(DosFileSystem& fs);
+    // read-only, a symbolic link, or cannot be opened otherwise stays closed
+    // and untouched, and so does a file with more names than the log's (hard
+    // links): what a run appends would show in another file.
+    Opening open(DosFileSystem& fs);
     // Each line + CR LF, all in one write. Control characters in a line
     // become blanks, so data never starts a line of its own. false when the
     // text did not reach the file; callers may ignore it.

@@ -75,6 +75,8 @@ TEST_F(StartupTest, ConsoleHelpPrintsTheHSection) {
          "\n<b>Title</b>\n" + banner + "\nshown\n"},
         {"Ctrl-Z ends the file", "#H\r\nTitle\r\nshown\r\nlast\r\n\x1A\x1A", "\n<b>Title</b>\n" + banner + "\nshown\n"},
         {"no section", "a\r\nb\r\n", "\n<b></b>\n" + banner + "\n"},
+        {"control bytes are shown, not obeyed", "#H\r\nT\x1b]0;PWNED\a\x1b[2J\r\nask \x1b[6n\b\x7f\x8e\r\n#1\r\n",
+         "\n<b>T\u2190]0;PWNED\u2022\u2190[2J</b>\n" + banner + "\nask \u2190[6n\u25D8\u2302\u00C4\n"},
         {"no help file", nullptr, "Sorry, no help available\nI cannot find file QVTEST.HLP\n"},
     };
     for (const HelpCase& c : cases) {
@@ -166,7 +168,10 @@ TEST_F(StartupTest, ABatchRunThatFailsSaysSoByItsStatusAndOneLineOnStandardError
          },
          exitJobNotDone, "qvconv: first\n"},
         {"gave up after a message", {"X"}, [](Runtime& r) { pressAnyKey(r, "Bad\r\nname", ","); }, exitJobNotDone,
-         "qvconv: Bad  name\n"},
+         "qvconv: Bad\u266A\u25D9name\n"},
+        {"a name holding escape sequences", {"X"},
+         [](Runtime& r) { noteFailure(r, "File A\x1b]0;X\a\x1b[2J.TXT not found"); }, exitJobNotDone,
+         "qvconv: File A\u2190]0;X\u2022\u2190[2J.TXT not found\n"},
         {"interactive", {}, [](Runtime& r) { noteFailure(r, "why"); }, 0, ""},
         {"program error", {"X"}, [](Runtime&) { programError(201); }, 1, ""},
     };
@@ -206,6 +211,41 @@ TEST_F(StartupTest, ReadOnlyLogIsLeftAsItIsAndTheRunGoesOnWithoutIt) {
         EXPECT_EQ(std::filesystem::status(machine.dir() / target).permissions(),
                   std::filesystem::perms::owner_read | std::filesystem::perms::group_read)
             << c.name;
+    }
+}
+
+TEST_F(StartupTest, ALogThatIsALinkIsLeftAloneAndTheRunGoesOnWithoutIt) {
+    namespace fs = std::filesystem;
+    struct LinkCase {
+        const char* name;
+        bool symbolic;
+        bool targetExists;
+        std::string notice;
+    };
+    const LinkCase cases[] = {
+        {"symbolic link", true, true, ""},
+        {"symbolic link to no file", true, false, ""},
+        {"hard link", false, true, "qvcarve: QVRBATCH.MSG has other names (hard links); this run keeps no log\n"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlatform machine;
+        if (c.targetExists) machine.writeFile("VICTIM.TXT", "victim\r\n");
+        if (c.symbolic)
+            fs::create_symlink("VICTIM.TXT", machine.dir() / "QVRBATCH.MSG");
+        else
+            fs::create_hard_link(machine.dir() / "VICTIM.TXT", machine.dir() / "QVRBATCH.MSG");
+        Runtime run{machine.platform, {"X"}};
+        const int code = runProgram(run, [&] {
+            ASSERT_TRUE(startProgram(run, optionsFor("QVCARVE")));
+            logLine(run, "a line of the program");
+            run.jobDone = true;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(run.batchLog.isOpen());
+        EXPECT_EQ(machine.readFile("VICTIM.TXT"), c.targetExists ? "victim\r\n" : "<missing VICTIM.TXT>");
+        EXPECT_EQ(fs::is_symlink(machine.dir() / "QVRBATCH.MSG"), c.symbolic);
+        EXPECT_EQ(machine.console.errorText, c.notice);
     }
 }
 

@@ -1,13 +1,16 @@
 #include "install/installer.h"
 
 #include <string>
+#include <vector>
 
 #include "common/file_names.h"
 #include "common/file_replacement.h"
 #include "common/keyboard_clock.h"
+#include "common/report_text.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/startup.h"
+#include "platform/cp437.h"
 
 const std::array<const char*, programTableSize + 1> programTable = {
     "QVCARVE.EXE", "QVCONV.EXE", "QVSHEET.EXE", "", "", "", "", "", "", "", "", "",
@@ -29,6 +32,29 @@ ShortString upper(ShortString s) {
 // Leading blanks up to width columns.
 ShortString rightAligned(const ShortString& text, std::size_t width) {
     return text.size() >= width ? text : ShortString(width - text.size(), ' ') + text;
+}
+
+// Names on Linux are UTF-8; the console and the keys speak code page 437.
+std::string hostName(const ShortString& typed) { return cp437TextToUtf8(typed); }
+ShortString shownName(const std::string& host) {
+    ShortString shown;
+    Utf8ToCp437 decoder;
+    const auto put = [&shown](std::uint8_t c) { shown += static_cast<char>(c); };
+    for (char c : host) decoder.feed(static_cast<std::uint8_t>(c), put);
+    decoder.finish(put);
+    return shown;
+}
+
+// A name that would act on the terminal, or in a listing of the folder,
+// instead of showing: it holds a control character (C0, DEL, or C1 in UTF-8).
+bool holdsControlCharacter(const std::string& name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(name[i]);
+        if (b < 0x20 || b == 0x7F) return true;
+        // U+0080-U+009F: C2 80-9F
+        if (b == 0xC2 && i + 1 < name.size() && (static_cast<std::uint8_t>(name[i + 1]) & 0xE0) == 0x80) return true;
+    }
+    return false;
 }
 
 class Installer {
@@ -75,7 +101,8 @@ private:
     [[noreturn]] void copyFailed(const ShortString& name) {
         out_.write("\r");
         line();
-        out_.write("Error copying " + name);
+        out_.write("Error copying ");
+        out_.writeVisible(shownName(name));
         line();
         out_.write("Installation program interrupted");
         line();
@@ -130,11 +157,11 @@ private:
                 }
             }
             if (!directory.empty() && directory.back() == '\\') directory.pop_back();
-            target_ = cutTo(driveRoot_ + directory, pathLimit);
+            typedTarget_ = cutTo(driveRoot_ + directory, pathLimit);
+            target_ = hostName(typedTarget_);
             fs_.makeDirectory(target_);  // only the last level; a failure shows below
             line();
         } while (!isDirectory(target_));
-        typedTarget_ = target_;
         if (target_.back() != '\\') target_ += '\\';
     }
 
@@ -168,7 +195,10 @@ private:
         return -1;
     }
 
-    void showName(const ShortString& name) { out_.write(ShortString(13, '\b') + rightAligned(name, 13)); }
+    void showName(const std::string& name) {
+        out_.write(ShortString(13, '\b'));
+        out_.writeVisible(rightAligned(shownName(name), 13));
+    }
     void done() {
         showName("done");
         line();
@@ -198,13 +228,24 @@ private:
         }
         if (copySamples_) {
             out_.write("Copying example files: " + ShortString(12, ' '));
+            std::vector<std::string> refused;
             for (const DirEntry& e : fs_.search("*.*", 0)) {
                 const ShortString ext = upper(extensionOf(e.name));
                 if (ext == "HLP" || ext == "COM" || ext == "EXE") continue;
+                if (holdsControlCharacter(e.name)) {
+                    refused.push_back(e.name);
+                    continue;
+                }
                 showName(e.name);
                 if (!copyFile(e.name)) copyFailed(e.name);
             }
             done();
+            for (const std::string& name : refused) {
+                out_.write("Not copied, its name holds control characters: ");
+                out_.writeVisible(shownName(name));
+                line();
+            }
+            if (!refused.empty()) line();
         }
         out_.write("Copy of disk " + intText(disk_) + " complete");
         line();
@@ -288,8 +329,11 @@ private:
         line();
         // A Linux shell takes neither the backslashes nor the bare name.
         std::string folder;
-        for (char c : fs_.hostPath(typedTarget_)) folder += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        out_.write("In a shell: cd '" + folder + "' && ./" + programTable[0]);
+        for (char c : fs_.hostPath(hostName(typedTarget_)))
+            folder += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        out_.write("In a shell: cd '");
+        out_.writeVisible(shownName(folder));
+        out_.write("' && ./" + std::string(programTable[0]));
         line();
         out_.write(dashes);
         line();
@@ -303,7 +347,7 @@ private:
     bool helpCopied_[programTableSize + 2] = {};
     std::uint32_t total_ = 0;
     ShortString driveRoot_;
-    ShortString target_;       // ends with a backslash
+    std::string target_;       // the host name (UTF-8), ends with a backslash
     ShortString typedTarget_;  // as typed, for the final message
     int disk_ = 1;
     bool copyHelp_ = false;
@@ -358,7 +402,7 @@ int runInstall(Runtime& rt) {
                 printVersion(rt);
                 return;
             }
-            rt.platform.console.writeError("qvinstall: takes no parameters (--help tells what it does)\n");
+            rt.platform.console.writeErrorLine("qvinstall: takes no parameters (--help tells what it does)");
             endProgram(exitJobNotDone);
         }
         Installer(rt).run();

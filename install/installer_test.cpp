@@ -41,30 +41,40 @@ private:
 };
 
 // The console as a terminal shows it: backspaces and carriage returns move
-// back, later text overwrites, intensity marks dropped.
+// back, later text overwrites, intensity marks dropped. A character of
+// UTF-8 takes one column.
 std::string shown(std::string text) {
     for (const char* mark : {"<b>", "</b>"})
         for (std::size_t p; (p = text.find(mark)) != std::string::npos;) text.erase(p, std::strlen(mark));
-    std::string out, row;
+    std::string out;
+    std::vector<std::string> row;
     std::size_t col = 0;
-    for (char c : text) {
+    const auto endRow = [&] {
+        for (const std::string& cell : row) out += cell;
+        row.clear();
+        col = 0;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\n') {
-            out += row + "\n";
-            row.clear();
-            col = 0;
+            endRow();
+            out += "\n";
         } else if (c == '\r') {
             col = 0;
         } else if (c == '\b') {
             if (col > 0) --col;
         } else if (c != '\a') {
+            std::string cell(1, c);
+            while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) cell += text[++i];
             if (col < row.size())
-                row[col] = c;
+                row[col] = cell;
             else
-                row += c;
+                row.push_back(cell);
             ++col;
         }
     }
-    return out + row;
+    endRow();
+    return out;
 }
 
 // The first diskette in DISK1 (the current directory), the second in
@@ -246,6 +256,44 @@ TEST_F(InstallerTest, DirectoryAnswers) {
               std::string::npos)
         << screen();
     EXPECT_FALSE(fs::exists(hd / "VELTRAM" / "NEW"));
+}
+
+TEST_F(InstallerTest, ATypedNameIsMadeInUtf8) {
+    makeDisk2();
+    // What the keyboard gives for a typed Ä and Å.
+    ASSERT_EQ(install(keys({"d", std::string(7, '\b').c_str(), "V\x8eLTR\x8fM", Key::Enter, "n", "n", " "})), 0);
+    const std::string name = "V\u00C4LTR\u00C5M";
+    EXPECT_EQ(names(hd), std::vector<std::string>{name});
+    EXPECT_EQ(get(hd / name / "QVCONV.EXE"), "convert program");
+    EXPECT_NE(screen().find("Copy to directory : \\" + name + "\n"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("enter : CD \\" + name + "\n"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("In a shell: cd '" + (hd / name).string() + "' && "), std::string::npos) << screen();
+}
+
+TEST_F(InstallerTest, NamesOnTheDisketteAreShownNotObeyed) {
+    const std::string hostile = "A\x1b]0;PWNED\a\x1b[2JB.TXT";
+    const std::string returned = "LINE\r\nEND.TXT";
+    const std::string c1 = "C\u009B2J.TXT";  // CSI as one character
+    for (const std::string& name : {hostile, returned, c1}) put(disk1, name, "sample");
+    put(disk1, "M\u00DCLLER.TXT", "sample with a UTF-8 name");
+    makeDisk2();
+    ASSERT_EQ(install(keys({"d", Key::Enter, "n", "y", " "})), 0);
+    const fs::path target = hd / "VELTRAM";
+    EXPECT_EQ(names(target), (std::vector<std::string>{"M\u00DCLLER.TXT", "ORDERS.TXT", "QVCARVE.EXE", "QVCONV.EXE",
+                                                       "QVSHEET.EXE", "README", "SALES.QVR"}));
+    // Nothing but the installer's own line ends, carriage returns and
+    // backspaces reaches the terminal.
+    for (char c : tp.console.text)
+        EXPECT_TRUE(c == '\n' || c == '\r' || c == '\b' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    EXPECT_NE(tp.console.text.find(std::string(13, '\b') + "   M\u00DCLLER.TXT"), std::string::npos);
+    EXPECT_NE(screen().find("Copying example files:         done\n\n"
+                            "Not copied, its name holds control characters: "
+                            "A\u2190]0;PWNED\u2022\u2190[2JB.TXT\n"
+                            "Not copied, its name holds control characters: C?2J.TXT\n"
+                            "Not copied, its name holds control characters: LINE\u266A\u25D9END.TXT\n\n"
+                            "Copy of disk 1 complete\n"),
+              std::string::npos)
+        << screen();
 }
 
 TEST_F(InstallerTest, NoToBothQuestionsCopiesOnlyThePrograms) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-void writeAll(int fd, const std::string& s) {
+void writeAll(int fd, std::string_view s) {
     std::size_t done = 0;
     while (done < s.size()) {
         const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
@@ -17,8 +17,9 @@ void writeAll(int fd, const std::string& s) {
     }
 }
 
-// Line ends, tabs and the bell keep their meaning on a console.
-std::string consoleText(std::string_view cp437) {
+}  // namespace
+
+void Console::write(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
     for (char c : cp437) {
@@ -28,16 +29,27 @@ std::string consoleText(std::string_view cp437) {
         else
             out += cp437ToUtf8(b);
     }
-    return out;
+    toOutput(out);
 }
 
-}  // namespace
+void Console::writeVisible(std::string_view cp437) { toOutput(cp437TextToUtf8(cp437)); }
+
+void Console::writeVisibleLines(const std::vector<std::string>& cp437Lines) {
+    std::string out;
+    for (const std::string& line : cp437Lines) {
+        out += cp437TextToUtf8(line);
+        out += '\n';
+    }
+    toOutput(out);
+}
+
+void Console::writeErrorLine(std::string_view cp437) { toError(cp437TextToUtf8(cp437) + "\n"); }
 
 StdoutConsole::StdoutConsole() : isTerminal_(isatty(STDOUT_FILENO) == 1) {}
 
-void StdoutConsole::write(std::string_view cp437) { writeAll(STDOUT_FILENO, consoleText(cp437)); }
+void StdoutConsole::toOutput(std::string_view utf8) { writeAll(STDOUT_FILENO, utf8); }
 
-void StdoutConsole::writeError(std::string_view cp437) { writeAll(STDERR_FILENO, consoleText(cp437)); }
+void StdoutConsole::toError(std::string_view utf8) { writeAll(STDERR_FILENO, utf8); }
 
 void StdoutConsole::setHighIntensity(bool on) {
     if (isTerminal_) writeAll(STDOUT_FILENO, on ? "\x1b[1m" : "\x1b[0m");

@@ -1,35 +1,57 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Standard output for the console help, the program-error report and the
-// installer. Text is code page 437.
+// installer, and standard error for the line that tells why a run failed.
+// Text is code page 437; the terminal gets UTF-8.
+//
+// Text from outside the program (help files, file names, messages that hold
+// them) is shown, never obeyed: each of its control bytes (0x00-0x1F, 0x7F)
+// reaches the terminal as the glyph the screen shows for it, so that no
+// escape sequence, bell or backspace of a file acts on the terminal. Only
+// the program's own text (write) keeps line ends, carriage returns,
+// backspaces and the bell.
 class Console {
 public:
     virtual ~Console() = default;
-    virtual void write(std::string_view cp437) = 0;
+    // The program's own text.
+    void write(std::string_view cp437);
+    // Text from outside, its control bytes shown.
+    void writeVisible(std::string_view cp437);
+    // Lines from outside, each shown as by writeVisible and ended, in one write.
+    void writeVisibleLines(const std::vector<std::string>& cp437Lines);
+    // One line on standard error, its control bytes shown, then a line end.
+    void writeErrorLine(std::string_view cp437);
     virtual void setHighIntensity(bool on) = 0;
-    // Standard error: one line that tells a script why a run failed.
-    virtual void writeError(std::string_view cp437) = 0;
+
+protected:
+    virtual void toOutput(std::string_view utf8) = 0;
+    virtual void toError(std::string_view utf8) = 0;
 };
 
 class StdoutConsole : public Console {
 public:
     StdoutConsole();
-    // As UTF-8; control characters (CR, LF, tab, bell) are passed on as they are.
-    void write(std::string_view cp437) override;
-    void setHighIntensity(bool on) override;              // SGR only on a terminal
-    void writeError(std::string_view cp437) override;     // as UTF-8, like write
+    void setHighIntensity(bool on) override;  // SGR only on a terminal
+
+protected:
+    void toOutput(std::string_view utf8) override;
+    void toError(std::string_view utf8) override;
 
 private:
     bool isTerminal_;
 };
 
+// What a terminal would get, as UTF-8, with <b> and </b> for the intensity.
 class CapturedConsole : public Console {
 public:
-    void write(std::string_view cp437) override { text.append(cp437); }
     void setHighIntensity(bool on) override { text += on ? "<b>" : "</b>"; }
-    void writeError(std::string_view cp437) override { errorText.append(cp437); }
     std::string text;
     std::string errorText;
+
+protected:
+    void toOutput(std::string_view utf8) override { text.append(utf8); }
+    void toError(std::string_view utf8) override { errorText.append(utf8); }
 };

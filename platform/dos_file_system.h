@@ -41,6 +41,8 @@ public:
     virtual bool seek(std::int64_t position) = 0;
     virtual std::int64_t position() = 0;
     virtual std::int64_t size() = 0;
+    // The names the file has in the file system (its hard links); -1 when unknown.
+    virtual int linkCount() = 0;
     virtual bool close() = 0;  // also done by the destructor when not closed
     // The file that is open, whatever its name leads to by now; false when
     // that cannot be told.
@@ -50,8 +52,9 @@ public:
     }
 };
 
-// Append creates a missing file and writes at its end. CreateNew creates a
-// file that must not exist yet, and never through a link. Only regular
+// Append creates a missing file and writes at its end, never through a
+// symbolic link. CreateNew creates a file that must not exist yet, and never
+// through a link. Only regular
 // files open; a read-only file opens for Read only.
 enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append, CreateNew };
 

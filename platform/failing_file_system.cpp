@@ -21,6 +21,7 @@ public:
     }
     std::int64_t position() override { return inner_->position(); }
     std::int64_t size() override { return inner_->size(); }
+    int linkCount() override { return inner_->linkCount(); }
     bool identity(FileIdentity& id) override { return inner_->identity(id); }
     bool close() override {
         const bool failed = fs_.shouldFail(FailingFileSystem::Op::Close);

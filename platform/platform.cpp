@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -49,6 +50,10 @@ struct RealPlatform::Parts {
 };
 
 RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(argv0)) {
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG and
+    // is reported like one on a full disk, instead of ending the process.
+    // First, so that the terminal session finds it ignored and leaves it so.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     if (terminal) {
         const char* term = std::getenv("TERM");

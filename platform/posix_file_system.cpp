@@ -68,6 +68,12 @@ public:
         return st.st_size;
     }
 
+    int linkCount() override {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+        return static_cast<int>(std::min<nlink_t>(st.st_nlink, INT32_MAX));
+    }
+
     bool close() override {
         if (fd_ < 0) return false;
         const int rc = ::close(fd_);
@@ -425,7 +431,7 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
         case OpenMode::Read: flags |= O_RDONLY; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
         case OpenMode::CreateNew: break;  // above
     }
     const int fd = ::open(host.c_str(), flags, newFileMode(host));
