@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t helpLineLength = 53;
 constexpr std::size_t helpMaxLines = 100;
 constexpr int pageLines = 12;
+constexpr int wheelLines = 3;
 constexpr char endOfFileMark = 0x1A;
 
 constexpr int frameColour = 17;
@@ -79,48 +80,127 @@ private:
     bool ended_ = false;
 };
 
+// One step of an encoded text: a colour switch, a repeated character or a
+// character, with the columns it takes.
+struct EncodedPiece {
+    std::size_t at = 0, bytes = 0;
+    int width = 0;
+    bool blank = false, colour = false;
+};
+
+std::vector<EncodedPiece> piecesOf(const ShortString& encoded) {
+    std::vector<EncodedPiece> pieces;
+    const std::size_t n = encoded.size();
+    for (std::size_t i = 0; i < n;) {
+        const char b = encoded[i];
+        EncodedPiece p;
+        p.at = i;
+        if (b == encSetColour) {
+            if (i + 1 >= n) break;
+            p.bytes = 2;
+            p.colour = true;
+        } else if (b == encRepeat) {
+            if (i + 2 >= n) break;
+            p.bytes = 3;
+            p.width = static_cast<unsigned char>(encoded[i + 1]);
+        } else {
+            p.bytes = 1;
+            p.width = 1;
+            p.blank = b == ' ';
+        }
+        pieces.push_back(p);
+        i += p.bytes;
+    }
+    return pieces;
+}
+
 // The encoded line cut to width display columns, so that a line too wide
 // for the window cannot draw over its frame or beside it.
 ShortString clippedEncoded(const ShortString& encoded, int width) {
     ShortString out;
     int shown = 0;
-    const std::size_t n = encoded.size();
-    for (std::size_t i = 0; i < n && shown < width;) {
-        const char b = encoded[i];
-        if (b == encSetColour) {
-            if (i + 1 >= n) break;
-            out.append(encoded, i, 2);
-            i += 2;
-        } else if (b == encRepeat) {
-            if (i + 2 >= n) break;
-            int count = std::min(static_cast<int>(static_cast<unsigned char>(encoded[i + 1])), width - shown);
+    for (const EncodedPiece& p : piecesOf(encoded)) {
+        if (shown >= width) break;
+        if (p.bytes == 3) {
             out += encRepeat;
-            out += static_cast<char>(count);
-            out += encoded[i + 2];
-            shown += count;
-            i += 3;
+            out += static_cast<char>(std::min(p.width, width - shown));
+            out += encoded[p.at + 2];
         } else {
-            out += b;
-            ++shown;
-            ++i;
+            out.append(encoded, p.at, p.bytes);
         }
+        shown += p.width;
     }
     return out;
 }
 
-void drawPage(Runtime& rt, const std::vector<ShortString>& lines, int first, int last) {
+// The rows a help line takes in a window of width columns. A line too wide
+// breaks at its last blank that fits, a word longer than a row where the row
+// ends; each continuation starts with the line's indent and goes on in the
+// colour the row before ended in.
+std::vector<ShortString> wrappedLine(const ShortString& encoded, int width) {
+    const std::vector<EncodedPiece> pieces = piecesOf(encoded);
+    const std::size_t n = pieces.size();
+    int lineWidth = 0;
+    for (const EncodedPiece& p : pieces) lineWidth += p.width;
+    if (lineWidth <= width) return {encoded};
+    int indent = 0;
+    for (std::size_t i = 0; i < n && (pieces[i].blank || pieces[i].colour); ++i) indent += pieces[i].width;
+    if (indent * 2 > width) indent = 0;
+
+    std::vector<ShortString> rows;
+    ShortString colour;  // the last colour switch of the rows so far
+    std::size_t next = 0;
+    while (next < n) {
+        ShortString row;
+        int used = 0;
+        if (!rows.empty()) {
+            while (next < n && pieces[next].blank) ++next;
+            if (next == n) break;
+            row = colour + ShortString(static_cast<std::size_t>(indent), ' ');
+            used = indent;
+        }
+        const int start = used;
+        std::size_t end = next, lastBlank = n;
+        while (end < n && used + pieces[end].width <= width) {
+            if (pieces[end].blank && end > next) lastBlank = end;
+            used += pieces[end].width;
+            ++end;
+        }
+        if (end < n && !pieces[end].blank && lastBlank < n) end = lastBlank;
+        for (std::size_t i = next; i < end; ++i) {
+            row.append(encoded, pieces[i].at, pieces[i].bytes);
+            if (pieces[i].colour) colour = encoded.substr(pieces[i].at, 2);
+        }
+        if (end < n && used == start) {  // a repeated character wider than the row: cut, as a line is
+            row = clippedEncoded(row + encoded.substr(pieces[end].at, 3), width);
+            ++end;
+        }
+        rows.push_back(row);
+        next = end;
+    }
+    return rows;
+}
+
+std::vector<ShortString> wrappedLines(const std::vector<ShortString>& lines, int width) {
+    std::vector<ShortString> rows;
+    for (const ShortString& line : lines)
+        for (ShortString& row : wrappedLine(line, width)) rows.push_back(std::move(row));
+    return rows;
+}
+
+void drawPage(Runtime& rt, const std::vector<ShortString>& rows, int first, int last) {
     const int width = areaWidth(rt);
     for (int r = 1; r <= last - first + 1; ++r) {
         fillArea(rt, ' ', textColour, 1, r, width, r, true);
-        writeEncoded(rt, 1, r, clippedEncoded(lines[static_cast<std::size_t>(first + r - 2)], width), true);
+        writeEncoded(rt, 1, r, clippedEncoded(rows[static_cast<std::size_t>(first + r - 2)], width), true);
     }
 }
 
-void pageThrough(Runtime& rt, Window* w, const std::vector<ShortString>& lines) {
-    const int count = static_cast<int>(lines.size());
+void pageThrough(Runtime& rt, Window* w, const std::vector<ShortString>& rows) {
+    const int count = static_cast<int>(rows.size());
     int first = 1;
     int last = std::min(count, pageLines);
-    drawPage(rt, lines, first, last);
+    drawPage(rt, rows, first, last);
     if (count <= pageLines) {
         writeWindowFooter(rt, w, " Press any key", titleColour);
         readKey(rt);
@@ -128,44 +208,56 @@ void pageThrough(Runtime& rt, Window* w, const std::vector<ShortString>& lines) 
     }
     writeWindowFooter(rt, w, ShortString(" Up: ") + '\x18' + ",PgUp - Down: " + '\x19' + ",PgDn - Quit: ESC ",
                       titleColour);
-    for (KeyCode key = readKey(rt); key != Key::Esc; key = readKey(rt)) {
-        switch (key) {
-        case Key::Home:
-        case '7':
-            first = 1;
-            last = std::min(count, pageLines);
-            break;
-        case Key::End:
-        case '1':
-            last = count;
-            first = std::max(count - pageLines + 1, 1);
-            break;
-        case Key::Down:
-        case '2':
-            if (last < count) ++first, ++last;
-            break;
-        case Key::Up:
-        case '8':
-            if (first >= 2) --first, --last;
-            break;
-        case Key::PgDn:
-        case '3':
-            if (last < count) {
-                last = std::min(last + pageLines, count);
-                first = std::max(last - pageLines + 1, 1);
-            }
-            break;
-        case Key::PgUp:
-        case '9':
-            if (first >= 2) {
-                first = std::max(first - pageLines, 1);
-                last = std::min(first + pageLines - 1, count);
-            }
-            break;
-        default:
-            continue;
+    for (;;) {
+        const Input in = readInput(rt);
+        KeyCode key = in.key;
+        int steps = 1;
+        if (in.isMouse) {
+            using A = MouseEvent::Action;
+            if (in.mouse.action != A::wheelUp && in.mouse.action != A::wheelDown) continue;
+            key = in.mouse.action == A::wheelUp ? Key::Up : Key::Down;
+            steps = wheelLines;
         }
-        drawPage(rt, lines, first, last);
+        if (key == Key::Esc) return;
+        for (int step = 0; step < steps; ++step) {
+            switch (key) {
+            case Key::Home:
+            case '7':
+                first = 1;
+                last = std::min(count, pageLines);
+                break;
+            case Key::End:
+            case '1':
+                last = count;
+                first = std::max(count - pageLines + 1, 1);
+                break;
+            case Key::Down:
+            case '2':
+                if (last < count) ++first, ++last;
+                break;
+            case Key::Up:
+            case '8':
+                if (first >= 2) --first, --last;
+                break;
+            case Key::PgDn:
+            case '3':
+                if (last < count) {
+                    last = std::min(last + pageLines, count);
+                    first = std::max(last - pageLines + 1, 1);
+                }
+                break;
+            case Key::PgUp:
+            case '9':
+                if (first >= 2) {
+                    first = std::max(first - pageLines, 1);
+                    last = std::min(first + pageLines - 1, count);
+                }
+                break;
+            default:
+                steps = 0;
+            }
+        }
+        if (steps > 0) drawPage(rt, rows, first, last);
     }
 }
 
@@ -199,10 +291,9 @@ bool loadHelpSection(Runtime& rt, const ShortString& fileName, const ShortString
     }
     if (!found) return false;
 
-    for (;;) {
+    while (!reader.atEnd()) {
         ShortString line = reader.readLine();
-        // The line read last before the end of the file is not kept.
-        if (reader.failed() || reader.atEnd()) break;
+        if (reader.failed()) break;
         if (!line.empty() && line[0] == '#') break;
         if (lines.size() < helpMaxLines) lines.push_back(std::move(line));
     }
@@ -234,7 +325,7 @@ void showHelp(Runtime& rt, int context) {
         screenWriteLine(rt, " Press any key");
         readKey(rt);
     } else if (loadHelpSection(rt, locateHelpFile(rt), intText(context), lines)) {
-        pageThrough(rt, w, lines);
+        pageThrough(rt, w, wrappedLines(lines, areaWidth(rt)));
     } else {
         showNotFound(rt, context);
     }

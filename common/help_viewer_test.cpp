@@ -9,6 +9,17 @@
 
 namespace {
 
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+        const std::size_t end = text.find(' ', at);
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
 std::string numberedLines(int from, int to) {
     std::string s;
     for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\r\n";
@@ -55,13 +66,13 @@ TEST_F(HelpViewerTest, LoadsSections) {
         {"context 0", "#1\r\none\r\n#0\r\nzero\r\n#2\r\n", "0", {"zero"}},
         {"first 100 of 150 lines", "#5\r\n" + numberedLines(1, 150) + "#6\r\n", "5", hundred},
         {"first 53 characters of a line", "#5\r\n" + seventy + "\r\n#6\r\n", "5", {std::string(53, 'x')}},
-        {"last line before the end is not kept", "#5\r\nA\r\nB\r\n", "5", {"A"}},
-        {"last line without line end is not kept", "#5\r\nA\r\nB", "5", {"A"}},
+        {"the last line of the file", "#5\r\nA\r\nB\r\n", "5", {"A", "B"}},
+        {"the last line without a line end", "#5\r\nA\r\nB", "5", {"A", "B"}},
         {"LF alone ends a line", "#5\nA\nB\n#6\n", "5", {"A", "B"}},
-        {"Ctrl-Z ends the file", "#5\r\nA\r\nB\r\nC\r\n\x1A#6\r\nD\r\n", "5", {"A", "B"}},
+        {"Ctrl-Z ends the file", "#5\r\nA\r\nB\r\nC\r\n\x1A#6\r\nD\r\n", "5", {"A", "B", "C"}},
         {"any line starting with # ends the section", "#5\r\nA\r\n#\r\nB\r\n", "5", {"A"}},
         {"text lines keep their blanks, empty lines count", "#5\r\n  A  \r\n\r\nB\r\nC\r\n", "5",
-         {"  A  ", "", "B"}},
+         {"  A  ", "", "B", "C"}},
         {"a section without lines", "#5\r\n#6\r\nA\r\nB\r\n", "5", {}},
         {"a marker on the last line", "A\r\n#5", "5", {}},
         {"no such marker", "#4\r\nA\r\nB\r\n", "5", {}},
@@ -152,17 +163,113 @@ TEST_F(HelpViewerTest, LinesAreEncodedTexts) {
     EXPECT_EQ(textRow(shown, 2), "*****!");
 }
 
-TEST_F(HelpViewerTest, LinesWiderThanTheWindowAreCutAtItsEdge) {
+TEST_F(HelpViewerTest, ALineTooWideBreaksAtAWordAndGoesOnInItsColourAndIndent) {
+    tp.writeFile("QVCONV.HLP",
+                 "#7\r\n"
+                 "  Type \x01\x0C" "the worksheet's name with or without its\r\n"
+                 "next line\r\n"
+                 "#8\r\n");
+    keys.add('x');
+    showHelp(rt, 7);
+    const MemoryScreen& shown = keys.shots[0];
+    EXPECT_EQ(textRow(shown, 1), "  Type the worksheet's name with or without");
+    EXPECT_EQ(textRow(shown, 2), "  its");
+    EXPECT_EQ(textRow(shown, 3), "next line");
+    EXPECT_EQ(shown.cell(21, 7).attr, colourOf(rt, 15));
+    EXPECT_EQ(shown.cell(21, 8).attr, colourOf(rt, 12)) << "the continuation keeps the colour";
+    EXPECT_EQ(shown.cell(19, 8).attr, colourOf(rt, 12));
+}
+
+TEST_F(HelpViewerTest, AWordWiderThanTheWindowBreaksAtItsEdgeAndARuleIsCut) {
     tp.writeFile("QVCONV.HLP", "#7\r\n" + std::string(53, 'w') + "\r\n\x01\x0C\x02\xC8=!\r\nend\r\n#8\r\n");
     const std::string before = tp.screenDump();
     keys.add('x');
     showHelp(rt, 7);
     const MemoryScreen& shown = keys.shots[0];
     EXPECT_EQ(windowRow(shown, 7), "║" + std::string(43, 'w') + "║");
-    EXPECT_EQ(windowRow(shown, 8), "║" + std::string(43, '=') + "║");
-    EXPECT_EQ(shown.cell(61, 8).attr, colourOf(rt, 12));
+    EXPECT_EQ(textRow(shown, 2), std::string(10, 'w'));
+    EXPECT_EQ(windowRow(shown, 9), "║" + std::string(43, '=') + "║");
+    EXPECT_EQ(textRow(shown, 4), "!");
+    EXPECT_EQ(textRow(shown, 5), "end");
+    EXPECT_EQ(shown.cell(61, 9).attr, colourOf(rt, 12));
     EXPECT_EQ(shown.rowBytes(7).substr(62), std::string(18, ' '));
     EXPECT_EQ(tp.screenDump(), before);
+}
+
+TEST_F(HelpViewerTest, TheWheelScrollsThreeLines) {
+    tp.writeFile("QVCONV.HLP", "#7\r\n" + numberedLines(1, 30) + "#8\r\n");
+    const MouseEvent down{MouseEvent::Action::wheelDown, MouseEvent::Button::none, 30, 10, 0};
+    const MouseEvent up{MouseEvent::Action::wheelUp, MouseEvent::Button::none, 30, 10, 0};
+    const MouseEvent click{MouseEvent::Action::press, MouseEvent::Button::left, 30, 10, 0};
+    keys.addMouse(down);
+    keys.addMouse(down);
+    keys.add('x');
+    keys.addMouse(up);
+    keys.addMouse(click);
+    keys.add('x');
+    keys.add(Key::End);
+    keys.addMouse(down);
+    keys.add('x');
+    keys.add(Key::Esc);
+    showHelp(rt, 7);
+    ASSERT_EQ(keys.shots.size(), 5u);
+    EXPECT_EQ(textRow(keys.shots[0], 1), "line 7");
+    EXPECT_EQ(textRow(keys.shots[1], 1), "line 4");
+    EXPECT_EQ(textRow(keys.shots[3], 12), "line 30") << "not beyond the end";
+    EXPECT_EQ(keys.remaining(), 0u);
+}
+
+// Every numbered section of every help file, paged through line by line:
+// each word of the file's section shows in the window, in order.
+TEST(HelpFiles, EveryWordOfEverySectionShowsInItsWindow) {
+    for (const char* program : {"QVCARVE", "QVCONV", "QVSHEET"}) {
+        const std::string file = readSourceFile(std::string("help/") + program + ".HLP");
+        std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+        std::size_t at = 0;
+        while (at < file.size()) {
+            std::size_t end = file.find('\n', at);
+            if (end == std::string::npos) end = file.size();
+            std::string line = file.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            at = end + 1;
+            if (!line.empty() && line[0] == '#') {
+                const bool numbered = line.size() > 1 && line.find_first_not_of("0123456789", 1) == std::string::npos;
+                sections.push_back({numbered ? line.substr(1) : "", {}});
+            } else if (!sections.empty()) {
+                for (const std::string& word : words(decodeEncoded(line))) sections.back().second.push_back(word);
+            }
+        }
+        for (const auto& [context, expected] : sections) {
+            if (context.empty()) continue;
+            const std::string what = std::string(program) + " #" + context;
+            TestPlatform tp;
+            SnapshotKeyboard keys{&tp.clock, tp.screen};
+            Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
+            Runtime rt{platform, {}};
+            initScreen(rt);
+            rt.programName = program;
+            tp.writeFile(std::string(program) + ".HLP", file);
+            keys.add(std::vector<KeyCode>(300, Key::Down));
+            keys.add(Key::Esc);
+            showHelp(rt, std::stoi(context));
+            std::vector<std::string> seen;
+            const auto rows = [](const MemoryScreen& s) {
+                std::vector<std::string> r;
+                for (int row = 1; row <= 12; ++row) r.push_back(s.rowBytes(6 + row).substr(18, 43));
+                return r;
+            };
+            ASSERT_FALSE(keys.shots.empty()) << what;
+            std::vector<std::string> shownRows = rows(keys.shots[0]);
+            for (std::size_t k = 1; k < keys.shots.size(); ++k) {
+                const std::vector<std::string> page = rows(keys.shots[k]);
+                if (page == rows(keys.shots[k - 1])) break;
+                shownRows.push_back(page.back());
+            }
+            for (const std::string& row : shownRows)
+                for (const std::string& word : words(row)) seen.push_back(word);
+            EXPECT_EQ(seen, expected) << what;
+        }
+    }
 }
 
 TEST_F(HelpViewerTest, NotFoundPanel) {

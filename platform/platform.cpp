@@ -64,6 +64,7 @@ RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(a
         o.linuxConsole = termName == "linux";
         o.utf8 = localeIsUtf8();
         o.addressable = terminalCanAddressCursor(term);
+        o.mouse = !insideGnuScreen(std::getenv("STY"), term, std::getenv("TMUX"));
         o.terminalName = termName;
         const std::string file = programFile(argv0);
         o.programName = file.substr(file.find_last_of('/') + 1);

@@ -76,8 +76,15 @@ void ScreenRenderer::moveForWriting(Shown& t, std::string& out, const TextScreen
     out += best;
 }
 
+void ScreenRenderer::showRows(int count) {
+    count = std::clamp(count, 1, rows);
+    if (count == shownRows_) return;
+    shownRows_ = count;
+    invalidate();
+}
+
 void ScreenRenderer::paintCells(Shown& t, std::string& out, const TextScreen& screen) const {
-    for (int row = 1; row <= rows; ++row) {
+    for (int row = 1; row <= shownRows_; ++row) {
         for (int col = 1; col <= columns; ++col) {
             const Cell c = screen.cell(col, row);
             const int i = at(col, row);
@@ -110,7 +117,7 @@ bool ScreenRenderer::findMove(const Shown& t, const TextScreen& screen, Move& mo
         return h;
     };
     std::array<Cell, columns> line{};
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = 1; r <= shownRows_; ++r) {
         for (int c = 1; c <= columns; ++c) line[c - 1] = screen.cell(c, r);
         fresh[r] = hashRow(line.data());
         old[r] = hashRow(&t.cells[at(1, r)]);
@@ -126,10 +133,10 @@ bool ScreenRenderer::findMove(const Shown& t, const TextScreen& screen, Move& mo
     // The shift (new row r shows old row r + shift) and the run of rows
     // that saves the most rows from being painted.
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = 0;
-    for (int shift = 1 - rows; shift <= rows - 1; ++shift) {
+    for (int shift = 1 - shownRows_; shift <= shownRows_ - 1; ++shift) {
         if (shift == 0) continue;
         int r = std::max(1, 1 - shift);
-        const int end = std::min(rows, rows - shift);
+        const int end = std::min(shownRows_, shownRows_ - shift);
         while (r <= end) {
             if (!sameRows(r, r + shift)) {
                 ++r;
@@ -159,7 +166,7 @@ bool ScreenRenderer::findMove(const Shown& t, const TextScreen& screen, Move& mo
 void ScreenRenderer::applyMove(Shown& t, std::string& out, const Move& move) const {
     const int up = move.amount > 0 ? move.amount : 0, down = move.amount < 0 ? -move.amount : 0;
     const int top = move.top, bottom = move.bottom;
-    const bool region = top != 1 || bottom != rows;
+    const bool region = top != 1 || bottom != shownRows_;
     hideCursor(t, out);
     if (region) out += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
     out += moveTo(1, top);
@@ -201,7 +208,7 @@ std::string ScreenRenderer::render(const TextScreen& screen) {
                 Move m = found;
                 m.top -= wider & 1;
                 m.bottom += (wider >> 1) & 1;
-                if (m.top < 1 || m.bottom > rows || m.bottom - m.top + 1 <= amount) continue;
+                if (m.top < 1 || m.bottom > shownRows_ || m.bottom - m.top + 1 <= amount) continue;
                 Shown moved = shown_;
                 std::string viaMove;
                 applyMove(moved, viaMove, m);
@@ -218,7 +225,7 @@ std::string ScreenRenderer::render(const TextScreen& screen) {
 
     Shown& t = shown_;
     const int shape = screen.cursorShape();
-    if (shape == 0) {
+    if (shape == 0 || screen.cursorRow() > shownRows_) {
         hideCursor(t, out);
     } else {
         const int col = screen.cursorCol(), row = screen.cursorRow();

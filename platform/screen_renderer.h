@@ -43,6 +43,11 @@ public:
     // The terminal's contents are unknown (resize, resume, another program
     // drew on it): the next render clears it and paints every cell.
     void invalidate();
+    // A terminal one row short shows rows 1 to 24: the last row of the
+    // screen (the bottom line of the programs' frames) is left out, and a
+    // cursor there is hidden. Every other row stays where it is, so mouse
+    // reports need no translation. A change repaints everything.
+    void showRows(int count);
     // Was a cursor shape ever sent? Then leaving must reset it.
     bool changedCursorShape() const { return shapeSent_ >= 0; }
 
@@ -75,4 +80,5 @@ private:
     Shown shown_;
     bool valid_ = false;
     int shapeSent_ = -1;  // cursor shape last sent; -1 none
+    int shownRows_ = TextScreen::rows;
 };

@@ -120,6 +120,7 @@ TEST(ScreenRenderer, AsciiStandInsWithoutUtf8) {
 struct Terminal {
     std::vector<std::string> cells = std::vector<std::string>(80 * 25, "?");
     std::vector<std::string> colours = std::vector<std::string>(80 * 25, "?");
+    int height = 25;  // rows the terminal has
     int row = 1, col = 1, top = 1, bottom = 25;
     std::string colour = "?";
 
@@ -136,6 +137,7 @@ struct Terminal {
     void feed(const std::string& s) {
         for (std::size_t i = 0; i < s.size();) {
             if (s[i] != '\x1b') {
+                ASSERT_LE(row, height) << "a row the terminal does not have";
                 cell(col, row) = std::string(1, s[i]);
                 colours[(row - 1) * 80 + col - 1] = colour;
                 if (col < 80) ++col;
@@ -159,11 +161,20 @@ struct Terminal {
             } while (k <= params.size());
             const int n = p[0] ? p[0] : 1;
             switch (final) {
-                case 'H': row = n; col = p.size() > 1 && p[1] ? p[1] : 1; break;
+                case 'H':
+                    row = n;
+                    col = p.size() > 1 && p[1] ? p[1] : 1;
+                    ASSERT_LE(row, height) << "a row the terminal does not have";
+                    break;
                 case 'C': col = std::min(80, col + n); break;
                 case 'm': colour = "\x1b[" + params + "m"; break;
                 case 'J': ASSERT_EQ(p[0], 2); for (int r = 1; r <= 25; ++r) blankRow(r); break;
-                case 'r': top = p[0] ? p[0] : 1; bottom = p.size() > 1 && p[1] ? p[1] : 25; row = col = 1; break;
+                case 'r':
+                    top = p[0] ? p[0] : 1;
+                    bottom = p.size() > 1 && p[1] ? p[1] : height;
+                    ASSERT_LE(bottom, height);
+                    row = col = 1;
+                    break;
                 case 'M':
                     ASSERT_TRUE(row >= top && row <= bottom);
                     for (int r = row; r <= bottom; ++r) r + n <= bottom ? copyRow(r, r + n) : blankRow(r);
@@ -178,13 +189,15 @@ struct Terminal {
     }
     // Every cell as the screen has it.
     void expectShows(const MemoryScreen& screen, const std::string& when) {
-        for (int r = 1; r <= 25; ++r)
+        for (int r = 1; r <= height; ++r)
             for (int c = 1; c <= 80; ++c) {
                 const Cell want = screen.cell(c, r);
                 ASSERT_EQ(cell(c, r), std::string(1, static_cast<char>(want.ch))) << when << " at " << c << "," << r;
                 ASSERT_EQ(colours[(r - 1) * 80 + c - 1], sgrFor(want.attr)) << when << " at " << c << "," << r;
             }
-        if (screen.cursorShape() != 0) ASSERT_EQ(std::make_pair(col, row), std::make_pair(screen.cursorCol(), screen.cursorRow())) << when;
+        if (screen.cursorShape() != 0 && screen.cursorRow() <= height) {
+            ASSERT_EQ(std::make_pair(col, row), std::make_pair(screen.cursorCol(), screen.cursorRow())) << when;
+        }
     }
 };
 
@@ -243,11 +256,16 @@ TEST(ScreenRenderer, ScrolledLinesAreMovedOnTheTerminal) {
     }
 }
 
+// Also on a terminal one row short, which shows rows 1 to 24 and is never
+// sent anything for row 25.
 TEST(ScreenRenderer, TerminalAlwaysEndsUpShowingTheScreen) {
+  for (const int height : {25, 24}) {
     std::mt19937 random(11);
     MemoryScreen screen;
     ScreenRenderer r(ScreenRenderer::Options{false, false, true});
+    r.showRows(height);
     Terminal t;
+    t.height = t.bottom = height;
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     for (int frame = 0; frame < 400; ++frame) {
         switch (pick(0, 4)) {
@@ -279,9 +297,31 @@ TEST(ScreenRenderer, TerminalAlwaysEndsUpShowingTheScreen) {
                 break;
         }
         t.feed(r.render(screen));
-        t.expectShows(screen, "frame " + std::to_string(frame));
+        t.expectShows(screen, std::to_string(height) + " rows, frame " + std::to_string(frame));
         if (HasFatalFailure()) return;
     }
+  }
+}
+
+TEST(ScreenRenderer, ARowShortLeavesOutTheLastRowAndItsCursor) {
+    MemoryScreen screen;
+    screen.setCell(1, 25, {'Z', 0x07});
+    screen.setCell(1, 24, {'Y', 0x07});
+    screen.setCursor(5, 25);
+    screen.setCursorShape(1);
+    ScreenRenderer r;
+    r.showRows(24);
+    const std::string out = r.render(screen);
+    EXPECT_NE(out.find("\x1b[24HY"), std::string::npos);
+    EXPECT_EQ(out.find('Z'), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[25"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos) << "the cursor on the row left out is hidden";
+    screen.setCursor(5, 24);
+    EXPECT_NE(r.render(screen).find("\x1b[24;5H"), std::string::npos);
+    r.showRows(25);  // the terminal grew: everything again, row 25 too
+    const std::string grown = r.render(screen);
+    EXPECT_NE(grown.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(grown.find("\x1b[25HZ"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "platform/terminal_screen.h"
 #include "platform/terminal_session.h"
 
@@ -19,6 +20,7 @@ constexpr std::int64_t lookIntervalMs = 30;
 // One look reads at most this much; what is left is read at the next look
 // (and holds back the time-out of a sequence cut at the end).
 constexpr std::size_t maxBytesPerLook = 1 << 20;
+constexpr KeyCode ctrlC = 3;
 constexpr KeyCode ctrlL = 12;
 constexpr KeyCode ctrlZ = 26;
 constexpr int screenColumns = 80;
@@ -59,7 +61,10 @@ void TerminalKeyboard::takeDecodedKeys() {
                 screen_.present();
                 continue;
             }
-            if (screen_.showsTooSmallNotice()) continue;
+            if (screen_.showsTooSmallNotice()) {
+                if (k == Key::Esc || k == ctrlC) throw ProgramExit{1};
+                continue;
+            }
         }
         keys_.push_back(in);
     }
@@ -79,6 +84,8 @@ bool TerminalKeyboard::readWaiting(std::int64_t now) {
         }
         const ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // A terminal in raw mode reads 0 bytes only once it hung up.
+        if ((n == 0 || (n < 0 && errno == EIO)) && terminal_session::active()) terminal_session::hangUp();
         if (n <= 0) {
             endOfInput_ = true;
             return true;

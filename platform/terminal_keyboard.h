@@ -13,10 +13,12 @@ class TerminalScreen;
 // A few keys belong to the terminal, not to the program: Ctrl+Z suspends
 // the process (where job control exists), Ctrl+L repaints the whole screen.
 // While the screen shows the "too small" notice instead of the program,
-// keys are dropped: nobody can see what they would do. While the process
+// keys are dropped: nobody can see what they would do; only Esc and Ctrl+C
+// are taken, and end the program with status 1 (ProgramExit). While the process
 // does not hold the terminal (continued in the background) it reads
-// nothing. At the end of input (the terminal hung up or went away) no key
-// is waiting and nextKey returns Esc.
+// nothing. A terminal that hangs up in full-screen mode ends the process
+// (terminal_session::hangUp); at the end of input otherwise (the input
+// closed, the screen gone) no key is waiting and nextKey returns Esc.
 //
 // Mouse events come in the same queue as the keys, in the order they came;
 // the key-only calls drop those ahead of the next key. Events outside the

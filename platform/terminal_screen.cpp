@@ -1,5 +1,6 @@
 #include "platform/terminal_screen.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +12,13 @@
 
 std::string terminalTooSmallNotice(int width, int height) {
     return "needs 80x25, have " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+const char terminalTooSmallWayOut[] = "Esc or Ctrl+C ends the program";
+
+bool insideGnuScreen(const char* sty, const char* term, const char* tmux) {
+    if (sty && *sty) return true;
+    return term && std::strncmp(term, "screen", 6) == 0 && !(tmux && *tmux);
 }
 
 bool terminalCanAddressCursor(const char* term) {
@@ -38,7 +46,8 @@ void TerminalScreen::send(const std::string& bytes) {
         const ssize_t n = ::write(options_.outFd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            // Hung up (EIO) or a broken pipe: nobody sees this terminal any more.
+            if (n < 0 && errno == EIO && terminal_session::active()) terminal_session::hangUp();
+            // A broken pipe: nobody sees this terminal any more.
             if (n == 0 || errno == EIO || errno == EPIPE || errno == ENXIO) gone_ = true;
             return;
         }
@@ -61,6 +70,7 @@ void TerminalScreen::enterFullScreen() {
     }
     terminal_session::Style style;
     style.linuxConsole = options_.linuxConsole;
+    style.mouse = options_.mouse;
     if (!terminal_session::begin(options_.inFd, options_.outFd, style)) return;
     fullScreen_ = true;
     noticeShown_ = false;
@@ -79,8 +89,12 @@ bool TerminalScreen::terminalLargeEnough() {
     winsize ws{};
     if (::ioctl(options_.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
         return true;  // size unknown: draw and hope
-    if (ws.ws_col >= columns && ws.ws_row >= rows) return true;
-    if (!noticeShown_) send("\x1b[0m\x1b[2J\x1b[H" + terminalTooSmallNotice(ws.ws_col, ws.ws_row));
+    if (ws.ws_col >= columns && ws.ws_row >= rows - 1) {
+        renderer_.showRows(std::min<int>(ws.ws_row, rows));
+        return true;
+    }
+    if (!noticeShown_)
+        send("\x1b[0m\x1b[2J\x1b[H" + terminalTooSmallNotice(ws.ws_col, ws.ws_row) + "\r\n" + terminalTooSmallWayOut);
     noticeShown_ = true;
     return false;
 }

@@ -18,13 +18,13 @@ constexpr const char enterXterm[] =
     "\x1b[?1036h"      // Alt sends Esc
     "\x1b[>4;1m"       // modifyOtherKeys: Ctrl+Enter told from Enter
     "\x1b[?7l"         // no auto-wrap: the last cell cannot scroll
-    "\x1b[?25l"
-    // Mouse: presses, releases and drags, reported in the SGR form. The
-    // form comes first, so no report is ever sent in the older one, whose
-    // bytes a terminal without SGR reports would mix into the keys.
-    "\x1b[?1006h\x1b[?1000h\x1b[?1002h";
-constexpr const char leaveXtermHead[] =
-    "\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m";
+    "\x1b[?25l";
+// Mouse: presses, releases and drags, reported in the SGR form. The form
+// comes first, so no report is ever sent in the older one, whose bytes a
+// terminal without SGR reports would mix into the keys.
+constexpr const char enterMouse[] = "\x1b[?1006h\x1b[?1000h\x1b[?1002h";
+constexpr const char leaveMouse[] = "\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+constexpr const char leaveXtermHead[] = "\x1b[0m\x1b[?7h\x1b[?1l\x1b>\x1b[?1036l\x1b[>4m";
 constexpr const char leaveXtermTail[] = "\x1b[?25h\x1b[?1049l";
 constexpr const char resetCursorShapeXterm[] = "\x1b[0 q";
 
@@ -48,6 +48,7 @@ struct State {
     termios raw{};
     bool linuxConsole = false;
     bool keysOnly = false;
+    bool mouse = true;
     bool handlersInstalled = false;
     bool jobControl = false;
     int wakeRead = -1, wakeWrite = -1;
@@ -94,6 +95,7 @@ void restore() {
         if (state.shapeChanged) writeLiteral(resetCursorShapeLinux);
         writeLiteral(leaveLinuxTail);
     } else {
+        if (state.mouse) writeLiteral(leaveMouse);
         writeLiteral(leaveXtermHead);
         if (state.shapeChanged) writeLiteral(resetCursorShapeXterm);
         writeLiteral(leaveXtermTail);
@@ -109,6 +111,7 @@ void apply() {
         writeLiteral(enterLinux);
     } else {
         writeLiteral(enterXterm);
+        if (state.mouse) writeLiteral(enterMouse);
     }
     state.applied = 1;
     state.repaint = 1;
@@ -125,9 +128,11 @@ void onFatalSignal(int sig) {
 
 // Is the process group in the terminal's foreground? A terminal that is
 // not the controlling one of the process knows no job control: it is ours.
+// A hung-up terminal answers EIO.
 bool inForeground() {
     const int saved = errno;
     const pid_t group = ::tcgetpgrp(state.inFd);
+    if (group < 0 && errno == EIO && state.fullScreen) hangUp();
     const bool ours = group < 0 ? errno == ENOTTY : group == ::getpgrp();
     errno = saved;
     return ours;
@@ -253,6 +258,7 @@ bool begin(int inFd, int outFd, Style style) {
     state.outFd = outFd;
     state.linuxConsole = style.linuxConsole;
     state.keysOnly = style.keysOnly;
+    state.mouse = style.mouse;
     state.shapeChanged = 0;
     installHandlers();
     state.fullScreen = 1;
@@ -301,6 +307,15 @@ void drainWakeups() {
     char buf[64];
     while (::read(state.wakeRead, buf, sizeof buf) > 0) {
     }
+}
+
+void hangUp() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    onFatalSignal(SIGHUP);
+    ::_exit(128 + SIGHUP);
 }
 
 bool canSuspend() { return state.handlersInstalled && state.jobControl; }

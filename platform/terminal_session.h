@@ -20,6 +20,8 @@ struct Style {
     // Keys one by one, not echoed, for a program that writes lines: the
     // screen, the cursor and Ctrl+C stay as they were.
     bool keysOnly = false;
+    // Mouse reports (presses, releases, drags, the wheel).
+    bool mouse = true;
 };
 
 // Takes the terminal on inFd/outFd; false when inFd is no terminal.
@@ -44,6 +46,11 @@ bool holdsTerminal();
 // before begin().
 int wakeupFd();
 void drainWakeups();
+
+// The terminal hung up (it answers with EIO): ends the process as SIGHUP
+// does, also where SIGHUP is ignored, the terminal given back as far as it
+// still takes anything. Nobody can see or answer the program any more.
+[[noreturn]] void hangUp();
 
 // Job control was available at start (SIGTSTP not ignored).
 bool canSuspend();

@@ -202,6 +202,125 @@ TEST_F(TerminalTest, KeysPressedWhileTheNoticeShowsAreDropped) {
     screen.leaveFullScreen();
 }
 
+TEST_F(TerminalTest, ATerminalOneRowShortShowsAllButTheLastRow) {
+    resize(80, 24);
+    TerminalScreen screen(options());
+    screen.setCell(1, 24, {'Y', 0x07});
+    screen.setCell(1, 25, {'Z', 0x07});
+    screen.enterFullScreen();
+    screen.present();
+    const std::string first = readUntil("\x1b[?2026l");
+    EXPECT_FALSE(screen.showsTooSmallNotice());
+    EXPECT_NE(first.find("\x1b[24HY"), std::string::npos) << first;
+    EXPECT_EQ(first.find("\x1b[25"), std::string::npos) << "row 25 is beyond the terminal";
+    resize(80, 25);
+    raise(SIGWINCH);
+    screen.present();
+    EXPECT_NE(readUntil("\x1b[?2026l").find("\x1b[25HZ"), std::string::npos);
+    screen.leaveFullScreen();
+}
+
+TEST_F(TerminalTest, UnderTheNoticeEscOrCtrlCEndsTheProgram) {
+    for (const char* key : {"\x1b", "\x03"}) {
+        resize(79, 24);
+        TerminalScreen screen(options());
+        TerminalKeyboard keys(terminal, screen);
+        screen.enterFullScreen();
+        screen.present();
+        EXPECT_NE(readUntil(terminalTooSmallWayOut).find(terminalTooSmallNotice(79, 24)), std::string::npos);
+        type(std::string("q\r") + key);
+        int code = -1;
+        try {
+            keys.nextKey();
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, 1) << int(key[0]);
+        screen.leaveFullScreen();
+        readUntil("\x1b[?1049l");
+        termios back{};
+        ASSERT_EQ(tcgetattr(terminal, &back), 0);
+        EXPECT_EQ(back.c_lflag, original.c_lflag);
+    }
+}
+
+TEST_F(TerminalTest, WithoutTheMouseNoMouseModeIsSetOrReset) {
+    TerminalScreen::Options o = options();
+    o.mouse = false;
+    TerminalScreen screen(o);
+    screen.enterFullScreen();
+    screen.present();
+    const std::string enter = readUntil("\x1b[?2026l");
+    EXPECT_NE(enter.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_EQ(enter.find("\x1b[?100"), std::string::npos) << enter;
+    screen.leaveFullScreen();
+    const std::string leave = readUntil("\x1b[?1049l");
+    EXPECT_NE(leave.find("\x1b[0m\x1b[?7h"), std::string::npos);
+    EXPECT_EQ(leave.find("\x1b[?100"), std::string::npos) << leave;
+}
+
+TEST(GnuScreen, IsToldByStyOrByItsTermOutsideTmux) {
+    const struct {
+        const char *sty, *term, *tmux;
+        bool screen;
+    } cases[] = {
+        {"1234.pts-0.host", "screen.xterm-256color", nullptr, true},
+        {"1234.pts-0.host", "screen", "/tmp/tmux-0/default,1,0", true},  // screen inside tmux
+        {nullptr, "screen-256color", nullptr, true},                      // over ssh: no STY
+        {"", "screen", "/tmp/tmux-0/default,1,0", false},                // tmux's own default TERM
+        {nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", false},
+        {nullptr, "xterm-256color", nullptr, false},
+        {nullptr, nullptr, nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(insideGnuScreen(c.sty, c.term, c.tmux), c.screen) << (c.sty ? c.sty : "-") << " " << (c.term ? c.term : "-");
+}
+
+// A child holds the terminal with SIGHUP ignored, waiting for a key or
+// drawing; the terminal hangs up (its emulator closes). The child ends as
+// by SIGHUP and does not sleep on.
+TEST_F(TerminalTest, AHangUpEndsTheProgramAlsoWithSigHupIgnored) {
+    for (const bool waitsForAKey : {true, false}) {
+        int ptyEmulator = -1, ptyTerminal = -1;
+        ASSERT_EQ(openpty(&ptyEmulator, &ptyTerminal, nullptr, nullptr, nullptr), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ptyEmulator);
+            signal(SIGHUP, SIG_IGN);
+            alarm(10);  // a child that sleeps on dies of SIGALRM instead
+            TerminalScreen::Options o;
+            o.inFd = o.outFd = ptyTerminal;
+            TerminalScreen screen(o);
+            TerminalKeyboard keys(ptyTerminal, screen);
+            screen.enterFullScreen();
+            screen.present();
+            for (int i = 0;; ++i) {
+                if (waitsForAKey) {
+                    keys.nextKey();
+                } else {
+                    screen.setCell(1 + i % 80, 1, {static_cast<std::uint8_t>('a' + i % 26), 0x07});
+                    screen.present();
+                }
+            }
+        }
+        close(ptyTerminal);
+        std::string shown;
+        for (char buf[4096]; shown.find("\x1b[?2026l") == std::string::npos;) {
+            pollfd p{ptyEmulator, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) break;
+            const ssize_t n = read(ptyEmulator, buf, sizeof buf);
+            if (n <= 0) break;
+            shown.append(buf, static_cast<std::size_t>(n));
+        }
+        close(ptyEmulator);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
+            << (waitsForAKey ? "waiting for a key" : "drawing") << ": status " << status;
+    }
+}
+
 TEST_F(TerminalTest, CtrlLRepaintsEverythingAndIsNoKey) {
     TerminalScreen screen(options());
     TerminalKeyboard keys(terminal, screen);
