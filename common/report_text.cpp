@@ -700,10 +700,16 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
         const std::size_t last = std::min(n, i + (std::size_t{1} << 20));
         for (;; base += 32) {
             if (base + 34 > last) {
-                // A character begun before goes on here.
+                // A character begun before goes on here. A byte that does
+                // not go on with it is left to the byte-by-byte way, which
+                // tells it as a byte (a TAB, a line end, a NUL).
                 std::size_t k = base;
-                for (; (carried & 1) != 0; carried >>= 1, ++k)
-                    if ((p[k] & 0xC0) != 0x80) ++decoder_.invalid;
+                for (; (carried & 1) != 0; carried >>= 1, ++k) {
+                    if ((p[k] & 0xC0) != 0x80) {
+                        ++decoder_.invalid;
+                        break;
+                    }
+                }
                 end = k;
                 break;
             }
@@ -763,10 +769,8 @@ std::size_t ReportScanner::scanUtf8(const std::uint8_t* p, std::size_t n) {
                 }
                 if (b - 0xE1u <= 0xEFu - 0xE1u && b != 0xED) {
                     // A rule of box drawing repeats one character: its
-                    // counts are looked up once. k + 3 < base + 34 <= n.
-                    std::uint32_t bytes;
-                    std::memcpy(&bytes, p + k, 4);
-                    bytes &= 0xFFFFFFu;
+                    // counts are looked up once. k + 2 < base + 34 <= n.
+                    const std::uint32_t bytes = b | std::uint32_t{p[k + 1]} << 8 | std::uint32_t{p[k + 2]} << 16;
                     if (bytes != lastThree) {
                         lastThree = bytes;
                         lastThreeCounts = Cp437Tables::counts(threeByteCell(*t, b, p[k + 1], p[k + 2]), 3);

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -84,11 +85,14 @@ std::string repeatedText(const std::string& text, int n) {
     return s;
 }
 
+// Each piece lies in memory of its own size, so that the sanitizers find a
+// byte read beyond it.
 ReportScan scanInPieces(const std::string& bytes, std::size_t piece) {
     ReportScanner scanner;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         const std::size_t n = std::min(piece, bytes.size() - at);
-        scanner.scan(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, n);
+        const std::vector<std::uint8_t> exact(bytes.begin() + at, bytes.begin() + at + n);
+        scanner.scan(exact.data(), n);
     }
     return scanner.finish();
 }
@@ -137,7 +141,9 @@ TEST_P(BothWays, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
             }
             // Taken whole, where it can be, too.
             const std::string whole = decodedWhole(text);
-            if (whole != "(refused)") EXPECT_EQ(whole, around + c.cp437 + around + c.cp437) << c.what;
+            if (whole != "(refused)") {
+                EXPECT_EQ(whole, around + c.cp437 + around + c.cp437) << c.what;
+            }
         }
     }
 }
@@ -246,6 +252,30 @@ TEST_P(BothWays, WhatTheWholeReportTells) {
             EXPECT_EQ(s.binary, c.binary) << c.what << ", pieces of " << piece;
             EXPECT_EQ(s.replaced, c.replaced) << c.what << ", pieces of " << piece;
             EXPECT_EQ(s.cutLines, c.cutLines) << c.what << ", pieces of " << piece;
+        }
+    }
+}
+
+// A character cut short by a control byte: the control is one all the
+// same (a TAB, a line end, a NUL), wherever the two lie among the bytes
+// looked at at once and however near the end of the piece.
+TEST_P(BothWays, AControlThatCutsACharacterShortIsStillTold) {
+    const std::string firsts[] = {"\xC3", "\xEC", "\xE2\x94"};
+    const std::string controls[] = {"\t", std::string(1, '\0'), "\n", "\r"};
+    auto told = [](const ReportScan& s) { return std::tuple(s.utf8, s.binary, s.tabs, s.replaced, s.cutLines); };
+    for (const std::string& first : firsts) {
+        for (const std::string& control : controls) {
+            for (int before = 0; before < 300; ++before) {
+                for (int after : {0, 1, 40}) {
+                    const std::string report = std::string(before, 'a') + "J\xC3\xBCrge" + first + control +
+                                               std::string(after, 'b');
+                    const ReportScan s = scanInPieces(report, report.size());
+                    EXPECT_EQ(told(s), told(scanInPieces(report, 1))) << before << " " << after;
+                    EXPECT_FALSE(s.utf8);
+                    EXPECT_EQ(s.tabs, control == "\t") << before << " " << after;
+                    EXPECT_EQ(s.binary, control[0] == '\0') << before << " " << after;
+                }
+            }
         }
     }
 }
