@@ -211,7 +211,6 @@ private:
     void utf8Piece(const std::uint8_t* data, std::size_t n);
     bool countQuickly(const std::uint8_t* p, std::size_t n);
     void scanCarefully(const std::uint8_t* data, std::size_t n);
-    void control(std::uint8_t b);
     void scanBytes(const std::uint8_t* data, std::size_t n);
     std::size_t scanUtf8(const std::uint8_t* data, std::size_t n);
 

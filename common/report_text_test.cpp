@@ -4,19 +4,33 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "common/report_text_steps.h"
 
 namespace {
 
-// The steps of 64 bytes, where the processor has them, and the narrow ones
-// must tell a report alike: each test here runs both ways.
-class BothWays : public ::testing::TestWithParam<bool> {
+// The steps of every instruction set must tell a report alike: each test
+// here runs with the widest the processor has, with the narrow ones, and
+// with those of plain C++.
+enum class Steps { wide, narrow, scalar };
+
+const ReportSteps* stepsFor(Steps steps) {
+    if (steps == Steps::wide) return nullptr;  // the widest
+    const ReportSteps* sse2 = sse2ReportSteps();
+    return steps == Steps::narrow && sse2 != nullptr ? sse2 : &scalarReportSteps();
+}
+
+class EachWay : public ::testing::TestWithParam<Steps> {
 protected:
-    void SetUp() override { allowWideReportSteps(GetParam()); }
-    void TearDown() override { allowWideReportSteps(true); }
+    void SetUp() override { useReportSteps(stepsFor(GetParam())); }
+    void TearDown() override { useReportSteps(nullptr); }
 };
-INSTANTIATE_TEST_SUITE_P(Steps, BothWays, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
+INSTANTIATE_TEST_SUITE_P(Steps, EachWay, ::testing::Values(Steps::wide, Steps::narrow, Steps::scalar),
+                         [](const ::testing::TestParamInfo<Steps>& info) {
+                             return info.param == Steps::wide ? "Wide" : info.param == Steps::narrow ? "Narrow" : "Scalar";
+                         });
 
 struct Decoded {
     std::string text;
@@ -84,11 +98,14 @@ std::string repeatedText(const std::string& text, int n) {
     return s;
 }
 
+// Each piece lies in memory of its own size, so that the sanitizers find a
+// byte read beyond it.
 ReportScan scanInPieces(const std::string& bytes, std::size_t piece) {
     ReportScanner scanner;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         const std::size_t n = std::min(piece, bytes.size() - at);
-        scanner.scan(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, n);
+        const std::vector<std::uint8_t> exact(bytes.begin() + at, bytes.begin() + at + n);
+        scanner.scan(exact.data(), n);
     }
     return scanner.finish();
 }
@@ -101,7 +118,7 @@ struct DecodeCase {
     int replaced;
 };
 
-TEST_P(BothWays, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
+TEST_P(EachWay, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
     const DecodeCase cases[] = {
         {"ASCII and controls", "a\tb\x01", "a\tb\x01", 0, 0},
         {"two, three bytes", "\xC3\xA9\xC3\xBC\xE2\x95\x94\xCE\xB1", "\x82\x81\xC9\xE0", 0, 0},
@@ -137,7 +154,9 @@ TEST_P(BothWays, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
             }
             // Taken whole, where it can be, too.
             const std::string whole = decodedWhole(text);
-            if (whole != "(refused)") EXPECT_EQ(whole, around + c.cp437 + around + c.cp437) << c.what;
+            if (whole != "(refused)") {
+                EXPECT_EQ(whole, around + c.cp437 + around + c.cp437) << c.what;
+            }
         }
     }
 }
@@ -155,7 +174,7 @@ TEST(Utf8ToCp437Test, LookAlikesAreMarkedAsSuch) {
 
 // A report is read in blocks; wherever one ends, inside a character or
 // between two, the scan comes out the same.
-TEST_P(BothWays, PiecesOfAnySizeGiveOneScan) {
+TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
     const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" +
                                std::string(260, 'x') + "\n\xE2\x94\x94\xE2\x94\x80 sda";
     const ReportScan whole = scanInPieces(report, report.size());
@@ -196,7 +215,7 @@ TEST_P(BothWays, PiecesOfAnySizeGiveOneScan) {
 
 // Plain ASCII pieces are told by their chunks of 128 bytes; a long line
 // is found wherever it lies, and in pieces of any size.
-TEST_P(BothWays, ALongLineAmongShortOnesIsFoundAnywhere) {
+TEST_P(EachWay, ALongLineAmongShortOnesIsFoundAnywhere) {
     for (int length : {254, 255, 300}) {
         for (int before : {0, 1, 127, 128, 200, 2000}) {
             const std::string report = std::string(before, 'a') + "\r\n" + std::string(length, 'b') + "\n" +
@@ -212,7 +231,7 @@ TEST_P(BothWays, ALongLineAmongShortOnesIsFoundAnywhere) {
     }
 }
 
-TEST_P(BothWays, WhatTheWholeReportTells) {
+TEST_P(EachWay, WhatTheWholeReportTells) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -250,11 +269,35 @@ TEST_P(BothWays, WhatTheWholeReportTells) {
     }
 }
 
+// A character cut short by a control byte: the control is one all the
+// same (a TAB, a line end, a NUL), wherever the two lie among the bytes
+// looked at at once and however near the end of the piece.
+TEST_P(EachWay, AControlThatCutsACharacterShortIsStillTold) {
+    const std::string firsts[] = {"\xC3", "\xEC", "\xE2\x94"};
+    const std::string controls[] = {"\t", std::string(1, '\0'), "\n", "\r"};
+    auto told = [](const ReportScan& s) { return std::tuple(s.utf8, s.binary, s.tabs, s.replaced, s.cutLines); };
+    for (const std::string& first : firsts) {
+        for (const std::string& control : controls) {
+            for (int before = 0; before < 300; ++before) {
+                for (int after : {0, 1, 40}) {
+                    const std::string report = std::string(before, 'a') + "J\xC3\xBCrge" + first + control +
+                                               std::string(after, 'b');
+                    const ReportScan s = scanInPieces(report, report.size());
+                    EXPECT_EQ(told(s), told(scanInPieces(report, 1))) << before << " " << after;
+                    EXPECT_FALSE(s.utf8);
+                    EXPECT_EQ(s.tabs, control == "\t") << before << " " << after;
+                    EXPECT_EQ(s.binary, control[0] == '\0') << before << " " << after;
+                }
+            }
+        }
+    }
+}
+
 // Reports made of every kind of character and fault, most of them
 // well formed throughout: large pieces (taken 64 bytes at once where they
 // can be) tell what single bytes tell, and each line decodes as fed byte
 // by byte.
-TEST_P(BothWays, MixedReportsTellTheSameInPiecesOfAnySize) {
+TEST_P(EachWay, MixedReportsTellTheSameInPiecesOfAnySize) {
     // Characters of one to three bytes, controls and line ends.
     const std::vector<std::string> text = {
         "NORD ", "12,345.67 ", "\xC3\x9C", "\xC3\x89", "\xC5\x81", "\xC3\x93", "\xC2\xA0", "\xC2\x80", "\xC3\xBF",
@@ -278,9 +321,9 @@ TEST_P(BothWays, MixedReportsTellTheSameInPiecesOfAnySize) {
             pieces.insert(pieces.begin() + random() % pieces.size(), (*added)[random() % added->size()]);
         std::string bytes;
         for (const std::string& piece : pieces) bytes += piece;
-        allowWideReportSteps(false);
+        useReportSteps(&scalarReportSteps());
         const ReportScan expected = scanInPieces(bytes, 1);
-        allowWideReportSteps(GetParam());
+        useReportSteps(stepsFor(GetParam()));
         for (std::size_t piece : {std::size_t{300}, std::size_t{4096}, std::size_t{65536}}) {
             const ReportScan s = scanInPieces(bytes, piece);
             EXPECT_EQ(s.utf8, expected.utf8) << report << ", pieces of " << piece;

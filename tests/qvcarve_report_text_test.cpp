@@ -80,6 +80,25 @@ TEST_F(ReportTextScenario, AReportCarvesLikeItsTwinInCodePage437WithoutTabs) {
     }
 }
 
+// A report that is no UTF-8 is read as bytes, and its TABs are expanded
+// even when the byte that shows it is no UTF-8 is cut short by the TAB at
+// the very end, wherever that lies among the bytes the pass at opening
+// looks at at once.
+TEST_F(ReportTextScenario, ATabThatEndsTheReportAfterABrokenCharacterIsExpanded) {
+    for (int before = 0; before < 40; ++before) {
+        const std::string line = std::string(before, 'a') + "J\xC3\xBCrge\xECn";
+        TestPlatform fresh;
+        Platform p{fresh.screen, fresh.keys, fresh.clock, fresh.files, fresh.console};
+        fresh.writeFile("REPORT.TXT", line + "\t");
+        fresh.writeFile("REPORT.DES", description(des("LINE", 0, 0, 0, 79)));
+        Runtime rt(p, {"REPORT.TXT"});
+        ASSERT_EQ(runQvcarve(rt), 0) << before;
+        const std::string qvr = fresh.readFile("REPORT.QVR");
+        ASSERT_GT(qvr.size(), 80u) << before;
+        EXPECT_EQ(qvr.substr(qvr.size() - 80), line + std::string(80 - line.size(), ' ')) << before;
+    }
+}
+
 TEST_F(ReportTextScenario, ALineOf500CharactersIsCutAndTheRunGoesOn) {
     const std::string longLine = std::string(249, 'a') + "12345" + std::string(246, 'b');
     ASSERT_EQ(longLine.size(), 500u);
