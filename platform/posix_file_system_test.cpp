@@ -380,13 +380,20 @@ TEST_F(PosixFileSystemTest, ABackupIsASecondNameThatOutlivesTheReplacement) {
     PosixFileSystem files;
     put("OUT.TXT", "old");
     put("OUT.TXT~", "older");
-    ASSERT_TRUE(files.keepBackup("OUT.TXT", "OUT.TXT~"));
+    EXPECT_FALSE(files.keepBackup("OUT.TXT", "OUT.TXT~")) << "a backup is never replaced";
+    EXPECT_FALSE(files.keepBackup("OUT.TXT", "out.txt~")) << "under any case of its name";
+    EXPECT_EQ(get("OUT.TXT~"), "older");
+    ASSERT_TRUE(files.keepBackup("OUT.TXT", "OUT.TXT.~1~"));
     put("NEW.TMP", "new");
     ASSERT_TRUE(files.replace("NEW.TMP", "OUT.TXT"));
     EXPECT_EQ(get("OUT.TXT"), "new");
-    EXPECT_EQ(get("OUT.TXT~"), "old");
+    EXPECT_EQ(get("OUT.TXT.~1~"), "old");
+    // A name that already is the same file: renaming a link onto it would
+    // do nothing and leave the link's own name behind.
+    ASSERT_TRUE(files.keepBackup("OUT.TXT", "OUT.TXT.~2~"));
+    EXPECT_FALSE(files.keepBackup("OUT.TXT", "OUT.TXT.~2~"));
     EXPECT_FALSE(files.keepBackup("MISSING.TXT", "MISSING.TXT~"));
-    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OUT.TXT", "OUT.TXT~"}));
+    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OUT.TXT", "OUT.TXT.~1~", "OUT.TXT.~2~", "OUT.TXT~"}));
 }
 
 }  // namespace
