@@ -32,8 +32,10 @@ def read(name):
 
 
 def carve(qvcarve, *strace):
+    # The leak checker of a sanitizer build cannot work under a tracer.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
     return subprocess.run(list(strace) + [qvcarve, "ORDERS.TXT"], stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
 
 
 def main():
