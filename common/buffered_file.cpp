@@ -277,7 +277,7 @@ void BufferedFile::discardOutput() {
         closeOutput();
         return;
     }
-    file->close();
+    file.reset();  // not closed: a file without a name yet takes none
     rt_.platform.files.remove(std::exchange(temporaryName_, ShortString()));
     release();
 }

@@ -58,8 +58,7 @@ protected:
         }
     }
     std::uintmax_t sizeOnDisk(const std::string& name) { return std::filesystem::file_size(tp.dir() / name); }
-    // The names in the folder: an output in the making shows under a
-    // temporary name only.
+    // The names in the folder: an output in the making shows under no name.
     std::vector<std::string> names() {
         std::vector<std::string> found;
         for (const auto& e : std::filesystem::directory_iterator(tp.dir())) found.push_back(e.path().filename());
@@ -67,9 +66,8 @@ protected:
         return found;
     }
     std::uintmax_t temporarySize() {
-        const std::vector<std::string> all = names();
-        EXPECT_EQ(all.size(), 1u);
-        return all.size() == 1 && all[0][0] == '.' ? sizeOnDisk(all[0]) : 99999999u;
+        EXPECT_EQ(names(), std::vector<std::string>{});
+        return static_cast<std::uintmax_t>(f.file->size());
     }
 
     TestPlatform tp;

@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr int temporaryAttempts = 1000;
-// Room for the temporary name's own part within a file name's 255 bytes.
-constexpr std::size_t longestBaseKept = 200;
+// Fresh names never run out; a folder that takes no new file ends the tries.
+constexpr int temporaryAttempts = 100;
 
 ShortString upperFullPath(Runtime& rt, const ShortString& name) {
     ShortString full = rt.platform.files.fullPath(name);
@@ -19,37 +18,52 @@ ShortString upperFullPath(Runtime& rt, const ShortString& name) {
     return full;
 }
 
-// A hidden name beside target: "." + its own name (cut to leave room for
-// the rest) + suffix.
-ShortString hiddenNameBeside(const ShortString& target, const ShortString& suffix) {
-    const ShortString folder = directoryOf(target);
-    return folder + "." + cutTo(target.substr(folder.size()), longestBaseKept) + suffix;
-}
-
 }  // namespace
 
 std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, ShortString& temporaryName) {
+    DosFileSystem& files = rt.platform.files;
     const ShortString folder = directoryOf(target);
-    // Runs started at once try different names first.
-    const int start = static_cast<int>(rt.platform.clock.timeOfDay() % temporaryAttempts);
-    const LookupsTogether together(rt.platform.files);
+    const LookupsTogether together(files);
+    files.removeStaleTemporaries(target);
     for (int i = 0; i < temporaryAttempts; ++i) {
-        const ShortString candidate =
-            hiddenNameBeside(target, "." + intTextPadded((start + i) % temporaryAttempts, 3, '0') + ".tmp");
-        if (auto file = rt.platform.files.open(candidate, OpenMode::CreateNew)) {
+        const ShortString candidate = files.temporaryNameBeside(target);
+        if (auto file = files.open(candidate, OpenMode::CreateUnnamed)) {
             temporaryName = candidate;
             return file;
         }
-        if (!rt.platform.files.canCreateIn(folder)) break;  // not a name taken: no new file goes there
+        if (!files.canCreateIn(folder)) break;  // not a name taken: no new file goes there
     }
     temporaryName.clear();
     return nullptr;
 }
 
+ShortString backupNameFor(const ShortString& target, const std::vector<std::string>& namesInFolder) {
+    const ShortString base = target.substr(directoryOf(target).size());
+    ShortString simple = base + "~", numbered = base + ".~";
+    upperCase(simple);
+    upperCase(numbered);
+    bool simpleTaken = false, anyNumbered = false;
+    long highest = 0;
+    for (std::string name : namesInFolder) {
+        upperCase(name);
+        if (name == simple) simpleTaken = true;
+        const std::size_t digits = name.size() - numbered.size() - 1;
+        if (name.size() < numbered.size() + 2 || name.compare(0, numbered.size(), numbered) != 0 || name.back() != '~' ||
+            digits > 9 || !std::all_of(name.begin() + static_cast<long>(numbered.size()), name.end() - 1,
+                                       [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        anyNumbered = true;
+        highest = std::max(highest, std::stol(name.substr(numbered.size(), digits)));
+    }
+    if (!simpleTaken && !anyNumbered) return target + "~";
+    return target + ".~" + intText(highest + 1) + "~";
+}
+
 namespace {
 
 // The backup a batch run keeps of a file nobody was asked about; false
-// when it was wanted and could not be made.
+// when it was wanted and could not be made. An existing backup is never
+// replaced: a run that finds its chosen name taken meanwhile chooses again.
 bool keepAskedBackup(Runtime& rt, const ShortString& target) {
     auto& pending = rt.backupBeforeReplacing;
     if (pending.empty()) return true;
@@ -57,10 +71,19 @@ bool keepAskedBackup(Runtime& rt, const ShortString& target) {
     if (asked == pending.end()) return true;
     pending.erase(asked);
     if (!fileExists(rt, target)) return true;
-    const ShortString backup = target + "~";
-    if (!rt.platform.files.keepBackup(target, backup)) return false;
-    logLine(rt, "Old file " + target + " kept as " + backup);
-    return true;
+    DosFileSystem& files = rt.platform.files;
+    const ShortString folder = directoryOf(target);
+    for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
+        std::vector<std::string> names;
+        for (const DirEntry& e : files.search(folder + "*.*", Attr::Hidden | Attr::System)) names.push_back(e.name);
+        const ShortString backup = backupNameFor(target, names);
+        if (files.keepBackup(target, backup)) {
+            logLine(rt, "Old file " + target + " kept as " + backup);
+            return true;
+        }
+        if (!fileExists(rt, backup)) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -84,13 +107,14 @@ bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files) {
         if (files.size() > 1 && fileExists(rt, target)) {
             // Where the old file waits while its replacement and the others
             // are put in place, so that it can come back if one cannot.
-            saved[i] = hiddenNameBeside(target, ".old");
+            saved[i] = fs.temporaryNameBeside(target);
             if (!fs.keepBackup(target, saved[i])) {
                 saved[i].clear();
                 return giveUp();
             }
         }
     }
+    for (std::size_t i = 1; i < files.size(); ++i) fs.shareModificationTime(files[0].temporaryName, files[i].temporaryName);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (fs.replace(files[i].temporaryName, files[i].target)) continue;
         for (std::size_t j = 0; j < i; ++j) {

@@ -12,8 +12,11 @@ struct Runtime;
 // and takes the target's name only once it is complete and closed. A run
 // that fails, stops or is killed leaves the old file as it was.
 
-// A new temporary file in the folder of target; its name in temporaryName.
-// Null when none can be created there.
+// A new temporary file in the folder of target, under a fresh hidden name
+// that carries the process number (temporaryName): the file has that name
+// only once it is closed where the file system knows unnamed files, so a
+// run killed before leaves nothing. Stale temporary files of target, of
+// runs gone or a day old, are removed first. Null when none can be created.
 std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, ShortString& temporaryName);
 // A complete, closed temporary file and the name it is to take.
 struct PendingFile {
@@ -23,13 +26,21 @@ struct PendingFile {
 
 // Gives the closed temporary file the target's name. When a batch run
 // replaces a file nobody was asked about (see confirmOverwrite), the old
-// file is kept first as target + "~" and the batch log says so. False when
-// that failed; the temporary file is then gone and the target untouched.
+// file is kept first under backupNameFor's name and the batch log says so.
+// False when that failed; the temporary file is then gone and the target
+// untouched.
 bool putInPlace(Runtime& rt, const ShortString& temporaryName, const ShortString& target);
 // Files that belong together take their names together: when one cannot,
 // the files already put in place make room for the old ones again. False
-// then, with every temporary file gone.
+// then, with every temporary file gone. No two renames are one step, so the
+// files share one modification time first (that of the first): a pair
+// whose times differ was not put in place together.
 bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files);
+// The name a backup of target takes, never one in namesInFolder (compared
+// without regard to case): target + "~" while neither it nor any numbered
+// backup exists, else target + ".~N~" with N one more than the highest
+// numbered backup there (1 when only target + "~" is).
+ShortString backupNameFor(const ShortString& target, const std::vector<std::string>& namesInFolder);
 // Whether a file of that name could be created or replaced: it is no folder
 // and no read-only file, and its folder takes new files. Nothing is touched.
 bool canCreate(Runtime& rt, const ShortString& name);

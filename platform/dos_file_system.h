@@ -54,9 +54,12 @@ public:
 
 // Append creates a missing file and writes at its end, never through a
 // symbolic link. CreateNew creates a file that must not exist yet, and never
-// through a link. Only regular
-// files open; a read-only file opens for Read only.
-enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append, CreateNew };
+// through a link. CreateUnnamed is CreateNew where the file has no name
+// until it is closed, when it takes the name given (a file released without
+// close, or by a killed process, leaves nothing); where the file system
+// knows no unnamed files it is CreateNew. Only regular files open; a
+// read-only file opens for Read only.
+enum class OpenMode { Read, ReadWrite, Create /* create or truncate */, Append, CreateNew, CreateUnnamed };
 
 // DOS paths over the host file system: "C:" is the host root, backslash or
 // slash separate directories, every component is looked up without regard
@@ -79,8 +82,18 @@ public:
     // was (a link there is replaced, not followed). Fails for a directory.
     virtual bool replace(const std::string& from, const std::string& to) = 0;
     // Makes backupPath a second name of the file dosPath (a copy where the
-    // file system cannot), replacing whatever backupPath was.
+    // file system cannot, complete before it takes the name). Fails when
+    // backupPath exists: nothing is ever replaced.
     virtual bool keepBackup(const std::string& dosPath, const std::string& backupPath) = 0;
+    // A hidden name beside dosTarget for a temporary file of this process,
+    // fresh each time: ".NAME.PID-RANDOM.tmp", NAME cut to leave room.
+    virtual std::string temporaryNameBeside(const std::string& dosTarget) = 0;
+    // Removes the temporary files beside dosTarget (as temporaryNameBeside
+    // names them, and the ".NAME.NNN.tmp" of earlier versions) that are
+    // more than a day old or whose process is gone.
+    virtual void removeStaleTemporaries(const std::string& dosTarget) = 0;
+    // Gives the file `to` the modification time of the file `from`.
+    virtual bool shareModificationTime(const std::string& from, const std::string& to) = 0;
     // False when the name leads to no file.
     virtual bool identity(const std::string& dosPath, FileIdentity& id) = 0;
     // Whether a file (no folder) of that name exists, under any case of its
@@ -150,6 +163,9 @@ public:
     bool rename(const std::string& from, const std::string& to) override;
     bool replace(const std::string& from, const std::string& to) override;
     bool keepBackup(const std::string& dosPath, const std::string& backupPath) override;
+    std::string temporaryNameBeside(const std::string& dosTarget) override;
+    void removeStaleTemporaries(const std::string& dosTarget) override;
+    bool shareModificationTime(const std::string& from, const std::string& to) override;
     bool identity(const std::string& dosPath, FileIdentity& id) override;
     bool isFile(const std::string& dosPath) override;
     bool canCreateIn(const std::string& dosFolder) override;
@@ -187,13 +203,15 @@ private:
 
 // Wraps another file system and fails the Nth operation of a kind on demand
 // (counted from 1 across all files opened through it); only that one fails.
-// Create counts opens in Create and CreateNew mode, Open opens in the other
-// modes; Change counts removing, renaming, replacing and keeping backups;
+// Create counts opens in Create, CreateNew and CreateUnnamed mode, Open opens
+// in the other modes; Change counts removing, renaming, replacing, keeping
+// backups and sharing modification times; Clean counts removing stale
+// temporaries (whose failure leaves them);
 // Any counts every operation that can fail. A failed close still releases
-// the file.
+// the file; an unnamed one then takes no name.
 class FailingFileSystem : public DosFileSystem {
 public:
-    enum class Op { Create, Open, Read, Write, Close, Seek, Change, Any };
+    enum class Op { Create, Open, Read, Write, Close, Seek, Change, Clean, Any };
     explicit FailingFileSystem(DosFileSystem& inner) : inner_(inner) {}
     void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; anyCount_ = 0; failOnwards_ = false; }
     // The nth operation of the kind and every later one fail, as when a
@@ -218,6 +236,13 @@ public:
     }
     bool keepBackup(const std::string& p, const std::string& b) override {
         return !shouldFail(Op::Change) && inner_.keepBackup(p, b);
+    }
+    std::string temporaryNameBeside(const std::string& t) override { return inner_.temporaryNameBeside(t); }
+    void removeStaleTemporaries(const std::string& t) override {
+        if (!shouldFail(Op::Clean)) inner_.removeStaleTemporaries(t);
+    }
+    bool shareModificationTime(const std::string& f, const std::string& t) override {
+        return !shouldFail(Op::Change) && inner_.shareModificationTime(f, t);
     }
     bool identity(const std::string& p, FileIdentity& id) override { return inner_.identity(p, id); }
     bool isFile(const std::string& p) override { return inner_.isFile(p); }

@@ -8,25 +8,28 @@ public:
     FailingFile(std::unique_ptr<DosFile> inner, FailingFileSystem& fs) : inner_(std::move(inner)), fs_(fs) {}
 
     long read(void* buffer, long n) override {
-        if (fs_.shouldFail(FailingFileSystem::Op::Read)) return -1;
+        if (!inner_ || fs_.shouldFail(FailingFileSystem::Op::Read)) return -1;
         return inner_->read(buffer, n);
     }
     bool write(const void* buffer, long n) override {
-        if (fs_.shouldFail(FailingFileSystem::Op::Write) || !fs_.chargeBytes(n)) return false;
+        if (!inner_ || fs_.shouldFail(FailingFileSystem::Op::Write) || !fs_.chargeBytes(n)) return false;
         return inner_->write(buffer, n);
     }
     bool seek(std::int64_t position) override {
-        if (fs_.shouldFail(FailingFileSystem::Op::Seek)) return false;
+        if (!inner_ || fs_.shouldFail(FailingFileSystem::Op::Seek)) return false;
         return inner_->seek(position);
     }
-    std::int64_t position() override { return inner_->position(); }
-    std::int64_t size() override { return inner_->size(); }
-    int linkCount() override { return inner_->linkCount(); }
-    bool identity(FileIdentity& id) override { return inner_->identity(id); }
+    std::int64_t position() override { return inner_ ? inner_->position() : -1; }
+    std::int64_t size() override { return inner_ ? inner_->size() : -1; }
+    int linkCount() override { return inner_ ? inner_->linkCount() : -1; }
+    bool identity(FileIdentity& id) override { return inner_ && inner_->identity(id); }
     bool close() override {
-        const bool failed = fs_.shouldFail(FailingFileSystem::Op::Close);
-        const bool closed = inner_->close();  // the handle goes either way
-        return closed && !failed;
+        if (!inner_) return false;
+        if (fs_.shouldFail(FailingFileSystem::Op::Close)) {
+            inner_.reset();  // the handle goes, and what was not closed takes no name
+            return false;
+        }
+        return inner_->close();
     }
 
 private:
@@ -56,7 +59,7 @@ bool FailingFileSystem::chargeBytes(long n) {
 }
 
 std::unique_ptr<DosFile> FailingFileSystem::open(const std::string& dosPath, OpenMode mode) {
-    const bool creates = mode == OpenMode::Create || mode == OpenMode::CreateNew;
+    const bool creates = mode == OpenMode::Create || mode == OpenMode::CreateNew || mode == OpenMode::CreateUnnamed;
     if (shouldFail(creates ? Op::Create : Op::Open)) return nullptr;
     std::unique_ptr<DosFile> inner = inner_.open(dosPath, mode);
     if (!inner) return nullptr;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +10,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,16 +21,25 @@
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
 #include "platform/rename_without_replacing.h"
+#include "platform/unfinished_files.h"
 
 extern char** environ;
 
 namespace {
 
+std::string hostCurrentDirectory();
+std::string absoluteHost(const std::string& host);
+bool isOwnTemporary(const std::string& host);
+
 class PosixFile : public DosFile {
 public:
     explicit PosixFile(int fd) : fd_(fd) {}
+    // A file without a name yet, which takes hostName (in the folder
+    // folderFd stands for, which it then closes) when closed.
+    PosixFile(int fd, int folderFd, std::string hostName) : fd_(fd), folderFd_(folderFd), name_(std::move(hostName)) {}
     ~PosixFile() override {
         if (fd_ >= 0) ::close(fd_);
+        if (folderFd_ >= 0) ::close(folderFd_);
     }
 
     long read(void* buffer, long n) override {
@@ -76,9 +89,12 @@ public:
 
     bool close() override {
         if (fd_ < 0) return false;
+        const bool named = folderFd_ < 0 || takeName();
         const int rc = ::close(fd_);
         fd_ = -1;
-        return rc == 0;
+        if (folderFd_ >= 0) ::close(folderFd_);
+        folderFd_ = -1;
+        return named && rc == 0;
     }
 
     bool identity(FileIdentity& id) override {
@@ -90,7 +106,22 @@ public:
     }
 
 private:
+    // Links the file in under its name, through /proc when it is there
+    // (AT_EMPTY_PATH needs a privilege on older kernels).
+    bool takeName() {
+        const std::string base = name_.substr(name_.rfind('/') + 1);
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        if (::linkat(AT_FDCWD, self, folderFd_, base.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+            (errno != ENOENT || ::linkat(fd_, "", folderFd_, base.c_str(), AT_EMPTY_PATH) != 0))
+            return false;
+        if (isOwnTemporary(name_)) unfinished_files::note(name_.c_str());
+        return true;
+    }
+
     int fd_;
+    int folderFd_ = -1;
+    std::string name_;  // absolute host path, for an unnamed file
 };
 
 bool sameIgnoringCase(const std::string& a, const char* b) {
@@ -118,6 +149,59 @@ std::string hostCurrentDirectory() {
     }
     buf.resize(std::char_traits<char>::length(buf.c_str()));
     return buf;
+}
+
+std::string absoluteHost(const std::string& host) {
+    if (!host.empty() && host.front() == '/') return host;
+    return joinHost(hostCurrentDirectory(), host);
+}
+
+std::string baseOfHost(const std::string& host) { return host.substr(host.rfind('/') + 1); }
+
+std::string folderOfHost(const std::string& host) {
+    const std::size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// Temporary names: "." + the target's name + "." + process + "-" + random + ".tmp".
+constexpr char temporarySuffix[] = ".tmp";
+// Room for the temporary name's own part within a file name's 255 bytes.
+constexpr std::size_t longestBaseKept = 200;
+
+bool endsWith(const std::string& s, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+// The process number in a temporary name's own part ("123-89abcdef"), or
+// 0 when it is no such part; legacy ("042") is one of earlier versions.
+long temporaryProcess(const std::string& part, bool& legacy) {
+    legacy = part.size() == 3 && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::size_t dash = part.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || dash + 1 == part.size()) return 0;
+    long pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (part[i] < '0' || part[i] > '9') return 0;
+        pid = pid * 10 + (part[i] - '0');
+    }
+    for (std::size_t i = dash + 1; i < part.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(part[i]))) return 0;
+    return pid;
+}
+
+// A temporary file of this process, which the signal path removes while it
+// has that name.
+bool isOwnTemporary(const std::string& host) {
+    const std::string base = baseOfHost(host);
+    if (base.empty() || base[0] != '.' || !endsWith(base, temporarySuffix)) return false;
+    const std::string rest = base.substr(0, base.size() - (sizeof temporarySuffix - 1));
+    bool legacy = false;
+    return temporaryProcess(rest.substr(rest.rfind('.') + 1), legacy) == ::getpid();
+}
+
+void forgetUnfinished(const std::string& host) {
+    if (isOwnTemporary(host)) unfinished_files::forget(absoluteHost(host).c_str());
 }
 
 std::vector<std::string> hostParts(const std::string& hostPath) {
@@ -418,9 +502,23 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
     std::optional<Change> change;
     if (mode != OpenMode::Read && mode != OpenMode::ReadWrite) change.emplace(*this);
     struct stat st {};
+    if (mode == OpenMode::CreateUnnamed) {
+        // The name is kept free until the file takes it, as it would be by CreateNew.
+        if (found.linkSeen(st)) return nullptr;
+        const std::string absolute = absoluteHost(host);
+        const int folder = ::open(folderOfHost(absolute).c_str(), O_CLOEXEC | O_DIRECTORY | O_PATH);
+        if (folder >= 0) {
+            const int fd = ::openat(folder, ".", O_CLOEXEC | O_RDWR | O_TMPFILE, newFileMode(host));
+            if (fd >= 0) return std::make_unique<PosixFile>(fd, folder, absolute);
+            ::close(folder);
+        }
+        mode = OpenMode::CreateNew;  // a file system without unnamed files
+    }
     if (mode == OpenMode::CreateNew) {
         const int fd = ::open(host.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode(host));
-        return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
+        if (fd < 0) return nullptr;
+        if (isOwnTemporary(host)) unfinished_files::note(absoluteHost(host).c_str());
+        return std::make_unique<PosixFile>(fd);
     }
     const bool exists = found.followed(st);
     if (exists && !S_ISREG(st.st_mode)) return nullptr;  // directories, devices, pipes
@@ -432,7 +530,8 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
         case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
         case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
-        case OpenMode::CreateNew: break;  // above
+        case OpenMode::CreateNew:
+        case OpenMode::CreateUnnamed: break;  // above
     }
     const int fd = ::open(host.c_str(), flags, newFileMode(host));
     if (fd < 0) return nullptr;
@@ -521,7 +620,9 @@ bool PosixFileSystem::remove(const std::string& dosPath) {
     struct stat st {};
     if (!found.linkSeen(st) || S_ISDIR(st.st_mode)) return false;
     if (!S_ISLNK(st.st_mode) && isReadOnly(st)) return false;  // as DOS: read-only files stay
-    return ::unlink(found.host.c_str()) == 0;
+    if (::unlink(found.host.c_str()) != 0) return false;
+    forgetUnfinished(found.host);
+    return true;
 }
 
 bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
@@ -538,7 +639,9 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
         dst = dst.substr(0, dst.rfind('/') + 1) + parseDosPath(to).parts.back();
         return ::rename(src.c_str(), dst.c_str()) == 0;
     }
-    return renameWithoutReplacing(src, dst);
+    if (!renameWithoutReplacing(src, dst)) return false;
+    forgetUnfinished(src);
+    return true;
 }
 
 bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
@@ -551,6 +654,7 @@ bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
     if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s) || S_ISDIR(s.st_mode)) return false;
     if (target.linkSeen(d) && S_ISDIR(d.st_mode)) return false;
     if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+    forgetUnfinished(src);
     change.fileMoved(src, dst);
     makeExecutableWhenProgram(dst);
     return true;
@@ -589,24 +693,77 @@ bool copyHostFile(const std::string& from, const std::string& to) {
 bool PosixFileSystem::keepBackup(const std::string& dosPath, const std::string& backupPath) {
     const Found original = find(dosPath);
     const std::string& file = original.host;
-    const std::string backup = find(backupPath).host;
+    const Found kept = find(backupPath);
+    const std::string& backup = kept.host;
     const Change change(*this);
     struct stat st {};
     if (file.empty() || backup.empty() || !original.followed(st) || !S_ISREG(st.st_mode)) return false;
-    // Made under a name of its own first, so a backup that fails half-way
-    // replaces nothing; runs at once each take another name.
-    static std::atomic<unsigned> made{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string fresh = backup + "." + std::to_string(::getpid()) + "-" + std::to_string(made++) + ".new";
-        if (::link(file.c_str(), fresh.c_str()) != 0) {
-            if (errno == EEXIST) continue;
-            if (!copyHostFile(file, fresh)) return false;
-        }
-        if (::rename(fresh.c_str(), backup.c_str()) == 0) return true;
+    if (kept.linkSeen(st)) return false;  // under any case of the name
+    // link() never replaces a name, so runs at once each get their own.
+    bool made = ::link(file.c_str(), backup.c_str()) == 0;
+    if (!made && errno != EEXIST) {
+        // No second names here: a copy, complete before it takes the name.
+        const std::string fresh = joinHost(folderOfHost(backup), baseOfHost(hostPath(temporaryNameBeside(dosPath))));
+        if (!copyHostFile(file, fresh)) return false;
+        made = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) == 0;
         ::unlink(fresh.c_str());
-        return false;
     }
-    return false;
+    if (made && isOwnTemporary(backup)) unfinished_files::note(absoluteHost(backup).c_str());
+    return made;
+}
+
+std::string PosixFileSystem::temporaryNameBeside(const std::string& dosTarget) {
+    std::string folder, name;
+    splitPattern(dosTarget, folder, name);
+    if (name.size() > longestBaseKept) name.resize(longestBaseKept);
+    std::uint32_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        static std::atomic<std::uint32_t> made{0};
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        random = static_cast<std::uint32_t>(now.tv_nsec) * 2654435761u + made++;
+    }
+    char own[32];
+    std::snprintf(own, sizeof own, "%ld-%08x", static_cast<long>(::getpid()), random);
+    return folder + "." + name + "." + own + temporarySuffix;
+}
+
+void PosixFileSystem::removeStaleTemporaries(const std::string& dosTarget) {
+    std::string folder, name;
+    splitPattern(dosTarget, folder, name);
+    if (name.size() > longestBaseKept) name.resize(longestBaseKept);
+    const std::string host = find(dosTarget).host;
+    if (name.empty() || host.empty()) return;
+    const std::string dir = folderOfHost(host);
+    const std::string lead = "." + name + ".";
+    std::vector<std::string> stale;
+    const time_t dayAgo = ::time(nullptr) - 24 * 60 * 60;
+    for (const std::string& entry : listing(dir)) {
+        if (entry.size() <= lead.size() + (sizeof temporarySuffix - 1) || !endsWith(entry, temporarySuffix) ||
+            !sameIgnoringCase(lead, entry.substr(0, lead.size()).c_str()))
+            continue;
+        const std::string part = entry.substr(lead.size(), entry.size() - lead.size() - (sizeof temporarySuffix - 1));
+        bool legacy = false;
+        const long pid = temporaryProcess(part, legacy);
+        if (pid == 0 && !legacy) continue;
+        if (pid == ::getpid()) continue;
+        struct stat st {};
+        const std::string path = joinHost(dir, entry);
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool gone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        if (gone || st.st_mtime < dayAgo) stale.push_back(path);
+    }
+    if (stale.empty()) return;
+    const Change change(*this);
+    for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
+bool PosixFileSystem::shareModificationTime(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (!find(from).followed(st)) return false;
+    const std::string host = find(to).host;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return !host.empty() && ::utimensat(AT_FDCWD, host.c_str(), times, 0) == 0;
 }
 
 bool PosixFileSystem::identity(const std::string& dosPath, FileIdentity& id) {

@@ -5,7 +5,11 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "platform/dos_file_system.h"
@@ -376,17 +380,112 @@ TEST_F(PosixFileSystemTest, IdentityFollowsLinks) {
     EXPECT_FALSE(a == b);
 }
 
+TEST_F(PosixFileSystemTest, AnUnnamedFileTakesItsNameOnlyWhenClosed) {
+    PosixFileSystem files;
+    auto file = files.open("OUT.TXT", OpenMode::CreateUnnamed);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->write("new", 3));
+    EXPECT_EQ(hostNames(dir_), std::vector<std::string>{});
+    ASSERT_TRUE(file->close());
+    EXPECT_EQ(get("OUT.TXT"), "new");
+    auto dropped = files.open("DROPPED.TXT", OpenMode::CreateUnnamed);
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_TRUE(dropped->write("x", 1));
+    dropped.reset();
+    EXPECT_EQ(files.open("OUT.TXT", OpenMode::CreateUnnamed), nullptr) << "the name is taken";
+    EXPECT_EQ(hostNames(dir_), std::vector<std::string>{"OUT.TXT"});
+}
+
+// A process that was and is no more.
+pid_t goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void makeDaysOld(const fs::path& path, int days) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
+}
+
+TEST_F(PosixFileSystemTest, TemporariesOfRunsGoneOrADayOldAreRemovedAsTheyAreMet) {
+    PosixFileSystem files;
+    const std::string gone = std::to_string(goneProcess()), own = std::to_string(::getpid());
+    const std::vector<std::string> removed = {".OUT.TXT." + gone + "-0000abcd.tmp", ".out.txt." + gone + "-1.tmp",
+                                              ".OUT.TXT.1-00000002.tmp", ".OUT.TXT.043.tmp"};
+    const std::vector<std::string> kept = {".OUT.TXT." + own + "-00000001.tmp",  // this run's own
+                                           ".OUT.TXT.1-00000001.tmp",           // a run still going
+                                           ".OUT.TXT.042.tmp",                  // of an earlier version, fresh
+                                           ".OTHER.TXT." + gone + "-0000abcd.tmp", ".OUT.TXT.notes.tmp",
+                                           ".OUT.TXT." + gone + "-0000abcd.old", "OUT.TXT"};
+    for (const auto& n : removed) put(n, "left");
+    for (const auto& n : kept) put(n, "kept");
+    makeDaysOld(dir_ / ".OUT.TXT.1-00000002.tmp", 2);
+    makeDaysOld(dir_ / ".OUT.TXT.043.tmp", 2);
+    makeDaysOld(dir_ / ".OUT.TXT.notes.tmp", 2);
+    files.removeStaleTemporaries("OUT.TXT");
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(hostNames(dir_), expected);
+}
+
+TEST_F(PosixFileSystemTest, TemporaryNamesCarryTheProcessAndAreFreshEachTime) {
+    PosixFileSystem files;
+    const std::string a = files.temporaryNameBeside("C:\\DATA\\SALES.CSV"), b = files.temporaryNameBeside("SALES.CSV");
+    EXPECT_TRUE(a.starts_with("C:\\DATA\\.SALES.CSV." + std::to_string(::getpid()) + "-")) << a;
+    EXPECT_TRUE(a.ends_with(".tmp")) << a;
+    EXPECT_NE(a.substr(a.rfind('\\') + 1), b);
+    EXPECT_LE(files.temporaryNameBeside(std::string(250, 'X')).size(), 240u);
+}
+
+// The files a run still writes under temporary names go with it when a
+// signal ends it.
+TEST_F(PosixFileSystemTest, AnEndingSignalRemovesTheTemporariesStillHeld) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const struct rlimit noCore {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(sig, SIG_DFL);
+            PosixFileSystem files;
+            auto named = files.open(files.temporaryNameBeside("OUT.TXT"), OpenMode::CreateNew);
+            auto unnamed = files.open(files.temporaryNameBeside("OUT.TXT"), OpenMode::CreateUnnamed);
+            const std::string done = files.temporaryNameBeside("OUT.TXT");
+            auto closed = files.open(done, OpenMode::CreateUnnamed);
+            if (!named || !unnamed || !closed || !closed->close() || !files.keepBackup(done, files.temporaryNameBeside("OUT.TXT")))
+                ::_exit(3);
+            put("OUT.TXT", "not a temporary");
+            ::raise(sig);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(hostNames(dir_), std::vector<std::string>{"OUT.TXT"});
+        fs::remove(dir_ / "OUT.TXT");
+    }
+}
+
 TEST_F(PosixFileSystemTest, ABackupIsASecondNameThatOutlivesTheReplacement) {
     PosixFileSystem files;
     put("OUT.TXT", "old");
     put("OUT.TXT~", "older");
-    ASSERT_TRUE(files.keepBackup("OUT.TXT", "OUT.TXT~"));
+    EXPECT_FALSE(files.keepBackup("OUT.TXT", "OUT.TXT~")) << "a backup is never replaced";
+    EXPECT_FALSE(files.keepBackup("OUT.TXT", "out.txt~")) << "under any case of its name";
+    EXPECT_EQ(get("OUT.TXT~"), "older");
+    ASSERT_TRUE(files.keepBackup("OUT.TXT", "OUT.TXT.~1~"));
     put("NEW.TMP", "new");
     ASSERT_TRUE(files.replace("NEW.TMP", "OUT.TXT"));
     EXPECT_EQ(get("OUT.TXT"), "new");
-    EXPECT_EQ(get("OUT.TXT~"), "old");
+    EXPECT_EQ(get("OUT.TXT.~1~"), "old");
+    // A name that already is the same file: renaming a link onto it would
+    // do nothing and leave the link's own name behind.
+    ASSERT_TRUE(files.keepBackup("OUT.TXT", "OUT.TXT.~2~"));
+    EXPECT_FALSE(files.keepBackup("OUT.TXT", "OUT.TXT.~2~"));
     EXPECT_FALSE(files.keepBackup("MISSING.TXT", "MISSING.TXT~"));
-    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OUT.TXT", "OUT.TXT~"}));
+    EXPECT_EQ(hostNames(dir_), (std::vector<std::string>{"OUT.TXT", "OUT.TXT.~1~", "OUT.TXT.~2~", "OUT.TXT~"}));
 }
 
 }  // namespace

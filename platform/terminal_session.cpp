@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/unfinished_files.h"
+
 namespace terminal_session {
 namespace {
 
@@ -120,6 +122,7 @@ void apply() {
 
 void onFatalSignal(int sig) {
     const int saved = errno;
+    unfinished_files::removeAll();
     restore();
     std::signal(sig, SIG_DFL);
     std::raise(sig);  // delivered with the default action once this handler returns

@@ -5,7 +5,8 @@
 // cursor. The terminal found at start comes back on every way out: end(),
 // exit(), std::terminate, SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash
 // signals, and every other signal that ends a process by default (which
-// then takes its default course). A SIGPIPE from a write of its own is no
+// then takes its default course; the unfinished files of unfinished_files
+// go first). A SIGPIPE from a write of its own is no
 // end: the write fails, and a failed write to the terminal means that the
 // terminal went away. SIGTSTP (and Ctrl+Z,
 // through suspend()) gives the terminal back before the process stops and

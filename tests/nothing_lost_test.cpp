@@ -132,6 +132,52 @@ TEST(NothingLost, ABatchRunKeepsTheFileItReplacesWithoutAsking) {
     EXPECT_NE(log.find("Old file ORDERS.TXT kept as ORDERS.TXT~"), std::string::npos) << log;
 }
 
+// Run again, nothing is overwritten: the first backup stays, the next one
+// is numbered, and the log names each.
+TEST(NothingLost, BackupsAreNeverOverwritten) {
+    TestPlatform tp;
+    putSamples(tp);
+    const std::string report = tp.readFile("ORDERS.TXT");
+    ASSERT_EQ(run(tp, Program::carve, {"ORDERS.TXT"}), 0);
+    ASSERT_EQ(run(tp, Program::convert, {"TXT", "ORDERS", ";"}), 0);
+    const std::string converted = tp.readFile("ORDERS.TXT");
+    ASSERT_EQ(run(tp, Program::convert, {"TXT", "ORDERS", ";"}), 0);
+    EXPECT_EQ(tp.readFile("ORDERS.TXT~"), report);
+    EXPECT_EQ(tp.readFile("ORDERS.TXT.~1~"), converted);
+    tp.writeFile("SALES.DBF", "a user's own SALES.DBF");
+    ASSERT_EQ(run(tp, Program::convert, {"DB3", "SALES"}), 0);
+    const std::string firstDbf = tp.readFile("SALES.DBF");
+    ASSERT_EQ(run(tp, Program::convert, {"DB3", "SALES"}), 0);
+    EXPECT_EQ(tp.readFile("SALES.DBF~"), "a user's own SALES.DBF");
+    EXPECT_EQ(tp.readFile("SALES.DBF.~1~"), firstDbf);
+    const std::string log = tp.readFile("QVRBATCH.MSG");
+    for (const char* line : {"Old file ORDERS.TXT kept as ORDERS.TXT~", "Old file ORDERS.TXT kept as ORDERS.TXT.~1~",
+                             "Old file SALES.DBF kept as SALES.DBF~", "Old file SALES.DBF kept as SALES.DBF.~1~"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Temporary files left by earlier runs, however many, take no name away.
+TEST(NothingLost, LeftoverTemporariesBlockNoOutput) {
+    TestPlatform tp;
+    putSamples(tp);
+    for (int i = 0; i < 1000; ++i) {
+        std::string n = std::to_string(i);
+        tp.writeFile(".SALES.CSV." + std::string(3 - n.size(), '0') + n + ".tmp", "");
+    }
+    EXPECT_EQ(run(tp, Program::convert, {"CSV", "SALES"}), 0) << tp.console.errorText;
+    EXPECT_NE(tp.readFile("SALES.CSV").find("Hartley"), std::string::npos);
+}
+
+// No two renames are one step: the record file and its information file
+// share one modification time, which a pair put in place by halves lacks.
+TEST(NothingLost, TheRecordFileAndItsInformationFileShareOneTime) {
+    TestPlatform tp;
+    putSamples(tp);
+    tp.writeFile("ORDERS.DEF", "an older information file");
+    ASSERT_EQ(run(tp, Program::carve, {"ORDERS.TXT"}), 0);
+    EXPECT_EQ(fs::last_write_time(tp.dir() / "ORDERS.QVR"), fs::last_write_time(tp.dir() / "ORDERS.DEF"));
+}
+
 struct WholeRun {
     const char* what;
     Program program;

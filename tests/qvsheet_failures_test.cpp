@@ -234,8 +234,13 @@ TEST(QvsheetFailures, AFailureAtAnyFileOperationLosesNothing) {
             const bool unread = log.find("Cannot read data in file") != std::string::npos;
             if (code == 0 || unread) {
                 EXPECT_EQ(code, unread ? exitJobNotDone : 0);
-                // A saved copy of the old worksheet whose removal failed stays.
-                after.erase(".BUDGET.WK1.old");
+                // A saved copy of the old worksheet whose removal failed stays
+                // (as a temporary file, removed by a later run once this one is gone).
+                std::erase_if(after, [&](const auto& e) {
+                    const bool saved = e.first.starts_with(".BUDGET.WK1.") && e.first.ends_with(".tmp") &&
+                                       e.second == r.files.at("BUDGET.WK1");
+                    return saved;
+                });
                 EXPECT_EQ(differences(after, unread ? sourceUnread : good), "") << "completed\n" << log;
             } else {
                 EXPECT_EQ(code, exitJobNotDone);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""qvconv killed with SIGKILL in the middle of a large conversion: the output
-that was there before is still there, byte for byte, and so is the record file.
+"""qvconv killed in the middle of a large conversion, by SIGKILL and by the
+signals that end a run: the output that was there before is still there,
+byte for byte, and so is the record file, and nothing else is left.
 
     killed_conversion.py QVCONV
 """
@@ -29,6 +30,40 @@ def write_record_file(path):
         out.write(record * RECORDS)
 
 
+def output_written(pid):
+    """Bytes of the new output so far: its temporary file, named or not, is
+    open in the run."""
+    try:
+        fds = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return 0
+    for fd in fds:
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            if ".BIG.CSV." in target or (target.startswith(os.getcwd()) and "(deleted)" in target) or \
+                    target.startswith(os.getcwd() + "/#"):
+                return os.stat("/proc/%d/fd/%s" % (pid, fd)).st_size
+        except OSError:
+            pass
+    return 0
+
+
+def killed_run(qvconv, sig):
+    run = subprocess.Popen([qvconv, "CSV", "BIG"], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Killed once the new output is well under way.
+    deadline = time.monotonic() + 60
+    while run.poll() is None and time.monotonic() < deadline:
+        if output_written(run.pid) > 1 << 20:
+            break
+        time.sleep(0.001)
+    if run.poll() is not None:
+        return False
+    os.kill(run.pid, sig)
+    run.wait()
+    return True
+
+
 def main():
     qvconv = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as folder:
@@ -40,31 +75,23 @@ def main():
         with open("BIG.QVR", "rb") as f:
             record_file = f.read()
 
-        run = subprocess.Popen([qvconv, "CSV", "BIG"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Killed once the new output is well under way.
-        deadline = time.monotonic() + 60
-        while run.poll() is None and time.monotonic() < deadline:
-            written = [os.path.getsize(n) for n in os.listdir(".") if n.startswith(".BIG.CSV.")]
-            if written and written[0] > 1 << 20:
-                break
-            time.sleep(0.001)
-        if run.poll() is not None:
-            print("the conversion ended before it could be killed; nothing shown")
-            return 77
-        os.kill(run.pid, signal.SIGKILL)
-        run.wait()
-
-        with open("BIG.CSV", "rb") as f:
-            if f.read() != old_output:
-                print("FAIL: the old output was changed")
+        for sig in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            if not killed_run(qvconv, sig):
+                print("the conversion ended before it could be killed; nothing shown")
+                return 77
+            with open("BIG.CSV", "rb") as f:
+                if f.read() != old_output:
+                    print("FAIL: the old output was changed by", sig.name)
+                    return 1
+            with open("BIG.QVR", "rb") as f:
+                if f.read() != record_file:
+                    print("FAIL: the record file was changed by", sig.name)
+                    return 1
+            left = sorted(n for n in os.listdir(".") if n not in ("BIG.QVR", "BIG.CSV", "QVRBATCH.MSG"))
+            if left:
+                print("FAIL: left behind after", sig.name + ":", left)
                 return 1
-        with open("BIG.QVR", "rb") as f:
-            if f.read() != record_file:
-                print("FAIL: the record file was changed")
-                return 1
-        left = sorted(n for n in os.listdir(".") if n not in ("BIG.QVR", "BIG.CSV", "QVRBATCH.MSG"))
-        print("killed mid-run: old output and record file intact; left behind:", left or "nothing")
+        print("killed mid-run: old output and record file intact, nothing left behind")
         return 0
 
 
