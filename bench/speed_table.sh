@@ -66,6 +66,9 @@ row "ASCII, \";\" between fields" "$conv TXT LARGE.QVR O.TXT ;" "$catq" O.TXT
 row "SYLK" "$conv SLK LARGE.QVR O.SLK" "$catq" O.SLK
 row "DIF" "$conv DIF LARGE.QVR O.DIF" "$catq" O.DIF
 row "SIF" "$conv SIF LARGE.QVR O.SIF" "$catq" O.SIF
+row "JSON Lines" "$conv JSONL LARGE.QVR O.JSONL" "$catq" O.JSONL
+row "XLSX" "$conv XLSX LARGE.QVR O.XLSX" "$catq" O.XLSX
+row "SQLite, new database" "$conv SQLITE LARGE.QVR O.DB" "$catq" O.DB
 row "byte-at-a-time copy, state in registers" "$copy local LARGE.QVR O.BIN" "$catq" O.BIN
 row "byte-at-a-time copy through BufferedFile" "$copy buffered LARGE.QVR O.BIN" "$catq" O.BIN
 echo "| **start-up, beside \`/bin/true\`** | | | | | |"

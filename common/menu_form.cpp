@@ -37,7 +37,7 @@ public:
     std::optional<int> act(KeyCode key) {
         switch (key) {
         case Key::F1:
-            showHelp(rt_, form_.helpBase + highlighted_);
+            showHelp(rt_, form_.helpContextOf ? form_.helpContextOf(highlighted_) : form_.helpBase + highlighted_);
             return std::nullopt;
         case Key::Up:
         case Key::ShiftTab:

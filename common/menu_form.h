@@ -14,6 +14,8 @@ struct MenuForm {
     std::bitset<256> enabled;
     std::vector<ShortString> items;  // encoded texts
     int helpBase = 0;
+    // The help context of an item, when it is not helpBase + the item.
+    int (*helpContextOf)(int item) = nullptr;
     bool inWindow = true;
 
     int run(Runtime& rt) const;

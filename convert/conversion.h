@@ -6,7 +6,7 @@
 
 struct Runtime;
 
-enum class OutputFormat { ASCII, DBASE2, DBASE3, CSV, SYLK, SIF, DIF };
+enum class OutputFormat { ASCII, DBASE2, DBASE3, CSV, SYLK, SIF, DIF, JSONL, XLSX, SQLITE };
 
 struct ConversionSettings {
     OutputFormat outputFormat = OutputFormat::ASCII;
@@ -16,6 +16,11 @@ struct ConversionSettings {
     // The text outputs in the record file's own code page 437 bytes rather
     // than in the set each format is read in on Linux.
     bool cp437Output = false;
+    // CSV: a first row of field names, and a UTF-8 byte-order mark first.
+    bool csvFieldNames = false;
+    bool byteOrderMark = false;
+    // SQLite: the records are added to the table rather than replacing it.
+    bool sqliteAppend = false;
     ShortString inputFileName;   // at most 80 characters
     ShortString outputFileName;  // at most 80 characters
 };

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,8 +20,10 @@
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/startup.h"
 #include "convert/conversion.h"
 #include "convert/format_writer.h"
+#include "convert/number_text.h"
 
 namespace {
 
@@ -220,15 +224,21 @@ std::pair<int, int> withoutBlanksAround(const std::uint8_t* text, int n) {
 // long way. The copy reads and writes up to copySlack bytes past the text.
 class PlainCopy {
 public:
-    PlainCopy(const CharacterCleaner& cleaner, std::uint8_t doubled, bool encodes) : usable_(cleaner.changesAtMostOne()) {
+    PlainCopy(const CharacterCleaner& cleaner, std::uint8_t doubled, bool encodes, bool escapes)
+        : usable_(cleaner.changesAtMostOne() && !(escapes && (doubled != 0 || cleaner.changes()))) {
         std::uint8_t stops[2] = {};
         bool on[2] = {};
         int count = 0;
-        if (doubled != 0) {
+        if (escapes) {
+            stops[count] = '"';
+            on[count++] = true;
+            stops[count] = '\\';
+            on[count++] = true;
+        } else if (doubled != 0) {
             stops[count] = doubled;
             on[count++] = true;
         }
-        if (cleaner.changes()) {
+        if (cleaner.changes() && count < 2) {
             stops[count] = cleaner.changed();
             on[count++] = true;
         }
@@ -238,12 +248,14 @@ public:
             stopOn_[i] = _mm_set1_epi8(on[i] ? -1 : 0);
         }
         highBits_ = encodes ? 0xFFFF : 0;
+        controls_ = escapes ? 0xFFFF : 0;
 #else
         for (int i = 0; i < 2; ++i) {
             stop_[i] = everyByte(stops[i]);
             stopOn_[i] = on[i] ? ~std::uint64_t{0} : 0;
         }
         highBits_ = encodes ? everyByte(0x80) : 0;
+        controls_ = escapes ? everyByte(0x80) : 0;
 #endif
     }
 
@@ -255,10 +267,16 @@ public:
 #if defined(__SSE2__)
         const __m128i stop0 = stop_[0], stop1 = stop_[1], on0 = stopOn_[0], on1 = stopOn_[1];
         const unsigned high = highBits_;
+        const unsigned controls = controls_;
+        const __m128i firstPrintable = _mm_set1_epi8(' ');
         const auto marks = [&](__m128i v) {
             const __m128i stops = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, stop0), on0),
                                                _mm_and_si128(_mm_cmpeq_epi8(v, stop1), on1));
-            return static_cast<unsigned>(_mm_movemask_epi8(stops)) | (static_cast<unsigned>(_mm_movemask_epi8(v)) & high);
+            // Signed: bytes from 0x80 up count as below a blank too, and
+            // they stop the copy anyway where controls are escaped.
+            const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, firstPrintable))) & controls;
+            return static_cast<unsigned>(_mm_movemask_epi8(stops)) | (static_cast<unsigned>(_mm_movemask_epi8(v)) & high) |
+                   below;
         };
         unsigned look = 0;
         std::size_t i = 0;
@@ -275,10 +293,13 @@ public:
         return look == 0;
 #else
         const std::uint64_t stop0 = stop_[0], stop1 = stop_[1], on0 = stopOn_[0], on1 = stopOn_[1], high = highBits_;
-        // Marks the top bit of a byte that is high (in encoded text) or a
-        // stop; a byte above a stop may be marked too, never one below.
+        const std::uint64_t controls = controls_;
+        // Marks the top bit of a byte that is high (in encoded text), a
+        // stop or a control character where those are escaped; a byte
+        // above one of them may be marked too, never one below.
         const auto marks = [&](std::uint64_t w) {
-            return (w & high) | (zeroByte(w ^ stop0) & on0) | (zeroByte(w ^ stop1) & on1);
+            return (w & high) | (zeroByte(w ^ stop0) & on0) | (zeroByte(w ^ stop1) & on1) |
+                   (((w - everyByte(' ')) & ~w & everyByte(0x80)) & controls);
         };
         std::uint64_t look = 0;
         std::size_t i = 0;
@@ -309,10 +330,12 @@ private:
     __m128i stop_[2];
     __m128i stopOn_[2];
     unsigned highBits_;
+    unsigned controls_;
 #else
     std::uint64_t stop_[2];
     std::uint64_t stopOn_[2];
     std::uint64_t highBits_;
+    std::uint64_t controls_;
 #endif
 };
 
@@ -322,7 +345,7 @@ public:
         : run_(run),
           writer_(writer),
           cleaner_(writer, run.settings),
-          plain_(cleaner_, writer.doubledCharacter, outputCharsetOf(run) != OutputCharset::Cp437),
+          plain_(cleaner_, writer.doubledCharacter, outputCharsetOf(run) != OutputCharset::Cp437, writer.jsonText),
           text_(run.out, outputCharsetOf(run)),
           record_(run.rt.bufferedInput, run.recordFile.fields) {}
 
@@ -347,6 +370,8 @@ public:
             char* to = run_.out.room(static_cast<int>(maxText));
             run_.out.wrote(static_cast<int>(formatNumberChars(reinterpret_cast<char*>(text),
                                                               static_cast<std::size_t>(n), f.width, f.decimals, to)));
+        } else if (writer_.jsonText) {
+            writeJsonNumber(text, n);
         } else {
             char* to = run_.out.room(static_cast<int>(maxText) + 1);
             run_.out.wrote(static_cast<int>(
@@ -475,11 +500,27 @@ private:
         }
     }
 
+    // A number as JSON has it, or, when the stored text is no number, the
+    // text as a string.
+    void writeJsonNumber(const std::uint8_t* text, int n) {
+        char cleaned[maxText + 1];
+        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n), cleaned);
+        if (canonicalNumber(std::string_view(cleaned, k), number_)) {
+            run_.out.writeBytes(number_.data(), static_cast<int>(number_.size()));
+            return;
+        }
+        run_.out.writeByte('"');
+        writeJsonEscaped(run_, reinterpret_cast<const std::uint8_t*>(cleaned), k);
+        run_.out.writeByte('"');
+    }
+
     // The text cleaned, with every doubled character twice, at most limit
     // bytes of it then.
     void writeCleaned(std::uint8_t* text, int n, std::size_t limit) {
         cleaner_.clean(text, n);
-        if (writer_.doubledCharacter == 0)
+        if (writer_.jsonText)
+            writeJsonEscaped(run_, text, static_cast<std::size_t>(n));
+        else if (writer_.doubledCharacter == 0)
             text_.write(text, static_cast<std::size_t>(n));
         else
             writeDoubled(text, text + n, limit);
@@ -523,6 +564,7 @@ private:
     RecordWindow record_;
     Piece firstFrame_;
     std::vector<Piece> frames_;  // after each field; empty: the steps run for each record
+    std::string number_;
 };
 
 // The number of records done, in decimal. The screen is brought up to
@@ -584,6 +626,18 @@ void checkForAbandon(ConversionRun& run) {
     run.abandoned = isYes(answer);
 }
 
+// Polls the keyboard after a record, as the record counter counts.
+void afterRecord(ConversionRun& run, RecordCounter& counter) {
+    ++run.recordsConverted;
+    counter.increment();
+    // Often enough to be seen counting.
+    if ((run.recordsConverted & 0xFF) == 0) counter.show();
+    if (keyPressed(run.rt)) {
+        counter.show();
+        checkForAbandon(run);
+    }
+}
+
 // Everything from the header to the trailer; the output is left open, to
 // be put in place or thrown away. A failure that ends the program on the
 // way leaves the old output as it was (the end-of-program hook throws the
@@ -596,18 +650,115 @@ void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol)
     const std::int16_t recordCount = run.recordFile.header.recordCount;
     while (run.recordsConverted < recordCount && !run.abandoned) {
         loop.convertRecord();
-        ++run.recordsConverted;
-        counter.increment();
-        // Often enough to be seen counting.
-        if ((run.recordsConverted & 0xFF) == 0) counter.show();
-        if (keyPressed(run.rt)) {
-            counter.show();
-            checkForAbandon(run);
-        }
+        afterRecord(run, counter);
     }
     counter.show();
     loop.step(writer.writeTrailer);
     if (run.abandoned) loop.step(writer.recountRecords);
+}
+
+// One record's fields as values: character text without blanks around it
+// in UTF-8, numbers as numbers where the stored text is one.
+class ValueReader {
+public:
+    explicit ValueReader(ConversionRun& run)
+        : fields_(run.recordFile.fields),
+          record_(run.rt.bufferedInput, fields_),
+          utf8_(outputTableOf(OutputCharset::Utf8)),
+          values_(fields_.size()) {}
+
+    std::span<const FieldValue> next() {
+        record_.startRecord();
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const int length = std::max<int>(fields_[i].length, 0);
+            const int n = std::min(length, static_cast<int>(maxText));
+            read(fields_[i], record_.take(n), n, values_[i]);
+            record_.skip(length - n);
+        }
+        return values_;
+    }
+
+private:
+    void read(const FieldDescriptor& f, const std::uint8_t* text, int n, FieldValue& v) {
+        v.isNumber = false;
+        if (f.type != 'N') {
+            auto [first, last] = withoutBlanksAround(text, n);
+            encode(text + first, static_cast<std::size_t>(last - first), v.text);
+            return;
+        }
+        char cleaned[maxText + 1];
+        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n), cleaned);
+        if (canonicalNumber(std::string_view(cleaned, k), v.text)) {
+            v.isNumber = true;
+            v.number = std::strtod(v.text.c_str(), nullptr);
+        } else {
+            encode(reinterpret_cast<const std::uint8_t*>(cleaned), k, v.text);
+        }
+    }
+
+    void encode(const std::uint8_t* text, std::size_t n, std::string& out) const {
+        out.resize(maxOutputBytesPerChar * n);
+        out.resize(encodeCp437(utf8_, text, n, reinterpret_cast<std::uint8_t*>(out.data())));
+    }
+
+    const FieldList& fields_;
+    RecordWindow record_;
+    const std::array<OutputChar, 256>& utf8_;
+    std::vector<FieldValue> values_;
+};
+
+void writeValues(ConversionRun& run, ValueWriter& out, int counterCol) {
+    ValueReader reader(run);
+    RecordCounter counter(run.rt, counterCol);
+    const std::int16_t recordCount = run.recordFile.header.recordCount;
+    while (run.recordsConverted < recordCount && !run.abandoned) {
+        out.writeRecord(reader.next());
+        afterRecord(run, counter);
+    }
+}
+
+// The steps that start and end a run, whichever way the format is written.
+class RunScreen {
+public:
+    explicit RunScreen(Runtime& rt) : rt_(rt) {
+        status_ = makeWindow(rt, 2, statusRow, 79, statusRow, false);
+        fillArea(rt, ' ', textColour, 2, statusRow, 79, statusRow, false);
+        writeAt(rt, 3, statusRow, statusText, textColour, false);
+        setCursorShape(rt, 0);
+        counterColumn_ = std::max((areaWidth(rt) - static_cast<int>(counterText.size())) / 2, 1);
+        writeAt(rt, counterColumn_, counterRow, ShortString(counterText), textColour, true);
+    }
+    int counterColumn() const { return counterColumn_ + counterOffset; }
+    void close() { closeWindow(rt_, status_); }
+
+private:
+    Runtime& rt_;
+    Window* status_ = nullptr;
+    int counterColumn_ = 1;
+};
+
+// After an abandoned run: whether the records converted so far are kept.
+bool keepsWhatWasDone(ConversionRun& run) {
+    if (!run.abandoned) return true;
+    KeyCode keep = ask(run.rt, questionRow, "Save records already processed (Y/N) ? ", yesNoAnswers, 1, 'Y');
+    noteFailure(run.rt, "Stopped after " + intText(run.recordsConverted) + " records");
+    return isYes(keep);
+}
+
+int runValueConversion(ConversionRun& run, const FormatWriter& writer) {
+    Runtime& rt = run.rt;
+    if (sameFile(rt, run.settings.outputFileName, run.settings.inputFileName)) {
+        pressAnyKey(rt, "Output file " + fileBaseName(run.settings.outputFileName) + " is the input file", ",");
+        return stateFileNames;
+    }
+    std::unique_ptr<ValueWriter> out = writer.openValueWriter(run);
+    if (!out) return stateFileNames;
+    RunScreen screen(rt);
+    writeValues(run, *out, screen.counterColumn());
+    screen.close();
+    const bool keep = keepsWhatWasDone(run);
+    out->finish(keep);
+    return keep ? stateOptions : stateFormatSelection;
 }
 
 }  // namespace
@@ -621,12 +772,58 @@ const char* defaultExtension(OutputFormat f) {
         case OutputFormat::SYLK: return "SLK";
         case OutputFormat::SIF: return "SIF";
         case OutputFormat::DIF: return "DIF";
+        case OutputFormat::JSONL: return "JSONL";
+        case OutputFormat::XLSX: return "XLSX";
+        case OutputFormat::SQLITE: return "DB";
     }
     return "TXT";
 }
 
 OutputCharset outputCharsetOf(const ConversionRun& run) {
-    return run.settings.cp437Output ? OutputCharset::Cp437 : formatWriterOf(run.settings.outputFormat).charset;
+    const FormatWriter& writer = formatWriterOf(run.settings.outputFormat);
+    // JSON and the library formats are UTF-8 by definition.
+    const bool utf8Only = writer.jsonText || writer.openValueWriter;
+    return run.settings.cp437Output && !utf8Only ? OutputCharset::Cp437 : writer.charset;
+}
+
+void valueWritingFailed(Runtime& rt, const ShortString& outputName) {
+    reportFailure(rt, "Error writing file: " + fileBaseName(outputName));
+    throw ProgramExit{0};
+}
+
+ShortString recordFileStem(const ConversionSettings& settings) {
+    return withoutExtension(fileBaseName(settings.inputFileName));
+}
+
+void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t n) {
+    EncodedOutput out(run.out, OutputCharset::Utf8);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t c = text[i];
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.write(text + from, i - from);
+        from = i + 1;
+        char escape[8] = {'\\', static_cast<char>(c)};
+        int k = 2;
+        switch (c) {
+            case '"':
+            case '\\': break;
+            case '\b': escape[1] = 'b'; break;
+            case '\f': escape[1] = 'f'; break;
+            case '\n': escape[1] = 'n'; break;
+            case '\r': escape[1] = 'r'; break;
+            case '\t': escape[1] = 't'; break;
+            default: {
+                constexpr const char* hex = "0123456789abcdef";
+                std::memcpy(escape, "\\u00", 4);
+                escape[4] = hex[c >> 4];
+                escape[5] = hex[c & 15];
+                k = 6;
+            }
+        }
+        run.out.writeBytes(escape, k);
+    }
+    out.write(text + from, n - from);
 }
 
 void writeEncodedText(ConversionRun& run, const ShortString& text) {
@@ -643,6 +840,9 @@ const FormatWriter& formatWriterOf(OutputFormat f) {
         case OutputFormat::SYLK: return sylkWriter;
         case OutputFormat::SIF: return sifWriter;
         case OutputFormat::DIF: return difWriter;
+        case OutputFormat::JSONL: return jsonLinesWriter;
+        case OutputFormat::XLSX: return xlsxWriter;
+        case OutputFormat::SQLITE: return sqliteWriter;
     }
     return asciiWriter;
 }
@@ -665,6 +865,7 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     ConversionRun run{rt, rt.bufferedOutput, settings, recordFile};
     run.keepBlanks = keepsBlanks(writer, settings);
     if (writer.canHold && !writer.canHold(run)) return stateFileNames;
+    if (writer.openValueWriter) return runValueConversion(run, writer);
     bool sameAsInput = false;
     bool opened = false;
     {
@@ -683,23 +884,13 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
         return stateFileNames;
     }
 
-    Window* status = makeWindow(rt, 2, statusRow, 79, statusRow, false);
-    fillArea(rt, ' ', textColour, 2, statusRow, 79, statusRow, false);
-    writeAt(rt, 3, statusRow, statusText, textColour, false);
-    setCursorShape(rt, 0);
-    const int col = std::max((areaWidth(rt) - static_cast<int>(counterText.size())) / 2, 1);
-    writeAt(rt, col, counterRow, ShortString(counterText), textColour, true);
+    RunScreen screen(rt);
+    writeOutput(run, writer, screen.counterColumn());
+    screen.close();
 
-    writeOutput(run, writer, col + counterOffset);
-    closeWindow(rt, status);
-
-    if (run.abandoned) {
-        KeyCode keep = ask(rt, questionRow, "Save records already processed (Y/N) ? ", yesNoAnswers, 1, 'Y');
-        noteFailure(rt, "Stopped after " + intText(run.recordsConverted) + " records");
-        if (!isYes(keep)) {
-            rt.bufferedOutput.discardOutput();
-            return stateFormatSelection;
-        }
+    if (!keepsWhatWasDone(run)) {
+        rt.bufferedOutput.discardOutput();
+        return stateFormatSelection;
     }
     rt.bufferedOutput.closeOutput();
     return stateOptions;

@@ -31,6 +31,21 @@ void quoteCharacterField(ConversionRun& run) {
 
 void writeComma(ConversionRun& run) { run.out.writeByte(','); }
 
+// Before the records, when asked for: the mark that tells spreadsheet
+// programs the file is UTF-8, and a row of the field names.
+void writeCsvHeader(ConversionRun& run) {
+    if (run.settings.byteOrderMark && outputCharsetOf(run) == OutputCharset::Utf8) run.out.writeBytes("\xEF\xBB\xBF", 3);
+    if (!run.settings.csvFieldNames) return;
+    const FieldList& fields = run.recordFile.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) writeComma(run);
+        ShortString quoted = "\"";
+        for (char c : fields[i].name) quoted += c == '"' ? "\"\"" : ShortString(1, c);
+        writeEncodedText(run, quoted + "\"");
+    }
+    if (!fields.empty()) writeLineEnd(run);
+}
+
 }  // namespace
 
 const FormatWriter asciiWriter{
@@ -44,6 +59,7 @@ const FormatWriter asciiWriter{
 
 const FormatWriter csvWriter{
     .blanks = BlankHandling::AsSettings,
+    .writeHeader = writeCsvHeader,
     .writeFieldPrefix = quoteCharacterField,
     .writeFieldSuffix = quoteCharacterField,
     .writeFieldSeparator = writeComma,

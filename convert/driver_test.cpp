@@ -159,6 +159,8 @@ TEST(HelpFile, EveryContextOfTheProgramHasItsSection) {
         {12, " dBASE II"},          {13, " dBASE III"},
         {14, " CSV (comma separated values)"}, {15, " Multiplan (Symbolic SYLK)"},
         {16, " DIF (Data Interchange Format)"}, {17, " SIF (Open Access I)"},
+        {50, " JSON Lines"},        {51, " XLSX (spreadsheet)"},
+        {52, " SQLite database"},
         {20, " Input file"},        {21, " Output file"},
         {40, " Main menu"},         {41, " Next conversion"},
         {42, " Display the converted file"}, {43, " Name of file to be displayed"},
@@ -180,7 +182,8 @@ TEST(HelpFile, ConsoleSectionNamesEveryKeywordAndOption) {
     ASSERT_NE(end, std::string::npos) << "a section follows, so the last line is printed";
     const std::string section = bytes.substr(start, end - start);
     for (const char* word : {"TXT", "ASCII", "ASCI", "ASC", "CSV", "CVS", "DB2", "DB3", "DBF", "SYLK", "SLK",
-                             "DIF1", "DIF2", "SIF", "SUP", "RC", "CR", "BLANK", "SPACE", "NONE", "CP437", "/H",
+                             "DIF1", "DIF2", "SIF", "JSONL", "JSON", "XLSX", "SQLITE", "SQL", "SUP", "RC", "CR", "BLANK", "SPACE",
+                             "NONE", "CP437", "NAMES", "BOM", "APPEND", "/H",
                              "qvconv DB3 SALES", "QVRBATCH.MSG"})
         EXPECT_NE(section.find(word), std::string::npos) << word;
 }

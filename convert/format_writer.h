@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "common/output_charset.h"
 #include "common/record_file.h"
 #include "convert/conversion.h"
+#include "convert/value_writer.h"
 
 struct Runtime;
 class BufferedFile;
@@ -68,6 +70,14 @@ struct FormatWriter {
     // After an abandoned run, before the output is closed: makes the header's
     // record count say how many records were written.
     Step recountRecords = nullptr;
+    // JSON: character text goes out as the content of a JSON string (with
+    // escapes), numbers as JSON numbers, or as strings when the stored
+    // text is none.
+    bool jsonText = false;
+    // Formats written through a library rather than byte by byte: the run
+    // hands each record's values to what this opens (null after telling
+    // the user why it could not), and no step runs.
+    std::unique_ptr<ValueWriter> (*openValueWriter)(ConversionRun&) = nullptr;
 };
 
 extern const FormatWriter asciiWriter;
@@ -77,6 +87,9 @@ extern const FormatWriter dbase3Writer;
 extern const FormatWriter sylkWriter;
 extern const FormatWriter difWriter;
 extern const FormatWriter sifWriter;
+extern const FormatWriter jsonLinesWriter;
+extern const FormatWriter xlsxWriter;
+extern const FormatWriter sqliteWriter;
 
 const FormatWriter& formatWriterOf(OutputFormat f);
 
@@ -84,6 +97,9 @@ const FormatWriter& formatWriterOf(OutputFormat f);
 // name) written in it.
 OutputCharset outputCharsetOf(const ConversionRun& run);
 void writeEncodedText(ConversionRun& run, const ShortString& text);
+// Code page 437 text written as the content of a JSON string: UTF-8, with
+// '"', '\\' and the control characters escaped.
+void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t n);
 
 // The text formats write a count in decimal; these keep its place and width
 // so that it can be written over with the same number of bytes.

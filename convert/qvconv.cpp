@@ -50,8 +50,8 @@ struct FormatRow {
     const char* menuLabel;
     const char* title;
 };
-// Menu items 1 to 7.
-constexpr std::array<FormatRow, 7> formatRows{{
+// Menu items 1 to 10.
+constexpr std::array<FormatRow, 10> formatRows{{
     {OutputFormat::ASCII, "ASCII ", "ASCII with field delimiter "},
     {OutputFormat::DBASE2, "dBASE II ", "dBASE II"},
     {OutputFormat::DBASE3, "dBASE III ", "dBASE III"},
@@ -59,15 +59,25 @@ constexpr std::array<FormatRow, 7> formatRows{{
     {OutputFormat::SYLK, "Multiplan (Symbolic SYLK) ", "SYLK"},
     {OutputFormat::DIF, "DIF ", "DIF"},
     {OutputFormat::SIF, "SIF (Open Access I) ", "SIF"},
+    {OutputFormat::JSONL, "JSON Lines ", "JSON Lines"},
+    {OutputFormat::XLSX, "XLSX (spreadsheet) ", "XLSX"},
+    {OutputFormat::SQLITE, "SQLite database ", "SQLite"},
 }};
+constexpr int firstNewFormatItem = 8;
+// Items 0 to 7 have the help contexts 10 to 17; 20 on belong to the file
+// names, so the later items have theirs from 50 on.
+int formatHelpContext(int item) { return item < firstNewFormatItem ? 10 + item : 50 + item - firstNewFormatItem; }
 
 struct Keyword {
     std::string_view word;
     int item;
 };
-constexpr std::array<Keyword, 15> keywords{{
-    {"TXT", 1}, {"ASCII", 1}, {"ASCI", 1}, {"ASC", 1}, {"DB2", 2}, {"DB3", 3}, {"DBF", 3}, {"CSV", 4},
-    {"CVS", 4}, {"SYLK", 5}, {"SLK", 5}, {"DIF", 6}, {"DIF1", 6}, {"DIF2", 6}, {"SIF", 7},
+// Keywords are cut to 5 characters before they are looked up: "SQLIT" is
+// what SQLITE becomes.
+constexpr std::array<Keyword, 20> keywords{{
+    {"TXT", 1},   {"ASCII", 1}, {"ASCI", 1}, {"ASC", 1},  {"DB2", 2},   {"DB3", 3}, {"DBF", 3},
+    {"CSV", 4},   {"CVS", 4},   {"SYLK", 5}, {"SLK", 5},  {"DIF", 6},   {"DIF1", 6}, {"DIF2", 6},
+    {"SIF", 7},   {"JSONL", 8}, {"JSON", 8}, {"XLSX", 9}, {"SQLIT", 10}, {"SQL", 10},
 }};
 
 // The suite's name in the top border, the program's title on row 2.
@@ -101,6 +111,12 @@ const CharSet enterOrEsc = charSetOf("\r\x1b");
 
 bool isYes(KeyCode k) { return k == 'Y' || k == 'y'; }
 bool isDbase(OutputFormat f) { return f == OutputFormat::DBASE2 || f == OutputFormat::DBASE3; }
+// Written in UTF-8 whatever is asked, with no blanks around the text.
+bool isModernFormat(OutputFormat f) {
+    return f == OutputFormat::JSONL || f == OutputFormat::XLSX || f == OutputFormat::SQLITE;
+}
+// Files that are no text to show: the options menu is left out after them.
+bool isBinary(OutputFormat f) { return isDbase(f) || f == OutputFormat::XLSX || f == OutputFormat::SQLITE; }
 
 // One run of the program: its settings, the open record file and where it is.
 class Qvconv {
@@ -161,9 +177,10 @@ private:
     MenuForm formatMenu(int highlighted) const {
         MenuForm menu;
         menu.firstRow = 3;
-        menu.rowStep = 2;
+        menu.rowStep = 1;
         menu.initial = highlighted;
         menu.helpBase = 10;
+        menu.helpContextOf = formatHelpContext;
         menu.inWindow = true;
         menu.items.push_back(menuItem(0, "Main menu "));
         for (std::size_t i = 0; i < formatRows.size(); ++i)
@@ -180,8 +197,20 @@ private:
     // The questions the chosen format asks; the key that ended the last one.
     KeyCode askFormatQuestions() {
         const KeyCode k = askLayoutQuestions();
-        if (k == Key::Esc || isDbase(settings_.outputFormat)) return k;
-        return askCharacterSet();
+        if (k == Key::Esc || isDbase(settings_.outputFormat) || isModernFormat(settings_.outputFormat)) return k;
+        const KeyCode set = askCharacterSet();
+        if (set == Key::Esc || settings_.outputFormat != OutputFormat::CSV) return set;
+        // What spreadsheet programs and data tools look for in a CSV file.
+        const KeyCode names = askYesNo("Field names in the first row (Y/N) ? ", settings_.csvFieldNames);
+        if (names == Key::Esc || settings_.cp437Output) return names;
+        return askYesNo("UTF-8 byte-order mark (Y/N) ? ", settings_.byteOrderMark);
+    }
+
+    // A question whose answer sets a flag, unless it is Esc.
+    KeyCode askYesNo(const ShortString& question, bool& flag) {
+        const KeyCode k = ask(rt_, promptRow, question, yesNo, 1, flag ? 'Y' : 'N');
+        if (k != Key::Esc) flag = isYes(k);
+        return k;
     }
 
     // Text outputs are written in the set Linux readers take for the
@@ -210,6 +239,13 @@ private:
             settings_.difFieldNames = isYes(k);
             return k;
         }
+        case OutputFormat::JSONL:
+        case OutputFormat::XLSX:
+            settings_.keepBlanks = false;
+            return 0;
+        case OutputFormat::SQLITE:
+            settings_.keepBlanks = false;
+            return askYesNo("Add to the table if it exists (Y/N) ? ", settings_.sqliteAppend);
         case OutputFormat::ASCII:
         case OutputFormat::CSV:
             break;
@@ -365,7 +401,7 @@ private:
     int options() {
         clearWorkArea();
         setCursorShape(rt_, 0);
-        if (isDbase(settings_.outputFormat)) return stateFormatSelection;
+        if (isBinary(settings_.outputFormat)) return stateFormatSelection;
         writeAt(rt_, 5, 4, "Options:", labelColour, true);
         writeAt(rt_, 5, 5, ShortString(8, '\xCD'), labelColour, true);
         MenuForm menu;
@@ -411,7 +447,7 @@ int formatItemOfKeyword(ShortString keyword, bool& difFieldNames) {
     upperCase(keyword);
     for (const Keyword& k : keywords) {
         if (keyword != k.word) continue;
-        if (k.item == 6) difFieldNames = k.word != "DIF2";
+        if (k.word.starts_with("DIF")) difFieldNames = k.word != "DIF2";
         return k.item;
     }
     return formatMenuMainMenu;
@@ -444,8 +480,21 @@ int readBatchParameters(const std::vector<std::string>& args, ConversionSettings
     upperCase(p3);
     upperCase(p4);
     auto given = [&](std::string_view option) { return p3 == option || p4 == option; };
-    settings.keepBlanks = !given("SUP");
-    settings.cp437Output = given("CP437");
+    // The options that only switch something on count wherever they stand
+    // after the file name, so that more than two can be given.
+    auto givenAnywhere = [&](std::string_view option) {
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            ShortString p = cutTo(parameter(i), 6);
+            upperCase(p);
+            if (p == option) return true;
+        }
+        return false;
+    };
+    settings.keepBlanks = !givenAnywhere("SUP");
+    settings.cp437Output = givenAnywhere("CP437");
+    settings.csvFieldNames = givenAnywhere("NAMES");
+    settings.byteOrderMark = givenAnywhere("BOM");
+    settings.sqliteAppend = givenAnywhere("APPEND");
     if (p3.size() == 1)
         settings.fieldDelimiter = static_cast<std::uint8_t>(p3[0]);
     else if (p4.size() == 1)

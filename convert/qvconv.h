@@ -10,10 +10,10 @@ struct Runtime;
 // Items of the format menu; 0 leaves the program.
 constexpr int formatMenuMainMenu = 0;
 
-// The format menu item (1-7) a batch keyword names, 0 when it names none.
+// The format menu item (1-10) a batch keyword names, 0 when it names none.
 // DIF, DIF1 and DIF2 also decide whether DIF carries the field names.
 int formatItemOfKeyword(ShortString keyword, bool& difFieldNames);
-OutputFormat formatOfMenuItem(int item);  // item 1-7
+OutputFormat formatOfMenuItem(int item);  // item 1-10
 // The format's name as the file-name screen shows it.
 const char* formatTitle(OutputFormat f);
 

@@ -40,6 +40,9 @@ const std::string csvSup = "\"SMITH\",1234.5\r\n\"JONES\",7\r\n";
 
 // A batch run's answer to the code page 437 question.
 const std::string noCp437 = "Code page 437 characters (Y/N) ? N";
+// A batch CSV run's answers to the questions that follow it.
+const std::string noFieldNames = "Field names in the first row (Y/N) ? N";
+const std::string noByteOrderMark = "UTF-8 byte-order mark (Y/N) ? N";
 
 std::string dbase3Sales() {
     std::string h;
@@ -123,9 +126,10 @@ public:
         return true;
     }
 
-    // Format, Delete blanks, code page 437, the input name, Enter on both names.
+    // Format, Delete blanks, code page 437, field names, byte-order mark, the
+    // input name, Enter on both names.
     void convertSalesToCsv() {
-        keys.press({'4', 'Y', 'N'});
+        keys.press({'4', 'Y', 'N', 'N', 'N'});
         keys.type("SALES");
         keys.press({Key::Enter, Key::Enter});
     }
@@ -161,7 +165,7 @@ TEST(QvconvBatch, KeywordFileAndOptionsGiveTheOutput) {
          "SMITH \r\n 1234.50\r\nJONES \r\n    7.00\r\n",
          {"Delete blanks (Y/N) ? N", noCp437}},
         {{"TXT", "SALES", "SUP", "NONE"}, "SALES.TXT", "SMITH1234.5\r\nJONES7\r\n", {"Delete blanks (Y/N) ? Y", noCp437}},
-        {{"CSV", "SALES.QVR", "sup"}, "SALES.CSV", csvSup, {"Delete blanks (Y/N) ? Y", noCp437}},
+        {{"CSV", "SALES.QVR", "sup"}, "SALES.CSV", csvSup, {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark}},
         {{"SLK", "SALES"},
          "SALES.SLK",
          "ID;A\r\nC;Y1;X1;K\"SMITH\"\r\nC;X2;K1234.5\r\nC;Y2;X1;K\"JONES\"\r\nC;X2;K7\r\nE\r\n",
@@ -194,7 +198,7 @@ TEST(QvconvBatch, TheLogCollectsRunAfterRun) {
     s.run({"DB3", "SALES"});
     s.run({"CSV", "SALES", "SUP"});
     EXPECT_EQ(s.log(), Scenario::logOf("DB3 SALES", {}) +
-                           Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437}));
+                           Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark}));
 }
 
 TEST(QvconvBatch, AnExistingOutputIsOverwritten) {
@@ -204,7 +208,7 @@ TEST(QvconvBatch, AnExistingOutputIsOverwritten) {
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
     EXPECT_EQ(s.tp.readFile("SALES.CSV~"), old) << "nobody was asked: the old file is kept";
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
                                                          "Overwrite existing file SALES.CSV (Y/N) ? Y",
                                                          "Old file SALES.CSV kept as SALES.CSV~"}));
 }
@@ -250,7 +254,7 @@ TEST(QvconvBatch, ARecordFileThatIsRefusedEndsTheRunWithItsMessages) {
         Scenario s;
         placeRecordFile(s.tp, c);
         EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
-        std::vector<std::string> lines = {"Delete blanks (Y/N) ? Y", noCp437};
+        std::vector<std::string> lines = {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark};
         lines.insert(lines.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", lines));
         const std::string last = c.messages.back();
@@ -263,7 +267,7 @@ TEST(QvconvBatch, AnUnknownTypeLetterIsWarnedAboutAndReadAsCharacters) {
     Scenario s;
     s.tp.writeFile("SALES.QVR", salesWith(nameDescriptor + 11, 'D'));
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
                                                          "Possible type error in field NAME, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
 }
@@ -273,7 +277,7 @@ TEST(QvconvBatch, AFileEndingInsideTheDataIsRefusedBeforeAnyOutput) {
     s.tp.writeFile("SALES.QVR", sales().substr(0, dataStart + 14 + 3));
     s.tp.writeFile("SALES.CSV", "old");
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
                                                          "SALES.QVR ends inside its records, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), "old");
 }
@@ -283,7 +287,7 @@ TEST(QvconvBatch, AnOutputThatCannotBeCreatedEndsTheRun) {
     std::filesystem::create_directory(s.tp.dir() / "SALES.CSV");
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
     EXPECT_EQ(s.tp.console.errorText, "qvconv: Cannot create file SALES.CSV\n");
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
                                                          "Cannot create file SALES.CSV, press any key"}));
     EXPECT_TRUE(std::filesystem::is_directory(s.tp.dir() / "SALES.CSV"));
 }
@@ -348,7 +352,7 @@ TEST(QvconvBatch, AFileTheFormatCannotHoldEndsTheRunOnce) {
 TEST(QvconvBatch, AFullDiskEndsTheRunWithTheMessageLoggedAndTheOldOutputKept) {
     Scenario s;
     s.tp.writeFile("SALES.CSV", "old");
-    const std::string log = Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437,
+    const std::string log = Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
                                                               "Overwrite existing file SALES.CSV (Y/N) ? Y"});
     s.tp.files.fullDiskAfterBytes(static_cast<std::int64_t>(log.size()));
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
@@ -394,8 +398,8 @@ TEST(QvconvInteractive, TheTitleFrameTheFormatMenuAndTheScreenGivenBack) {
     // Centred in the 78 columns of the work area by the widest item.
     const char* items[] = {" 0. Main menu ", " 1. ASCII ", " 2. dBASE II ", " 3. dBASE III ", " 4. CSV ",
                            " 5. Multiplan (Symbolic SYLK) ", " 6. DIF ", " 7. SIF (Open Access I) "};
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(s.shows(0, 6 + 2 * i, 25, items[i])) << items[i];
-    EXPECT_EQ(s.attribute(0, 25, 8), "1E") << "item 1 is highlighted";
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(s.shows(0, 6 + i, 25, items[i])) << items[i];
+    EXPECT_EQ(s.attribute(0, 25, 7), "1E") << "item 1 is highlighted";
 
     EXPECT_TRUE(s.screenIsBlank());
     EXPECT_EQ(s.files(), std::set<std::string>{"SALES.QVR"}) << "no batch log";
@@ -464,8 +468,8 @@ TEST(QvconvInteractive, EscOnAFormatQuestionBringsTheMenuBackOnTheSameItem) {
         EXPECT_EQ(s.run(), 0);
         const std::size_t menu = s.keys.shots.size() - 1;
         EXPECT_TRUE(s.showsFormatMenu(menu));
-        EXPECT_EQ(s.attribute(menu, 25, 6 + 2 * c.item), "1E");
-        EXPECT_NE(s.attribute(menu, 25, 6 + 2 * (c.item == 1 ? 2 : 1)), "1E");
+        EXPECT_EQ(s.attribute(menu, 25, 6 + c.item), "1E");
+        EXPECT_NE(s.attribute(menu, 25, 6 + (c.item == 1 ? 2 : 1)), "1E");
         EXPECT_EQ(s.files(), std::set<std::string>{"SALES.QVR"});
     }
 }
@@ -571,13 +575,14 @@ TEST(QvconvInteractive, ARefusedRecordFileIsReportedAndTheNameEditedAgain) {
         SCOPED_TRACE(c.what);
         Scenario s;
         placeRecordFile(s.tp, c);
-        s.keys.press({'4', 'Y', 'N'});
+        s.keys.press({'4', 'Y', 'N', 'N', 'N'});
         s.keys.type("SALES");
         s.keys.press({Key::Enter});
         for (std::size_t i = 0; i < c.messages.size(); ++i) s.keys.press({' '});
         s.keys.press({Key::Esc, Key::Esc});
         EXPECT_EQ(s.run(), 0);
-        std::vector<std::string> expected = {"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?"};
+        std::vector<std::string> expected = {"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
+                                          "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?"};
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(s.prompts(), expected);
         const std::size_t again = s.keys.shots.size() - 2;
@@ -589,11 +594,12 @@ TEST(QvconvInteractive, ARefusedRecordFileIsReportedAndTheNameEditedAgain) {
 TEST(QvconvInteractive, AnUnknownTypeLetterIsAcceptedAfterTheWarning) {
     Scenario s;
     s.tp.writeFile("SALES.QVR", salesWith(nameDescriptor + 11, 'D'));
-    s.keys.press({'4', 'Y', 'N'});
+    s.keys.press({'4', 'Y', 'N', 'N', 'N'});
     s.keys.type("SALES");
     s.keys.press({Key::Enter, ' ', Key::Enter, '0'});
     EXPECT_EQ(s.run(), 0);
     EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
+                                          "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?",
                                                       "Possible type error in field NAME, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
 }
@@ -622,7 +628,8 @@ TEST(QvconvInteractive, TheOutputNameIsCheckedBeforeTheRun) {
         s.keys.press({Key::Esc, Key::Esc, Key::Esc});
         EXPECT_EQ(s.run(), 0);
         EXPECT_EQ(s.prompts(),
-                  (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?", c.prompt}));
+                  (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
+                                          "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?", c.prompt}));
         const std::size_t again = s.keys.shots.size() - 3;
         EXPECT_TRUE(s.shows(again, 14, 17, "SALES.CSV")) << "the output field is edited again";
         if (!c.directory) {
@@ -660,7 +667,8 @@ TEST(QvconvInteractive, F1ShowsTheHelpOfWhereTheUserIs) {
     const Case cases[] = {
         {"menu item 0", {Key::Up}, " Main menu"},
         {"menu item 3", {Key::Down, Key::Down}, " dBASE III"},
-        {"menu item 7", {Key::Up, Key::Up}, " SIF (Open Access I)"},
+        {"menu item 7", {Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down}, " SIF (Open Access I)"},
+        {"menu item 10", {Key::Up, Key::Up}, " SQLite database"},
         {"input file", {'5', 'N'}, " Input file"},
         {"output file", {'5', 'N', 'S', 'A', 'L', 'E', 'S', Key::Enter}, " Output file"},
     };
@@ -678,7 +686,7 @@ TEST(QvconvInteractive, F1ShowsTheHelpOfWhereTheUserIs) {
 
 TEST(QvconvInteractive, WildcardsInTheInputFieldOpenTheChooser) {
     Scenario s;
-    s.keys.press({'4', 'Y', 'N', '*', Key::Enter, Key::Enter, Key::Enter, Key::Enter, '0'});
+    s.keys.press({'4', 'Y', 'N', 'N', 'N', '*', Key::Enter, Key::Enter, Key::Enter, Key::Enter, '0'});
     EXPECT_EQ(s.run(), 0);
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
     const std::size_t chooser = s.firstShowing(2, 5, "[", 0);
@@ -708,7 +716,9 @@ TEST(QvconvCharacters, CodePage437IsWrittenOnlyWhenAskedFor) {
         Scenario s;
         s.tp.writeFile("SALES.QVR", salesWith(dataStart + 4, '\x82'));
         if (c.args.empty()) {
-            s.keys.press({'4', 'Y', c.answer});
+            // No byte-order mark is asked about for code page 437.
+            s.keys.press({'4', 'Y', c.answer, 'N'});
+            if (c.answer == 'N') s.keys.press({'N'});
             s.keys.type("SALES");
             s.keys.press({Key::Enter, Key::Enter, '0'});
         }

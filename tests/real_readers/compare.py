@@ -10,6 +10,16 @@ KIND says what FILE is and how the conversion treated blanks:
                 records alone, text without leading and trailing blanks
   csv           the converted CSV file itself (UTF-8), blanks deleted
   dbfread       the dBASE III file, read with dbfread and no option
+  named-sheet   a CSV (UTF-8, a byte-order mark allowed) whose first row
+                holds the field names, then the records, blanks deleted:
+                a spreadsheet's CSV of an XLSX file, or a CSV with NAMES
+  openpyxl      the XLSX file, read with openpyxl: one sheet named after
+                the record file, names bold and frozen, numbers as
+                numbers in the field's decimals, texts as strings
+  sqlite        the SQLite database, read with python3's sqlite3
+  json-rows     a JSON array of records, each an object by field name
+                (what jq -s and sqlite3 -json print)
+  jsonl         the JSON Lines file, read with python3's json
 SET is the character set the file was written in: "unicode" when it holds
 every stored character (UTF-8, code page 437), "latin1" when the characters
 Latin-1 lacks were written as look-alikes.
@@ -17,6 +27,7 @@ Latin-1 lacks were written as look-alikes.
 import csv
 import datetime
 import json
+import os
 import sys
 
 
@@ -70,6 +81,47 @@ def check_rows(rows, expected, keeps_leading_blanks, charset):
                 fail(f"record {r}, field {field['name']}: read {got!r}, stored {want!r}")
 
 
+def check_typed(rows, expected, charset):
+    """Values that keep their type: a text field's value is a string (a
+    code with its zeros, a formula-like text as it is), a number a number."""
+    fields = expected["fields"]
+    for r, (row, record) in enumerate(zip(rows, expected["records"]), start=1):
+        for field, got, want in zip(fields, row, record):
+            if field["type"] == "N":
+                ok = isinstance(got, (int, float)) and not isinstance(got, bool) and same_number(got, want)
+            else:
+                ok = isinstance(got, str) and got == as_written(want.strip(), charset)
+            if not ok:
+                fail(f"record {r}, field {field['name']}: read {got!r}, stored {want!r}")
+    if len(rows) != len(expected["records"]):
+        fail(f"{len(rows)} rows read, {len(expected['records'])} records converted")
+
+
+def check_openpyxl(path, expected, names, charset):
+    import openpyxl
+
+    book = openpyxl.load_workbook(path)
+    table = os.path.splitext(os.path.basename(path))[0]
+    if book.sheetnames != [table]:
+        fail(f"sheets {book.sheetnames}, one named {table} expected")
+    sheet = book[table]
+    rows = list(sheet.iter_rows())
+    if [c.value for c in rows[0]] != names or not all(c.font.b for c in rows[0]):
+        fail(f"first row {[c.value for c in rows[0]]}, the names in bold expected")
+    if sheet.freeze_panes != "A2":
+        fail(f"frozen at {sheet.freeze_panes}, the first row expected")
+    for i, f in enumerate(expected["fields"]):
+        if f["type"] == "N":
+            want = "0" if f["decimals"] == 0 else "0." + "0" * f["decimals"]
+            got = rows[1][i].number_format
+            if got != want:
+                fail(f"field {f['name']}: number format {got!r}, {want!r} expected")
+    # An empty text is an empty cell.
+    values = [["" if c.value is None and f["type"] == "C" else c.value for c, f in zip(row, expected["fields"])]
+              for row in rows[1:]]
+    check_typed(values, expected, charset)
+
+
 def read_csv(path):
     with open(path, newline="", encoding="utf-8") as f:
         return [row for row in csv.reader(f)]
@@ -98,6 +150,32 @@ def main(expected_path, kind, charset, path):
             fail(f"fields read {described}, stored {stored}")
         rows = [[record[n] for n in names] for record in table]
         check_rows([["" if v is None else v for v in row] for row in rows], expected, True, charset)
+    elif kind == "named-sheet":
+        with open(path, newline="", encoding="utf-8-sig") as f:
+            rows = list(csv.reader(f))
+        if not rows or rows[0] != names:
+            fail(f"field names read {rows[:1]}, stored {names}")
+        check_rows(rows[1:], expected, False, charset)
+    elif kind == "openpyxl":
+        check_openpyxl(path, expected, names, charset)
+    elif kind == "sqlite":
+        import sqlite3
+
+        table = os.path.splitext(os.path.basename(expected_path))[0]
+        with sqlite3.connect(path) as db:
+            columns = [(c[1], c[2]) for c in db.execute(f'PRAGMA table_info("{table}")')]
+            types = [("TEXT" if f["type"] == "C" else "REAL" if f["decimals"] else "INTEGER") for f in expected["fields"]]
+            if columns != list(zip(names, types)):
+                fail(f"columns read {columns}, stored {list(zip(names, types))}")
+            rows = db.execute(f'SELECT * FROM "{table}"').fetchall()
+        check_typed(rows, expected, charset)
+    elif kind in ("json-rows", "jsonl"):
+        with open(path, encoding="utf-8") as f:
+            objects = json.load(f) if kind == "json-rows" else [json.loads(line) for line in f]
+        for o in objects:
+            if list(o) != names:
+                fail(f"keys read {list(o)}, stored {names}")
+        check_typed([[o[n] for n in names] for o in objects], expected, charset)
     else:
         fail(f"unknown kind {kind}")
     print(f"{kind} {path}: every value as stored ({charset})")

@@ -25,6 +25,11 @@ RECORDS = [
     ('Caf\u00e9 "Le Q" ', "      3.00", "     1", "    1", "Z\u00fcrich, \u00a2 \u2554;  ", '";,\u00e9'),
     ("O'Brien, J. ", "        .5", "   -12", "0.001", "M\u00fcnchen \u2554\u2550\u2557   ", "\u00fc \u00a2;"),
 ]
+# For the readers of typed cells (XLSX, SQLite, JSON Lines), which must
+# keep a text that looks like a formula as text and a code with its zeros.
+TYPED_RECORDS = [
+    ("=1+2        ", "   -0.10  ", "    +0", "2    ", "=SUM(A1:A2)   ", "0070"),
+]
 
 
 def number(text):
@@ -54,13 +59,14 @@ def write(folder, name, fields, records):
         json.dump(expected, out, indent=1)
 
 
-def main(folder):
-    write(folder, "READERS", FIELDS, RECORDS)
+def main(folder, typed=""):
+    records = RECORDS + (TYPED_RECORDS if typed == "typed" else [])
+    write(folder, "READERS", FIELDS, records)
     # The character fields alone, for readers that guess a CSV file's
     # layout and lose it on a quoted text followed by a negative number.
     texts = [i for i, f in enumerate(FIELDS) if f[1] == "C"]
-    write(folder, "TEXTS", [FIELDS[i] for i in texts], [[r[i] for i in texts] for r in RECORDS])
+    write(folder, "TEXTS", [FIELDS[i] for i in texts], [[r[i] for i in texts] for r in records])
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:])

@@ -28,6 +28,10 @@ wait_for "Delete blanks (Y/N) ?"
 send y
 wait_for "Code page 437 characters (Y/N) ?"
 send n
+wait_for "Field names in the first row (Y/N) ?"
+send n
+wait_for "UTF-8 byte-order mark (Y/N) ?"
+send n
 wait_for "Input file :"
 send -l SALES
 send Enter

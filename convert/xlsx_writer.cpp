@@ -1,0 +1,160 @@
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/file_names.h"
+#include "common/file_replacement.h"
+#include "common/prompts.h"
+#include "common/runtime.h"
+#include "convert/format_writer.h"
+#include "platform/cp437.h"
+
+namespace {
+
+// A record file holds at most 32767 records: with the row of names they
+// always fit one sheet.
+constexpr int sheetRows = 1048576;
+static_assert(std::numeric_limits<decltype(RecordFileHeader::recordCount)>::max() < sheetRows);
+constexpr std::size_t sheetNameMost = 31;
+constexpr double widestColumn = 255;
+
+// The sheet's name: the record file's, with what a sheet name may not hold
+// replaced by "_".
+std::string sheetNameOf(const ShortString& stem) {
+    std::string name;
+    for (char c : cutTo(stem, sheetNameMost)) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool refused = b < 0x20 || b >= 0x7F || std::string_view("[]:*?/\\").find(c) != std::string_view::npos;
+        name += refused ? '_' : c;
+    }
+    if (!name.empty() && name.front() == '\'') name.front() = '_';
+    if (!name.empty() && name.back() == '\'') name.back() = '_';
+    return name.empty() ? "Sheet1" : name;
+}
+
+// XML holds no control characters but tab and the line ends: the others
+// are written as the glyphs code page 437 shows for them.
+const std::string& withGlyphs(const std::string& text, std::string& scratch) {
+    const auto isControl = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+    };
+    if (std::none_of(text.begin(), text.end(), isControl)) return text;
+    scratch.clear();
+    for (char c : text) scratch += isControl(c) ? cp437ToUtf8(static_cast<std::uint8_t>(c)) : std::string(1, c);
+    return scratch;
+}
+
+std::string numberFormatOf(const FieldDescriptor& f) {
+    return f.decimals == 0 ? "0" : "0." + std::string(f.decimals, '0');
+}
+
+double columnWidthOf(const FieldDescriptor& f) {
+    const int width = f.type == 'N' ? f.width : f.length;
+    return std::min<double>(std::max<std::size_t>(static_cast<std::size_t>(std::max(width, 0)), f.name.size()) + 1,
+                            widestColumn);
+}
+
+// One sheet, written row by row (libxlsxwriter's constant memory mode)
+// into a temporary file beside the target, which takes the target's name
+// when the run is complete.
+class XlsxOutput : public ValueWriter {
+public:
+    XlsxOutput(Runtime& rt, const ShortString& target, const ShortString& temporaryName)
+        : rt_(rt), target_(target), guard_(std::in_place, rt, PendingFile{temporaryName, target}) {
+        const std::string path = rt.platform.files.hostPath(temporaryName);
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        workbook_ = workbook_new_opt(path.c_str(), &options);
+    }
+    ~XlsxOutput() override {
+        if (workbook_) lxw_workbook_free(workbook_);
+    }
+
+    // False when the workbook could not be started.
+    bool start(const ConversionSettings& settings, const FieldList& fields) {
+        if (!workbook_) return false;
+        sheet_ = workbook_add_worksheet(workbook_, sheetNameOf(recordFileStem(settings)).c_str());
+        if (!sheet_) return false;
+        lxw_format* bold = workbook_add_format(workbook_);
+        format_set_bold(bold);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const FieldDescriptor& f = fields[i];
+            lxw_format* number = nullptr;
+            if (f.type == 'N') {
+                number = workbook_add_format(workbook_);
+                format_set_num_format(number, numberFormatOf(f).c_str());
+            }
+            formats_.push_back(number);
+            const auto column = static_cast<lxw_col_t>(i);
+            if (worksheet_set_column(sheet_, column, column, columnWidthOf(f), nullptr) != LXW_NO_ERROR) return false;
+        }
+        worksheet_freeze_panes(sheet_, 1, 0);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string name = cp437TextToUtf8(fields[i].name);
+            if (worksheet_write_string(sheet_, 0, static_cast<lxw_col_t>(i), name.c_str(), bold) != LXW_NO_ERROR)
+                return false;
+        }
+        return true;
+    }
+
+    void writeRecord(std::span<const FieldValue> record) override {
+        ++row_;
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            const FieldValue& v = record[i];
+            const auto column = static_cast<lxw_col_t>(i);
+            // Text is always a string cell: "=1+2" stays text, "007" keeps its zeros.
+            const lxw_error e =
+                v.isNumber ? worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
+                           : worksheet_write_string(sheet_, row_, column, withGlyphs(v.text, scratch_).c_str(), nullptr);
+            if (e != LXW_NO_ERROR) valueWritingFailed(rt_, target_);
+        }
+    }
+
+    void finish(bool keep) override {
+        if (!keep) return;  // the destructors throw the workbook and the temporary file away
+        const lxw_error e = workbook_close(std::exchange(workbook_, nullptr));
+        if (e != LXW_NO_ERROR || !guard_->putInPlace()) valueWritingFailed(rt_, target_);
+    }
+
+private:
+    Runtime& rt_;
+    ShortString target_;
+    std::optional<ReplacementFile> guard_;
+    lxw_workbook* workbook_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    std::vector<lxw_format*> formats_;
+    lxw_row_t row_ = 0;
+    std::string scratch_;
+};
+
+std::unique_ptr<ValueWriter> openXlsx(ConversionRun& run) {
+    const ShortString& target = run.settings.outputFileName;
+    ShortString temporaryName;
+    std::unique_ptr<DosFile> file = createBeside(run.rt, target, temporaryName);
+    std::unique_ptr<XlsxOutput> out;
+    if (file) {
+        file->close();  // libxlsxwriter writes it anew by its name
+        out = std::make_unique<XlsxOutput>(run.rt, target, temporaryName);
+    }
+    if (!out || !out->start(run.settings, run.recordFile.fields)) {
+        pressAnyKey(run.rt, "Cannot create file " + fileBaseName(target), ",");
+        return nullptr;
+    }
+    return out;
+}
+
+}  // namespace
+
+const FormatWriter xlsxWriter{
+    .blanks = BlankHandling::Strip,
+    .charset = OutputCharset::Utf8,
+    .openValueWriter = openXlsx,
+};

@@ -1,0 +1,87 @@
+#!/bin/sh
+# Converts a record file with qvconv into XLSX, SQLite, JSON Lines and CSV
+# with field names and a byte-order mark, and reads each back with other
+# programs, without any option: python3's openpyxl and Gnumeric's ssconvert
+# (XLSX), python3's sqlite3 and the sqlite3 command (SQLite), python3's
+# json and jq (JSON Lines), python3's csv and ssconvert (the CSV). Every
+# cell must hold the value stored, a number as a number, a text as text
+# (a formula-like text and a code with zeros included).
+#   check_typed_readers.sh QVCONV
+# Exit 77 (skipped) when python3 is missing; a reader that is not
+# installed is left out with a note.
+set -eu
+
+qvconv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The first python3 that has the module, or nothing.
+python_with() {
+    for candidate in python3 /usr/bin/python3; do
+        if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c "import $1" 2>/dev/null; then
+            echo "$candidate"
+            return
+        fi
+    done
+}
+python=$(python_with json)
+[ -n "$python" ] || { echo "skipped: no python3"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$python" "$here/make_fixture.py" . typed
+
+convert() {  # folder, parameters...
+    folder=$1
+    shift
+    mkdir "$folder"
+    cp READERS.QVR TEXTS.QVR "$folder/"
+    (cd "$folder" && "$qvconv" "$@" </dev/null >/dev/null 2>&1)
+}
+convert xlsx XLSX READERS &
+convert sqlite SQLITE READERS &
+convert jsonl JSONL READERS &
+convert csv CSV READERS SUP NAMES BOM &
+# A CSV file has no types: a spreadsheet program takes "=1+2" in it for a
+# formula, however it is quoted. Its texts are read back without that record.
+mkdir plain
+"$python" "$here/make_fixture.py" plain
+(mkdir texts && cp plain/TEXTS.QVR texts/ && cd texts && "$qvconv" CSV TEXTS SUP NAMES BOM </dev/null >/dev/null 2>&1) &
+wait
+for f in xlsx/READERS.XLSX sqlite/READERS.DB jsonl/READERS.JSONL csv/READERS.CSV texts/TEXTS.CSV; do
+    [ -s "$f" ] || { echo "qvconv wrote no $f"; exit 1; }
+done
+[ "$(head -c 3 csv/READERS.CSV | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "no byte-order mark"; exit 1; }
+
+compare() { "$1" "$here/compare.py" READERS.JSON "$2" unicode "$3"; }
+
+openpyxl=$(python_with openpyxl)
+if [ -n "$openpyxl" ]; then compare "$openpyxl" openpyxl xlsx/READERS.XLSX; else echo "openpyxl not installed: left out"; fi
+sqlitepython=$(python_with sqlite3)
+[ -n "$sqlitepython" ] && compare "$sqlitepython" sqlite sqlite/READERS.DB
+compare "$python" jsonl jsonl/READERS.JSONL
+compare "$python" named-sheet csv/READERS.CSV
+if command -v sqlite3 >/dev/null 2>&1; then
+    sqlite3 -json sqlite/READERS.DB 'SELECT * FROM "READERS"' >sqlite/rows.json
+    compare "$python" json-rows sqlite/rows.json
+else
+    echo "the sqlite3 command not installed: left out"
+fi
+if command -v jq >/dev/null 2>&1; then
+    jq -s . jsonl/READERS.JSONL >jsonl/rows.json || { echo "jq cannot read READERS.JSONL"; exit 1; }
+    compare "$python" json-rows jsonl/rows.json
+else
+    echo "jq not installed: left out"
+fi
+if command -v ssconvert >/dev/null 2>&1; then
+    ssconvert -T Gnumeric_stf:stf_csv xlsx/READERS.XLSX xlsx/sheet.csv >/dev/null 2>&1 ||
+        { echo "ssconvert cannot read READERS.XLSX"; exit 1; }
+    compare "$python" named-sheet xlsx/sheet.csv
+    # Gnumeric guesses a CSV file's layout, and loses it on a quoted text
+    # followed by a negative number whatever is written: texts alone.
+    ssconvert -T Gnumeric_stf:stf_csv texts/TEXTS.CSV texts/sheet.csv >/dev/null 2>&1 ||
+        { echo "ssconvert cannot read TEXTS.CSV"; exit 1; }
+    "$python" "$here/compare.py" plain/TEXTS.JSON named-sheet unicode texts/sheet.csv
+else
+    echo "ssconvert not installed: its checks are left out"
+fi
