@@ -15,6 +15,7 @@ public:
         afterPoint = 4,
         trailingBlanks = 5,
         afterComma = 6,
+        leadingZero = 7,  // a "0" as the first digit
     };
 
     void reset() { *this = NumberRecognizer{}; }
@@ -31,6 +32,13 @@ public:
     std::int32_t intWidth() const { return intWidth_; }
     // Positions after the decimal point, digits and blanks.
     std::int32_t decimals() const { return decimals_; }
+    // What the other ways of writing numbers need to know of a text read
+    // here: a decimal point, the commas, a digit at all, and a "0" before
+    // another integer digit (a code such as 007).
+    bool sawPoint() const { return point_; }
+    std::int32_t commas() const { return commas_; }
+    bool sawDigit() const { return digits_ > 0; }
+    bool zeroLed() const { return zeroLed_; }
 
 private:
     State state_ = leadingBlanks;
@@ -38,4 +46,7 @@ private:
     std::int32_t decimals_ = 0;
     std::int32_t digits_ = 0;
     std::int32_t groupDigits_ = 0;
+    std::int32_t commas_ = 0;
+    bool point_ = false;
+    bool zeroLed_ = false;
 };
