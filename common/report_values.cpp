@@ -295,7 +295,11 @@ bool readDate(std::string_view text, DateOrder order, int thisYear, CalendarDate
 unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form) {
     CalendarDate d;
     unsigned orders = 0;
-    if (readDate(text, DateOrder::dayFirst, thisYear, d, form)) orders |= 1;
+    if (readDate(text, DateOrder::dayFirst, thisYear, d, form)) {
+        // Only slashed dates read otherwise month first.
+        if (form != slashedDate) return 3;
+        orders |= 1;
+    }
     DateForm other = form;
     if (readDate(text, DateOrder::monthFirst, thisYear, d, other)) {
         orders |= 2;
@@ -306,6 +310,10 @@ unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form) {
 
 bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out) {
     DateForm form;
+    return readDate(text, order, thisYear, out, form);
+}
+
+bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out, DateForm& form) {
     return readDate(text, order, thisYear, out, form);
 }
 

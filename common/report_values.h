@@ -57,6 +57,7 @@ enum DateForm : std::uint8_t {
 // in the century around thisYear.
 unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form);
 bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out);
+bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out, DateForm& form);
 // YYYY-MM-DD and YYYYMMDD.
 ShortString isoDateText(const CalendarDate& d);
 ShortString compactDateText(const CalendarDate& d);

@@ -99,6 +99,8 @@ private:
     bool cutRecords();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
+    void judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
+                    std::int32_t lastColumn);
     ShortString fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
                           std::int32_t lastColumn);
     void settleForms();
@@ -167,47 +169,58 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
     if (removes_) recordLines_.assign(1, recordLine);
     for (std::size_t k = 0; k < layout_.fields.size(); ++k) {
         DescriptionRecord& f = layout_.fields[k];
-        FieldFormFinder& finder = finders_[k];
         const std::size_t firstLine = static_cast<std::size_t>(std::max<int>(f.firstLine, 0));
-        const bool plain = f.kind == 'N' && finder.plainReads();
-        recognizer_.reset();
+        const bool plain = f.kind == 'N' && finders_[k].plainReads();
+        if (plain) recognizer_.reset();
         const std::int32_t firstColumn = recordColumn + f.firstColumn;
         const std::int32_t lastColumn = recordColumn + f.lastColumn;
         for (int l = 0; l < f.height(); ++l)
             cutColumns(reader_.lineAt(keptLineOfRecord(firstLine + l)), firstColumn, lastColumn, plain);
-        if (f.kind != 'N') continue;
-        if (plain) {
-            // Widths that a field descriptor cannot hold make the field text;
-            // a value the plain reading turns down is left to the other forms.
-            if (recognizer_.accepts() && (recognizer_.intWidth() > 255 || recognizer_.decimals() > 255)) {
-                f.kind = 'C';
-                continue;
-            }
-            if (recognizer_.accepts()) {
-                if (recognizer_.decimals() > f.decimals)
-                    f.decimals = static_cast<std::uint8_t>(recognizer_.decimals());
-                if (recognizer_.intWidth() > f.integerWidth)
-                    f.integerWidth = static_cast<std::uint8_t>(recognizer_.intWidth());
-                if (!finder.plainAccepted(recognizer_)) f.kind = 'C';
-                continue;
-            }
-            finder.plainRejected();
-        }
-        if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn))) f.kind = 'C';
+        if (f.kind == 'N') judgeValue(k, plain, firstLine, firstColumn, lastColumn);
     }
     ++recordCount_;
     showCount();
+}
+
+// Whether the field's value of this record keeps it a number or a date.
+void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
+                            std::int32_t lastColumn) {
+    DescriptionRecord& f = layout_.fields[k];
+    FieldFormFinder& finder = finders_[k];
+    if (plain) {
+        // Widths that a field descriptor cannot hold make the field text;
+        // a value the plain reading turns down is left to the other forms.
+        if (recognizer_.accepts() && (recognizer_.intWidth() > 255 || recognizer_.decimals() > 255)) {
+            f.kind = 'C';
+            return;
+        }
+        if (recognizer_.accepts()) {
+            if (recognizer_.decimals() > f.decimals) f.decimals = static_cast<std::uint8_t>(recognizer_.decimals());
+            if (recognizer_.intWidth() > f.integerWidth)
+                f.integerWidth = static_cast<std::uint8_t>(recognizer_.intWidth());
+            if (!finder.plainAccepted(recognizer_)) f.kind = 'C';
+            return;
+        }
+        finder.plainRejected();
+    }
+    if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn))) f.kind = 'C';
 }
 
 // The field's characters in the current record, as cutColumns wrote them.
 ShortString Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
                                   std::int32_t lastColumn) {
     ShortString text;
+    const std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn + 1);
     for (int l = 0; l < f.height() && text.size() < 255; ++l) {
         const ShortString& line = reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));
-        for (std::int32_t c = firstColumn; c <= lastColumn && text.size() < 255; ++c)
-            text += c >= 1 && c <= static_cast<std::int32_t>(line.size()) ? line[static_cast<std::size_t>(c - 1)] : ' ';
+        const std::size_t end = text.size() + width;
+        const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
+        const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
+        text.append(static_cast<std::size_t>(from - firstColumn), ' ');
+        if (from <= to) text.append(line, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+        text.resize(end, ' ');
     }
+    if (text.size() > 255) text.resize(255);
     return text;
 }
 

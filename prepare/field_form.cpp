@@ -36,15 +36,6 @@ void FieldFormFinder::start(const DescriptionRecord& field, int thisYear) {
     }
 }
 
-bool FieldFormFinder::plainAccepted(const NumberRecognizer& r) {
-    if (!r.sawDigit()) return true;
-    sawValue_ = true;
-    plainPoint_ = plainPoint_ || r.sawPoint();
-    plainComma_ = plainComma_ || r.commas() > 0;
-    plainCommas_ = plainCommas_ || r.commas() > 1;
-    code_ = code_ || (r.zeroLed() && !numberSet_);
-    return !code_;
-}
 
 // The values read so far were plain: which other conventions read them
 // too, and with how many decimals.
@@ -74,7 +65,13 @@ bool FieldFormFinder::see(std::string_view text) {
     if (code_) numbers_ = 0;
     if (dateOrders_ != 0) {
         DateForm form = isoDate;
-        const unsigned orders = dateOrdersOf(text, thisYear_, form);
+        // Once the order is known one reading tells.
+        CalendarDate d;
+        const unsigned orders =
+            dateOrders_ == 3 ? dateOrdersOf(text, thisYear_, form)
+            : readReportDate(text, dateOrders_ == 1 ? DateOrder::dayFirst : DateOrder::monthFirst, thisYear_, d, form)
+                ? dateOrders_
+                : 0;
         if (orders == 0 || (dateForm_ != 0 && dateForm_ != form)) {
             dateOrders_ = 0;
         } else {

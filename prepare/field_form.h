@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "common/report_values.h"
+#include "prepare/number_recognizer.h"
 
-class NumberRecognizer;
 struct DescriptionRecord;
 
 // What a field's values turned out to be over all records.
@@ -61,3 +61,14 @@ private:
 // What a form reads, as the information file and the end screen show it
 // ("number 1 234,5", "date DD/MM/YYYY"); empty for plain.
 ShortString formDescription(const FieldForm& form);
+
+// Called for every plain value, so inline.
+inline bool FieldFormFinder::plainAccepted(const NumberRecognizer& r) {
+    if (!r.sawDigit()) return true;
+    sawValue_ = true;
+    plainPoint_ = plainPoint_ || r.sawPoint();
+    plainComma_ = plainComma_ || r.commas() > 0;
+    plainCommas_ = plainCommas_ || r.commas() > 1;
+    code_ = code_ || (r.zeroLed() && !numberSet_);
+    return !code_;
+}

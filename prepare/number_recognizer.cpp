@@ -139,20 +139,3 @@ void NumberRecognizer::feedBlanks(std::int32_t n) {
     *this = r;
 }
 
-bool NumberRecognizer::accepts() const {
-    switch (state_) {
-    case leadingBlanks:
-    case integerDigits:
-    case leadingZero:
-    case trailingBlanks:
-        return true;
-    case afterPoint:
-        return digits_ >= 1;
-    case afterComma:
-        return groupDigits_ == 3;
-    case afterSign:
-    case rejected:
-        return false;
-    }
-    return false;
-}

@@ -25,7 +25,7 @@ public:
     void feedRun(const char* chars, std::int32_t n);
     void feedBlanks(std::int32_t n);
     // After the field's last character: is the text a number?
-    bool accepts() const;
+    bool accepts() const;  // below, inline: called for every value
 
     State state() const { return state_; }
     // Positions before the decimal point (and trailing blanks when there is none).
@@ -50,3 +50,21 @@ private:
     bool point_ = false;
     bool zeroLed_ = false;
 };
+
+inline bool NumberRecognizer::accepts() const {
+    switch (state_) {
+    case leadingBlanks:
+    case integerDigits:
+    case leadingZero:
+    case trailingBlanks:
+        return true;
+    case afterPoint:
+        return digits_ >= 1;
+    case afterComma:
+        return groupDigits_ == 3;
+    case afterSign:
+    case rejected:
+        return false;
+    }
+    return false;
+}
