@@ -7,6 +7,7 @@
 #include "common/buffered_file.h"
 #include "common/file_names.h"
 #include "common/prompts.h"
+#include "common/report_values.h"
 #include "common/runtime.h"
 
 namespace {
@@ -48,6 +49,13 @@ FieldDescriptor descriptorOf(const Area& a) {
     d.decimals = a[14];
     d.integerWidth = a[15];
     d.start = wordAt(a, 16);
+    d.form = static_cast<char>(a[18]);
+    d.formDetail = static_cast<char>(a[19]);
+    d.formGroup = static_cast<char>(a[20]);
+    const bool number = d.form == 'N' && d.type == 'N' &&
+                        conventionIndex(NumberConvention{d.formDetail, d.formGroup}) >= 0;
+    const bool date = d.form == 'D' && d.type != 'N' && (d.formDetail == 'D' || d.formDetail == 'M');
+    if (!number && !date) d.form = d.formDetail = d.formGroup = 0;
     return d;
 }
 
@@ -203,7 +211,10 @@ void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCoun
         out.writeByte(f.decimals);
         out.writeByte(f.integerWidth);
         out.writeWord(static_cast<std::uint16_t>(start));
-        out.writeRepeated(14, 0);
+        out.writeByte(static_cast<std::uint8_t>(f.form));
+        out.writeByte(static_cast<std::uint8_t>(f.formDetail));
+        out.writeByte(static_cast<std::uint8_t>(f.formGroup));
+        out.writeRepeated(11, 0);
         start += f.length;
     }
 }

@@ -25,6 +25,13 @@ struct FieldDescriptor {
     std::uint8_t decimals = 0;
     std::uint8_t integerWidth = 0;
     std::int16_t start = 0;      // transfer rules only
+    // How the stored text is read (bytes 18-20, zero for text as printed
+    // and plain numbers): 'N' a number in formDetail as decimal separator
+    // and formGroup between thousands; 'D' a date in a type "C" field,
+    // formDetail 'D' day first or 'M' month first.
+    char form = 0;
+    char formDetail = 0;
+    char formGroup = 0;
 };
 using FieldList = std::vector<FieldDescriptor>;
 

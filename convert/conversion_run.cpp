@@ -18,6 +18,7 @@
 #include "common/keyboard_clock.h"
 #include "common/output_charset.h"
 #include "common/prompts.h"
+#include "common/report_values.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "common/startup.h"
@@ -39,6 +40,25 @@ constexpr std::size_t maxText = 255;
 // Bytes that may be read past a text taken from a record and written past
 // the text in the output's room, for copies a word at a time.
 constexpr int copySlack = 16;
+
+// A number of a report form in plain form, written over its own bytes (the
+// plain text is never longer); n becomes its length. Text the form does not
+// read goes on as it is.
+void readReportForm(const FieldDescriptor& f, std::uint8_t* text, int& n) {
+    PlainNumber plain;
+    if (!readReportNumber(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)),
+                          NumberConvention{f.formDetail, f.formGroup}, plain) ||
+        plain.text.size() > static_cast<std::size_t>(n))
+        return;
+    std::memcpy(text, plain.text.data(), plain.text.size());
+    n = static_cast<int>(plain.text.size());
+}
+
+// A date field's value as a calendar date; false for blank or unreadable text.
+bool readFieldDate(const FieldDescriptor& f, const char* text, int n, int thisYear, CalendarDate& d) {
+    const DateOrder order = f.formDetail == 'M' ? DateOrder::monthFirst : DateOrder::dayFirst;
+    return readReportDate(std::string_view(text, static_cast<std::size_t>(n)), order, thisYear, d);
+}
 
 // A format's character clean-up as a table, with the common cases (nothing
 // changes, or one byte value does) kept apart because they are cheaper.
@@ -357,27 +377,49 @@ public:
     [[gnu::always_inline]] void convertFieldText() {
         const FieldDescriptor& f = run_.field();
         const int length = std::max<int>(f.length, 0);
-        if (run_.keepBlanks && f.type != 'N') {
+        if (run_.keepBlanks && f.type != 'N' && f.form != 'D') {
             copyCleaned(length);
             return;
         }
         // Only the first 255 bytes count.
         const int n = std::min(length, static_cast<int>(maxText));
-        std::uint8_t* text = record_.take(n);
-        if (f.type != 'N') {
+        std::uint8_t* text = pending_ ? pending_ : record_.take(n);
+        pending_ = nullptr;
+        if (f.form == 'D') {
+            writeDate(f, reinterpret_cast<const char*>(text), n);
+        } else if (f.type != 'N') {
             writeStripped(text, n);
-        } else if (run_.keepBlanks) {
-            char* to = run_.out.room(static_cast<int>(maxText));
-            run_.out.wrote(static_cast<int>(formatNumberChars(reinterpret_cast<char*>(text),
-                                                              static_cast<std::size_t>(n), f.width, f.decimals, to)));
-        } else if (writer_.jsonText) {
-            writeJsonNumber(text, n);
+        } else if (isBlankValue(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)))) {
+            // A blank number is an empty cell, not 0.
+            if (run_.keepBlanks) run_.out.writeRepeated(f.width, ' ');
+            else if (writer_.jsonText) run_.out.writeBytes("null", 4);
         } else {
-            char* to = run_.out.room(static_cast<int>(maxText) + 1);
-            run_.out.wrote(static_cast<int>(
-                normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n), to)));
+            int size = n;
+            if (f.form == 'N') readReportForm(f, text, size);
+            if (run_.keepBlanks) {
+                char* to = run_.out.room(static_cast<int>(maxText));
+                run_.out.wrote(static_cast<int>(formatNumberChars(
+                    reinterpret_cast<char*>(text), static_cast<std::size_t>(size), f.width, f.decimals, to)));
+            } else if (writer_.jsonText) {
+                writeJsonNumber(text, size);
+            } else {
+                char* to = run_.out.room(static_cast<int>(maxText) + 1);
+                run_.out.wrote(static_cast<int>(
+                    normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size), to)));
+            }
         }
         record_.skip(length - n);
+    }
+
+    // A date as ISO 8601, and as YYYYMMDD in a dBASE III date field; blank
+    // or unreadable text as blanks or nothing.
+    void writeDate(const FieldDescriptor& f, const char* text, int n) {
+        CalendarDate d;
+        ShortString out;
+        if (readFieldDate(f, text, n, run_.thisYear, d))
+            out = run_.settings.outputFormat == OutputFormat::DBASE3 ? compactDateText(d) : isoDateText(d);
+        if (run_.keepBlanks) out.resize(static_cast<std::size_t>(dateOutputSize(run_, f)), ' ');
+        run_.out.writeText(out);
     }
 
     // With a writer of fixed frames, takes down what its steps write
@@ -387,6 +429,9 @@ public:
     void takeDownFrames() {
         const int fieldCount = static_cast<int>(run_.recordFile.fields.size());
         if (!writer_.fixedFrames || fieldCount == 0) return;
+        if (writer_.blankFrames)
+            for (const FieldDescriptor& f : run_.recordFile.fields)
+                if (f.type == 'N') return;
         const int row = run_.sylkRow;
         const int column = run_.sylkColumn;
         run_.fieldIndex = 0;
@@ -433,6 +478,12 @@ public:
         const int fieldCount = static_cast<int>(run_.recordFile.fields.size());
         for (int i = 0; i < fieldCount; ++i) {
             run_.fieldIndex = i;
+            if (writer_.blankFrames && run_.isNumeric()) {
+                const int n = std::min(std::max<int>(run_.field().length, 0), static_cast<int>(maxText));
+                pending_ = record_.take(n);
+                run_.blankValue =
+                    isBlankValue(std::string_view(reinterpret_cast<const char*>(pending_), static_cast<std::size_t>(n)));
+            }
             step(writer_.writeFieldPrefix);
             convertFieldText();
             step(writer_.writeFieldSuffix);
@@ -562,6 +613,7 @@ private:
     const PlainCopy plain_;
     EncodedOutput text_;
     RecordWindow record_;
+    std::uint8_t* pending_ = nullptr;  // the field's bytes, taken before its prefix
     Piece firstFrame_;
     std::vector<Piece> frames_;  // after each field; empty: the steps run for each record
     std::string number_;
@@ -662,7 +714,8 @@ void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol)
 class ValueReader {
 public:
     explicit ValueReader(ConversionRun& run)
-        : fields_(run.recordFile.fields),
+        : thisYear_(run.thisYear),
+          fields_(run.recordFile.fields),
           record_(run.rt.bufferedInput, fields_),
           utf8_(outputTableOf(OutputCharset::Utf8)),
           values_(fields_.size()) {}
@@ -679,13 +732,25 @@ public:
     }
 
 private:
-    void read(const FieldDescriptor& f, const std::uint8_t* text, int n, FieldValue& v) {
+    void read(const FieldDescriptor& f, std::uint8_t* text, int n, FieldValue& v) {
         v.isNumber = false;
+        v.isBlank = false;
+        CalendarDate d;
+        if (f.form == 'D' && readFieldDate(f, reinterpret_cast<const char*>(text), n, thisYear_, d)) {
+            v.text = isoDateText(d);
+            return;
+        }
         if (f.type != 'N') {
             auto [first, last] = withoutBlanksAround(text, n);
             encode(text + first, static_cast<std::size_t>(last - first), v.text);
             return;
         }
+        if (isBlankValue(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)))) {
+            v.text.clear();
+            v.isBlank = true;
+            return;
+        }
+        if (f.form == 'N') readReportForm(f, text, n);
         char cleaned[maxText + 1];
         const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n), cleaned);
         if (canonicalNumber(std::string_view(cleaned, k), v.text)) {
@@ -701,6 +766,7 @@ private:
         out.resize(encodeCp437(utf8_, text, n, reinterpret_cast<std::uint8_t*>(out.data())));
     }
 
+    int thisYear_;
     const FieldList& fields_;
     RecordWindow record_;
     const std::array<OutputChar, 256>& utf8_;
@@ -777,6 +843,11 @@ const char* defaultExtension(OutputFormat f) {
         case OutputFormat::SQLITE: return "DB";
     }
     return "TXT";
+}
+
+int dateOutputSize(const ConversionRun& run, const FieldDescriptor& f) {
+    if (run.settings.outputFormat == OutputFormat::DBASE3) return 8;
+    return std::max<int>(f.length, 10);
 }
 
 OutputCharset outputCharsetOf(const ConversionRun& run) {
@@ -864,6 +935,7 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     const FormatWriter& writer = formatWriterOf(settings.outputFormat);
     ConversionRun run{rt, rt.bufferedOutput, settings, recordFile};
     run.keepBlanks = keepsBlanks(writer, settings);
+    run.thisYear = rt.platform.clock.now().year;
     if (writer.canHold && !writer.canHold(run)) return stateFileNames;
     if (writer.openValueWriter) return runValueConversion(run, writer);
     bool sameAsInput = false;

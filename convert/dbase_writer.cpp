@@ -17,12 +17,21 @@ constexpr std::int32_t dbase3CountOffset = 4;
 // The language driver of a dBASE III header: its text is in code page 437.
 constexpr std::uint8_t codePage437Driver = 0x01;
 
-int outputSize(const FieldDescriptor& f) { return f.type == 'N' ? f.width : f.length; }
+// A date goes out as a dBASE III date field or, in dBASE II, which has
+// none, as ISO 8601 text.
+int outputSize(const ConversionRun& run, const FieldDescriptor& f) {
+    if (f.form == 'D') return dateOutputSize(run, f);
+    return f.type == 'N' ? f.width : f.length;
+}
+
+char typeLetter(const ConversionRun& run, const FieldDescriptor& f) {
+    return f.form == 'D' && run.settings.outputFormat == OutputFormat::DBASE3 ? 'D' : f.type;
+}
 
 // The record as dBASE sees it: the deletion flag and every field's output.
-int recordSize(const RecordFileInfo& file) {
+int recordSize(const ConversionRun& run) {
     int size = 1;
-    for (const FieldDescriptor& f : file.fields) size += outputSize(f);
+    for (const FieldDescriptor& f : run.recordFile.fields) size += outputSize(run, f);
     return size;
 }
 
@@ -45,7 +54,7 @@ bool holdsFields(ConversionRun& run, int maxFields, const char* formatName) {
         return false;
     }
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        if (outputSize(fields[k]) <= largestFieldSize) continue;
+        if (outputSize(run, fields[k]) <= largestFieldSize) continue;
         ShortString name = fields[k].name;
         trim(name);
         pressAnyKey(run.rt,
@@ -69,11 +78,11 @@ void writeDbase2Header(ConversionRun& run) {
     out.writeByte(static_cast<std::uint8_t>(today.month));
     out.writeByte(static_cast<std::uint8_t>(today.day));
     out.writeByte(static_cast<std::uint8_t>(today.year - 1900));
-    out.writeWord(static_cast<std::uint16_t>(recordSize(run.recordFile)));
+    out.writeWord(static_cast<std::uint16_t>(recordSize(run)));
     for (const FieldDescriptor& f : fields) {
         writeName(out, f, '_', ':');
-        out.writeByte(static_cast<std::uint8_t>(f.type));
-        out.writeByte(static_cast<std::uint8_t>(outputSize(f)));
+        out.writeByte(static_cast<std::uint8_t>(typeLetter(run, f)));
+        out.writeByte(static_cast<std::uint8_t>(outputSize(run, f)));
         out.writeWord(0);
         out.writeByte(decimalsOf(f));
     }
@@ -92,15 +101,15 @@ void writeDbase3Header(ConversionRun& run) {
     out.writeWord(static_cast<std::uint16_t>(run.recordFile.header.recordCount));
     out.writeWord(0);
     out.writeWord(static_cast<std::uint16_t>(32 * (fields.size() + 1) + 1));
-    out.writeWord(static_cast<std::uint16_t>(recordSize(run.recordFile)));
+    out.writeWord(static_cast<std::uint16_t>(recordSize(run)));
     out.writeRepeated(17, 0);
     out.writeByte(codePage437Driver);  // offset 29
     out.writeRepeated(2, 0);
     for (const FieldDescriptor& f : fields) {
         writeName(out, f, ':', '_');
-        out.writeByte(static_cast<std::uint8_t>(f.type));
+        out.writeByte(static_cast<std::uint8_t>(typeLetter(run, f)));
         out.writeRepeated(4, 0);
-        out.writeByte(static_cast<std::uint8_t>(outputSize(f)));
+        out.writeByte(static_cast<std::uint8_t>(outputSize(run, f)));
         out.writeByte(decimalsOf(f));
         out.writeRepeated(14, 0);
     }

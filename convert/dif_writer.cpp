@@ -51,15 +51,16 @@ void writeBytesOf(BufferedFile& out, std::string_view text) {
 void writeTupleStart(ConversionRun& run) { writeBytesOf(run.out, "-1,0\r\nBOT\r\n"); }
 
 // Each a copy of a known size.
+// A blank number is an empty text, which readers take as an empty cell.
 void writeValueStart(ConversionRun& run) {
-    if (run.isNumeric())
+    if (run.isNumeric() && !run.blankValue)
         writeBytesOf(run.out, "0,");
     else
         writeBytesOf(run.out, "1,0\r\n\"");
 }
 
 void writeValueEnd(ConversionRun& run) {
-    if (run.isNumeric())
+    if (run.isNumeric() && !run.blankValue)
         writeBytesOf(run.out, "\r\nV\r\n");
     else
         writeBytesOf(run.out, "\"\r\n");
@@ -83,5 +84,6 @@ const FormatWriter difWriter{
     .writeTrailer = writeDifTrailer,
     .charset = OutputCharset::Latin1,
     .fixedFrames = true,
+    .blankFrames = true,
     .recountRecords = recountTuples,
 };

@@ -45,7 +45,7 @@ TEST_F(DifWriterTest, NumbersWithoutDecimalsAndBlankNumbers) {
     ASSERT_EQ(convert(OutputFormat::DIF, fields, {{"12.5"}, {"    "}}), stateOptions);
     const std::string out = output();
     EXPECT_NE(out.find(crlfLines({"COMMENT", "1,0", "\"FIXED0\""})), std::string::npos);
-    EXPECT_NE(out.find(data + crlfLines({"-1,0", "BOT", "0,12.5", "V", "-1,0", "BOT", "0,0", "V"}) + end),
+    EXPECT_NE(out.find(data + crlfLines({"-1,0", "BOT", "0,12.5", "V", "-1,0", "BOT", "1,0", "\"\""}) + end),
               std::string::npos);
 }
 

@@ -23,6 +23,11 @@ struct ConversionRun {
     bool abandoned = false;
     int sylkRow = 0;
     int sylkColumn = 0;
+    bool sylkRowStarted = false;  // the row's Y is written
+    // The current field's value is blank (only known to writers with
+    // blankFrames, and only for numeric fields).
+    bool blankValue = false;
+    int thisYear = 2000;  // for two-digit years of dates
     // Where a text header wrote its record count, so that a partly kept
     // file can be brought in line.
     std::int32_t countPosition = 0;
@@ -31,6 +36,7 @@ struct ConversionRun {
     const FieldDescriptor& field() const { return recordFile.fields[static_cast<std::size_t>(fieldIndex)]; }
     bool isFirstField() const { return fieldIndex == 0; }
     bool isNumeric() const { return field().type == 'N'; }
+    bool isDate() const { return field().form == 'D'; }
 };
 
 // Some formats fix the blank handling, whatever the settings say.
@@ -67,6 +73,9 @@ struct FormatWriter {
     // record, and only they read what the steps change in the run.
     bool fixedFrames = false;
     bool variableStart = false;
+    // True when a blank numeric value is framed otherwise than a number: the
+    // steps then run for each field, knowing blankValue.
+    bool blankFrames = false;
     // After an abandoned run, before the output is closed: makes the header's
     // record count say how many records were written.
     Step recountRecords = nullptr;
@@ -92,6 +101,10 @@ extern const FormatWriter xlsxWriter;
 extern const FormatWriter sqliteWriter;
 
 const FormatWriter& formatWriterOf(OutputFormat f);
+
+// The room a date field takes where fields have fixed sizes: a dBASE III
+// date field, or ISO 8601 in the field's length.
+int dateOutputSize(const ConversionRun& run, const FieldDescriptor& f);
 
 // The set the run's text goes out in, and a text of the header (a field
 // name) written in it.

@@ -20,7 +20,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"two records",
                    nameAndAmount,
                    {{"O'HARA", "1,234.50"}, {"SMITH ", "        "}},
-                   crlfLines({"3", "'NAME:K',", "'AMOUNT:K';", "'O''HARA',", "1234.5;", "'SMITH',", "0;"})},
+                   crlfLines({"3", "'NAME:K',", "'AMOUNT:K';", "'O''HARA',", "1234.5;", "'SMITH',", ";"})},
         OutputCase{"no records", nameAndAmount, {}, crlfLines({"1", "'NAME:K',", "'AMOUNT:K';"})},
         OutputCase{"apostrophes only", oneText, {{"'''"}}, crlfLines({"2", "'TEXT:K';", "'''''''';"})},
         OutputCase{"one field", oneText, {{" a "}, {"b  "}}, crlfLines({"3", "'TEXT:K';", "'a';", "'b';"})},

@@ -127,6 +127,7 @@ private:
     // Values only ever as parameters. A whole number that fits 64 bits is
     // an integer, another number a real, what is no number its text.
     int bind(int parameter, const FieldValue& v) {
+        if (v.isBlank) return sqlite3_bind_null(insert_, parameter);
         if (!v.isNumber)
             return sqlite3_bind_text(insert_, parameter, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
         if (isWholeNumber(v.text)) {

@@ -16,22 +16,27 @@ constexpr int numberRoom = 11;
 
 char* putNumber(char* p, int n) { return std::to_chars(p, p + numberRoom, n).ptr; }
 
-// One cell entry per field; the first field of a record starts a new row.
-// Written straight into the output block.
+// One cell entry per field; the first entry of a record carries the row.
+// A blank number has no entry: the cell stays empty. Written straight
+// into the output block.
 void writeCellStart(ConversionRun& run) {
+    if (run.isFirstField()) {
+        ++run.sylkRow;
+        run.sylkColumn = 0;
+        run.sylkRowStarted = false;
+    }
+    ++run.sylkColumn;
+    if (run.isNumeric() && run.blankValue) return;
     constexpr int most = 2 + 2 * (numberRoom + 2) + 2;
     char* const start = run.out.room(most);
     char* p = start;
     *p++ = 'C';
     *p++ = ';';
-    if (run.isFirstField()) {
-        ++run.sylkRow;
-        run.sylkColumn = 1;
+    if (!run.sylkRowStarted) {
+        run.sylkRowStarted = true;
         *p++ = 'Y';
         p = putNumber(p, run.sylkRow);
         *p++ = ';';
-    } else {
-        ++run.sylkColumn;
     }
     *p++ = 'X';
     p = putNumber(p, run.sylkColumn);
@@ -43,6 +48,7 @@ void writeCellStart(ConversionRun& run) {
 
 // One copy of a known size rather than a byte at a time.
 void writeCellEnd(ConversionRun& run) {
+    if (run.isNumeric() && run.blankValue) return;
     if (run.isNumeric())
         run.out.writeBytes("\r\n", 2);
     else
@@ -65,4 +71,5 @@ const FormatWriter sylkWriter{
     .charset = OutputCharset::Latin1,
     .fixedFrames = true,
     .variableStart = true,
+    .blankFrames = true,
 };

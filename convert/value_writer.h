@@ -12,6 +12,7 @@ struct FieldValue {
     // cleaned stored text when that is no number.
     std::string text;
     bool isNumber = false;
+    bool isBlank = false;  // a blank numeric value: an empty cell, NULL in a table
     double number = 0;
 };
 

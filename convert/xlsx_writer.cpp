@@ -109,6 +109,7 @@ public:
         ++row_;
         for (std::size_t i = 0; i < record.size(); ++i) {
             const FieldValue& v = record[i];
+            if (v.isBlank) continue;  // no cell at all: an empty one, not 0
             const auto column = static_cast<lxw_col_t>(i);
             // Text is always a string cell: "=1+2" stays text, "007" keeps its zeros.
             const lxw_error e =

@@ -97,6 +97,8 @@ DescriptionBytes encodeDescriptionRecord(const DescriptionRecord& r) {
     putWord(b, 16, r.lastLine);
     putWord(b, 18, r.firstColumn);
     putWord(b, 20, r.lastColumn);
+    b[22] = static_cast<std::uint8_t>(r.setType);
+    b[23] = static_cast<std::uint8_t>(r.setDetail);
     return b;
 }
 
@@ -110,7 +112,19 @@ bool decodeDescriptionRecord(const DescriptionBytes& b, DescriptionRecord& r) {
     r.lastLine = getWord(b, 16);
     r.firstColumn = getWord(b, 18);
     r.lastColumn = getWord(b, 20);
+    r.setType = static_cast<char>(b[22]);
+    r.setDetail = static_cast<char>(b[23]);
+    if (!isSetType(r.setType, r.setDetail)) r.setType = r.setDetail = 0;
     return true;
+}
+
+bool isSetType(char type, char detail) {
+    switch (type) {
+        case 'C': return detail == 0;
+        case 'N': return detail == '.' || detail == ',';
+        case 'D': return detail == 'D' || detail == 'M';
+        default: return false;
+    }
 }
 
 bool isValidHeader(const DescriptionRecord& r) { return r.name == descriptionTag && isModeLetter(r.kind); }

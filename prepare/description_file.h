@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text_utils.h"
+#include "prepare/field_form.h"
 
 struct Runtime;
 
@@ -43,6 +44,13 @@ struct DescriptionRecord {
     std::int16_t lastLine = 0;
     std::int16_t firstColumn = 0;
     std::int16_t lastColumn = 0;
+    // Field: the type the user set, kept in the file (bytes 22 and 23,
+    // zero in files written before types could be set): 0 found from the
+    // values, 'C' text, 'N' number with its decimal separator ('.' or ','),
+    // 'D' date with its order ('D' day first, 'M' month first).
+    char setType = 0;
+    char setDetail = 0;
+    FieldForm form;  // what the last run found, not stored
 
     int height() const { return lastLine - firstLine + 1; }
     int width() const { return lastColumn - firstColumn + 1; }
@@ -56,6 +64,8 @@ using DescriptionBytes = std::array<std::uint8_t, descriptionRecordSize>;
 DescriptionBytes encodeDescriptionRecord(const DescriptionRecord& r);
 // False when the bytes cannot be a record (name length above 10).
 bool decodeDescriptionRecord(const DescriptionBytes& bytes, DescriptionRecord& r);
+// A type the user can set, with its detail (see DescriptionRecord).
+bool isSetType(char type, char detail);
 // The tag is exactly "Q&Vescrip." and the letter one of A M N S T.
 bool isValidHeader(const DescriptionRecord& r);
 

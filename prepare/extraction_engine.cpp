@@ -14,6 +14,7 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "prepare/description_file.h"
+#include "prepare/field_form.h"
 #include "prepare/number_recognizer.h"
 #include "prepare/report_reader.h"
 #include "prepare/report_window.h"
@@ -53,9 +54,10 @@ ShortString informationText(const RecordLayout& layout, const ShortString& targe
         ShortString row;
         placeRight(row, intText(n), 4);
         placeRight(row, f.name, 9 + static_cast<int>(f.name.size()));
-        placeRight(row, ShortString(1, f.kind), 25);
+        placeRight(row, ShortString(1, f.form.kind == FieldForm::date ? 'D' : f.kind), 25);
         placeRight(row, intText(f.length()), 33);
         placeRight(row, intText(f.decimals), 47);
+        if (const ShortString form = formDescription(f.form); !form.empty()) row += "   " + form;
         line(row);
     }
     return text;
@@ -97,6 +99,11 @@ private:
     bool cutRecords();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
+    void judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
+                    std::int32_t lastColumn);
+    ShortString fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
+                          std::int32_t lastColumn);
+    void settleForms();
     void showCount();
     bool askToStop();
     void finishFiles();
@@ -117,6 +124,7 @@ private:
     const bool removes_;
     const bool selects_;
     NumberRecognizer recognizer_;
+    std::vector<FieldFormFinder> finders_;  // one per field
     std::int32_t recordCount_ = 0;
     std::int32_t recordStart_ = 0;
     std::vector<std::int32_t> recordLines_;  // with lines removed: the kept lines of the record so far
@@ -159,26 +167,61 @@ void Extraction::settleSelection() {
 void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
     recordStart_ = recordLine;
     if (removes_) recordLines_.assign(1, recordLine);
-    for (auto& f : layout_.fields) {
+    for (std::size_t k = 0; k < layout_.fields.size(); ++k) {
+        DescriptionRecord& f = layout_.fields[k];
         const std::size_t firstLine = static_cast<std::size_t>(std::max<int>(f.firstLine, 0));
-        const bool numeric = f.kind == 'N';
-        recognizer_.reset();
+        const bool plain = f.kind == 'N' && finders_[k].plainReads();
+        if (plain) recognizer_.reset();
         const std::int32_t firstColumn = recordColumn + f.firstColumn;
         const std::int32_t lastColumn = recordColumn + f.lastColumn;
         for (int l = 0; l < f.height(); ++l)
-            cutColumns(reader_.lineAt(keptLineOfRecord(firstLine + l)), firstColumn, lastColumn, numeric);
-        if (!numeric) continue;
-        // Widths that a field descriptor cannot hold make the field text.
-        if (recognizer_.accepts() && recognizer_.intWidth() <= 255 && recognizer_.decimals() <= 255) {
-            if (recognizer_.decimals() > f.decimals) f.decimals = static_cast<std::uint8_t>(recognizer_.decimals());
-            if (recognizer_.intWidth() > f.integerWidth)
-                f.integerWidth = static_cast<std::uint8_t>(recognizer_.intWidth());
-        } else {
-            f.kind = 'C';
-        }
+            cutColumns(reader_.lineAt(keptLineOfRecord(firstLine + l)), firstColumn, lastColumn, plain);
+        if (f.kind == 'N') judgeValue(k, plain, firstLine, firstColumn, lastColumn);
     }
     ++recordCount_;
     showCount();
+}
+
+// Whether the field's value of this record keeps it a number or a date.
+void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
+                            std::int32_t lastColumn) {
+    DescriptionRecord& f = layout_.fields[k];
+    FieldFormFinder& finder = finders_[k];
+    if (plain) {
+        // Widths that a field descriptor cannot hold make the field text;
+        // a value the plain reading turns down is left to the other forms.
+        if (recognizer_.accepts() && (recognizer_.intWidth() > 255 || recognizer_.decimals() > 255)) {
+            f.kind = 'C';
+            return;
+        }
+        if (recognizer_.accepts()) {
+            if (recognizer_.decimals() > f.decimals) f.decimals = static_cast<std::uint8_t>(recognizer_.decimals());
+            if (recognizer_.intWidth() > f.integerWidth)
+                f.integerWidth = static_cast<std::uint8_t>(recognizer_.intWidth());
+            if (!finder.plainAccepted(recognizer_)) f.kind = 'C';
+            return;
+        }
+        finder.plainRejected();
+    }
+    if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn))) f.kind = 'C';
+}
+
+// The field's characters in the current record, as cutColumns wrote them.
+ShortString Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
+                                  std::int32_t lastColumn) {
+    ShortString text;
+    const std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn + 1);
+    for (int l = 0; l < f.height() && text.size() < 255; ++l) {
+        const ShortString& line = reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));
+        const std::size_t end = text.size() + width;
+        const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
+        const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
+        text.append(static_cast<std::size_t>(from - firstColumn), ' ');
+        if (from <= to) text.append(line, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+        text.resize(end, ' ');
+    }
+    if (text.size() > 255) text.resize(255);
+    return text;
 }
 
 // Columns before column 1 and beyond the end of the line are blanks.
@@ -227,6 +270,37 @@ bool Extraction::askToStop() {
     return false;
 }
 
+// What the values of each field turned out to be; the order of dates that
+// no value decides is asked.
+void Extraction::settleForms() {
+    for (std::size_t k = 0; k < layout_.fields.size(); ++k) {
+        DescriptionRecord& f = layout_.fields[k];
+        FieldForm form = finders_[k].result(f.integerWidth, f.decimals);
+        if (f.kind == 'C') {
+            const bool noted = form.code || f.setType == 'C';
+            f.form = FieldForm{};
+            if (noted) f.form.kind = FieldForm::text;
+            f.form.code = form.code;
+            continue;
+        }
+        f.form = form;
+        if (form.kind == FieldForm::number) {
+            f.integerWidth = static_cast<std::uint8_t>(std::min({form.integerWidth, f.length(), 255}));
+            f.decimals = static_cast<std::uint8_t>(std::min({form.decimals, f.length(), 255}));
+        } else if (form.kind == FieldForm::date || form.kind == FieldForm::text) {
+            f.kind = 'C';
+            f.decimals = f.integerWidth = 0;
+        }
+        if (form.kind == FieldForm::date && form.dateForm == slashedDate && form.dateOrders == 3) {
+            ShortString name = f.name;
+            trim(name);
+            const KeyCode answer = ask(rt_, questionRow, "Dates in " + name + ": day or month first (D/M) ? ",
+                                       charSetOf("\x1b" "DMdm"), 2, 'D');
+            f.form.dateOrders = answer == 'M' || answer == 'm' ? 2 : 1;
+        }
+    }
+}
+
 // The record file's header and the information file are written first;
 // then both take their names, the record file first.
 void Extraction::finishFiles() {
@@ -241,6 +315,14 @@ void Extraction::finishFiles() {
         d.length = static_cast<std::int16_t>(f.length());
         d.decimals = f.decimals;
         d.integerWidth = f.integerWidth;
+        if (f.form.kind == FieldForm::number) {
+            d.form = 'N';
+            d.formDetail = f.form.convention.decimal;
+            d.formGroup = f.form.convention.group;
+        } else if (f.form.kind == FieldForm::date) {
+            d.form = 'D';
+            d.formDetail = (f.form.dateOrders & 1) != 0 ? 'D' : 'M';
+        }
         descriptors.push_back(d);
     }
     finishRecordFile(rt_.bufferedOutput, descriptors, recordCount_);
@@ -299,14 +381,20 @@ bool Extraction::cutRecords() {
 
 bool Extraction::run() {
     checkLayout();
-    for (auto& f : layout_.fields) {
-        f.kind = 'N';
+    const int thisYear = rt_.platform.clock.now().year;
+    finders_.assign(layout_.fields.size(), FieldFormFinder{});
+    for (std::size_t k = 0; k < layout_.fields.size(); ++k) {
+        DescriptionRecord& f = layout_.fields[k];
+        f.kind = f.setType == 'C' ? 'C' : 'N';
         f.decimals = 0;
         f.integerWidth = 0;
+        f.form = FieldForm{};
+        finders_[k].start(f, thisYear);
     }
     resetReport();
     settleSelection();
     const bool stop = cutRecords();
+    settleForms();
 
     if ((layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) &&
         kind_ != PreparationKind::processExisting && !saveSelection(rt_, files_.selection, selection_))

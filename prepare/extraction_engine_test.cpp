@@ -255,6 +255,44 @@ TEST_F(ExtractionTest, NumbersTooWideForADescriptorAreText) {
     EXPECT_EQ(tp.readFile("REPORT.QVR").substr(32, 32), descriptor("WIDE", 'C', 300, 0, 0, 1));
 }
 
+// A field of another form than plain numbers carries it in the descriptor's
+// bytes 18-20 and in the information file; its text stays as printed.
+TEST_F(ExtractionTest, ReportFormsAreMarkedInTheDescriptorAndNamed) {
+    report("(1,234.50) 22.12.2026 007\r\n  21.04-   05.01.2027 123\r\n");
+    std::vector<DescriptionRecord> fields = {field("AMT", 0, 0, 0, 9), field("DUE", 0, 0, 11, 20),
+                                             field("CODE", 0, 0, 22, 24)};
+    layoutOf(PreparationMode::automatic, 1, 1, fields);
+    ASSERT_TRUE(run());
+    const std::string qvr = tp.readFile("REPORT.QVR");
+    const std::string amount = qvr.substr(32, 32), due = qvr.substr(64, 32), code = qvr.substr(96, 32);
+    EXPECT_EQ(amount.substr(11, 1), "N");
+    EXPECT_EQ(amount.substr(18, 3), "N.,");
+    EXPECT_EQ(due.substr(11, 1), "C");
+    EXPECT_EQ(due.substr(18, 3), std::string("DD") + '\0');
+    EXPECT_EQ(code.substr(11, 1), "C");
+    EXPECT_EQ(code.substr(18, 3), zeros(3));
+    EXPECT_EQ(data(3).substr(0, 10), "(1,234.50)");
+    const std::string def = tp.readFile("REPORT.DEF");
+    EXPECT_NE(def.find("   number 1,234.5\r\n"), std::string::npos) << def;
+    EXPECT_NE(def.find("   date DD.MM.YYYY\r\n"), std::string::npos) << def;
+    EXPECT_NE(def.find("   text: codes with leading zeros\r\n"), std::string::npos) << def;
+}
+
+// A type the user set wins over the values: codes set as numbers stay
+// numbers, numbers set as text are text.
+TEST_F(ExtractionTest, SetTypesDecide) {
+    report("007 12\r\n010 13\r\n");
+    std::vector<DescriptionRecord> fields = {field("CODE", 0, 0, 0, 2), field("QTY", 0, 0, 4, 5)};
+    fields[0].setType = 'N';
+    fields[0].setDetail = '.';
+    fields[1].setType = 'C';
+    layoutOf(PreparationMode::automatic, 1, 1, fields);
+    ASSERT_TRUE(run());
+    const std::string qvr = tp.readFile("REPORT.QVR");
+    EXPECT_EQ(qvr.substr(32, 32), descriptor("CODE", 'N', 3, 0, 3, 1));
+    EXPECT_EQ(qvr.substr(64, 32), descriptor("QTY", 'C', 2, 0, 0, 4));
+}
+
 struct StopCase {
     std::vector<KeyCode> keys;
     bool kept;

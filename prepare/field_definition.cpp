@@ -48,12 +48,42 @@ void paintField(Runtime& rt, ReportWindow& window, const RecordLayout& layout, i
                           h.firstColumn + f.lastColumn, h.firstLine + f.lastLine);
 }
 
-// Asks for the next field's name; false on Esc.
-bool askFieldName(Runtime& rt, const RecordLayout& layout, ShortString& name) {
+// The type the user sets with F2 at the name: found from the values, text,
+// number with its decimal separator, or date with its order. Esc keeps
+// what was set before.
+struct SetType {
+    bool chosen = false;
+    char type = 0;
+    char detail = 0;
+};
+
+SetType askFieldType(Runtime& rt) {
+    SetType t;
+    const KeyCode kind = ask(rt, 22, "Type: A found, T text, N number, D date ? ", charSetOf("\x1b" "ATNDatnd"), 2, 'A');
+    const char k = static_cast<char>(kind & ~0x20);
+    if (kind == Key::Esc) return t;
+    t.chosen = true;
+    if (k == 'T') t.type = 'C';
+    if (k == 'N') {
+        const KeyCode d = ask(rt, 22, "Decimal separator: point or comma (P/C) ? ", charSetOf("\x1b" "PCpc"), 2, 'P');
+        t.type = 'N';
+        t.detail = (d == 'C' || d == 'c') ? ',' : '.';
+    }
+    if (k == 'D') {
+        const KeyCode d = ask(rt, 22, "Dates: day or month first (D/M) ? ", charSetOf("\x1b" "DMdm"), 2, 'D');
+        t.type = 'D';
+        t.detail = (d == 'M' || d == 'm') ? 'M' : 'D';
+    }
+    return t;
+}
+
+// Asks for the next field's name; false on Esc. F2 sets its type.
+bool askFieldName(Runtime& rt, const RecordLayout& layout, ShortString& name, SetType& type) {
     const CharSet allowed = fieldNameChars();
     const CharSet exitChars = charSetOf("\r\x1b");
     CharSet exitScans;
     exitScans.set(static_cast<std::size_t>(-Key::F1));
+    exitScans.set(static_cast<std::size_t>(-Key::F2));
     for (;;) {
         writeAt(rt, 3, promptRow, "Name of field to be defined:           ", labelColour, false);
         KeyCode key = editField(rt, nameColumn, promptRow, allowed, fieldNameMax, fieldNameMax, exitChars, exitScans,
@@ -61,6 +91,10 @@ bool askFieldName(Runtime& rt, const RecordLayout& layout, ShortString& name) {
         if (key == Key::Esc) return false;
         if (key == Key::F1) {
             showFieldsTable(rt, layout);
+            continue;
+        }
+        if (key == Key::F2) {
+            if (const SetType t = askFieldType(rt); t.chosen) type = t;
             continue;
         }
         trim(name);
@@ -139,7 +173,8 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
         ++fieldNumber;
         showStatus(rt, "Press [ESC] after the last field");
         ShortString name = "F" + intText(fieldNumber);
-        if (!askFieldName(rt, layout, name)) break;
+        SetType type;
+        if (!askFieldName(rt, layout, name, type)) break;
         padRight(name, fieldNameMax);
 
         beingDefined = indexOfField(layout, name);
@@ -155,6 +190,10 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
             field.kind = 'N';
             layout.fields.push_back(field);
             beingDefined = static_cast<int>(layout.fields.size()) - 1;
+        }
+        if (type.chosen) {
+            layout.fields[static_cast<std::size_t>(beingDefined)].setType = type.type;
+            layout.fields[static_cast<std::size_t>(beingDefined)].setDetail = type.detail;
         }
 
         fillArea(rt, ' ', workColour, 3, promptRow, 79, promptRow, false);

@@ -175,3 +175,38 @@ TEST(FieldMarkAttributes, FollowTheFieldNumberAndTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TypeCase {
+    std::vector<KeyCode> answers;  // after F2
+    char type;
+    char detail;
+};
+
+class SetTypes : public FieldDefinitionTest, public ::testing::WithParamInterface<TypeCase> {};
+
+// F2 at the name sets the field's type; it is kept in the description.
+TEST_P(SetTypes, F2AtTheNameSetsTheType) {
+    press({Key::F2});
+    press(GetParam().answers);
+    press({Key::Enter});
+    press(markColumns(3, 7));
+    press({Key::Esc});
+    defineFields(rt, window, layout);
+    ASSERT_EQ(layout.fields.size(), 1u);
+    EXPECT_EQ(layout.fields[0].setType, GetParam().type);
+    EXPECT_EQ(layout.fields[0].setDetail, GetParam().detail);
+    DescriptionRecord back;
+    ASSERT_TRUE(decodeDescriptionRecord(encodeDescriptionRecord(layout.fields[0]), back));
+    EXPECT_EQ(back.setType, GetParam().type);
+    EXPECT_EQ(back.setDetail, GetParam().detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetTypes,
+                         ::testing::Values(TypeCase{{'T'}, 'C', 0}, TypeCase{{'n', 'C'}, 'N', ','},
+                                           TypeCase{{'N', 'P'}, 'N', '.'}, TypeCase{{'D', 'M'}, 'D', 'M'},
+                                           TypeCase{{'d', 'd'}, 'D', 'D'}, TypeCase{{'A'}, 0, 0},
+                                           TypeCase{{Key::Esc}, 0, 0}));
+
+}  // namespace

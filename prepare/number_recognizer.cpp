@@ -22,8 +22,9 @@ void NumberRecognizer::feed(std::uint8_t c) {
             ++intWidth_;
             digits_ = 1;
             groupDigits_ = 1;
-            state_ = integerDigits;
+            state_ = c == '0' ? leadingZero : integerDigits;
         } else if (c == '.') {
+            point_ = true;
             state_ = afterPoint;
         } else {
             state_ = rejected;
@@ -36,21 +37,28 @@ void NumberRecognizer::feed(std::uint8_t c) {
             ++intWidth_;
             digits_ = 1;
             groupDigits_ = 1;
-            state_ = integerDigits;
+            state_ = c == '0' ? leadingZero : integerDigits;
         } else if (c == '.') {
+            point_ = true;
             state_ = afterPoint;
         } else {
             state_ = rejected;
         }
         return;
+    case leadingZero:
+        zeroLed_ = digit;
+        state_ = integerDigits;
+        [[fallthrough]];
     case integerDigits:
         if (digit) {
             ++intWidth_;
             ++digits_;
             ++groupDigits_;
         } else if (c == '.') {
+            point_ = true;
             state_ = afterPoint;
         } else if (c == ',') {
+            ++commas_;
             ++intWidth_;
             if (digits_ > 3) {
                 state_ = rejected;
@@ -93,12 +101,14 @@ void NumberRecognizer::feed(std::uint8_t c) {
             ++digits_;
             ++groupDigits_;
         } else if (c == ',') {
+            ++commas_;
             ++intWidth_;
             if (groupDigits_ == 3)
                 groupDigits_ = 0;
             else
                 state_ = rejected;
         } else if (c == '.') {
+            point_ = true;
             state_ = groupOk() ? afterPoint : rejected;
         } else if (blank) {
             ++intWidth_;
@@ -129,19 +139,3 @@ void NumberRecognizer::feedBlanks(std::int32_t n) {
     *this = r;
 }
 
-bool NumberRecognizer::accepts() const {
-    switch (state_) {
-    case leadingBlanks:
-    case integerDigits:
-    case trailingBlanks:
-        return true;
-    case afterPoint:
-        return digits_ >= 1;
-    case afterComma:
-        return groupDigits_ == 3;
-    case afterSign:
-    case rejected:
-        return false;
-    }
-    return false;
-}

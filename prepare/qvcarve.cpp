@@ -120,12 +120,30 @@ public:
         if (kind_ != PreparationKind::processExisting) saveOrEnd();
         if (written) {
             if (rt_.failure.empty()) rt_.jobDone = true;
-            if (!rt_.batchMode) pressAnyKey(rt_, intText(recordsWritten) + " records written to " + files_.target, ",");
+            if (!rt_.batchMode) {
+                pressAnyKey(rt_, intText(recordsWritten) + " records written to " + files_.target, ",");
+                showFormsFound();
+            }
         }
         closePreparation(rt_);  // the end as endPreparation makes it, without unwinding to get there
     }
 
 private:
+    // The fields whose values were read in another form than plain
+    // numbers, as many as fit on the message row.
+    void showFormsFound() {
+        ShortString found;
+        for (const DescriptionRecord& f : layout_.fields) {
+            const ShortString form = formDescription(f.form);
+            if (form.empty()) continue;
+            found += (found.empty() ? "" : "; ") + f.name + " " + form;
+        }
+        if (found.empty()) return;
+        constexpr std::size_t room = 52;
+        if (found.size() > room) found = found.substr(0, room - 3) + "...";
+        pressAnyKey(rt_, found, ",");
+    }
+
     // Steps 10 to 40 until the extraction is to run.
     void defineLayout() {
         while (step_ != stepRun) {

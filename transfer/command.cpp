@@ -9,6 +9,7 @@
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
 #include "common/prompts.h"
+#include "common/report_values.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "transfer/sources.h"
@@ -273,9 +274,17 @@ bool nextValue(Transfer& t, CommandState& s, ShortString& value) {
             ShortString text = readSourceField(t.sources, field, false);
             trim(text);
             if (field.type == 'N') {
+                PlainNumber plain;
+                if (field.form == 'N' &&
+                    readReportNumber(text, NumberConvention{field.formDetail, field.formGroup}, plain))
+                    text = plain.text;
                 normaliseNumberText(text);
                 value = "N" + text;
             } else {
+                CalendarDate date;
+                const DateOrder order = field.formDetail == 'M' ? DateOrder::monthFirst : DateOrder::dayFirst;
+                if (field.form == 'D' && readReportDate(text, order, t.rt.platform.clock.now().year, date))
+                    text = isoDateText(date);
                 value = "C" + text;
             }
         }

@@ -62,7 +62,8 @@ def as_written(text, charset):
     return out
 
 
-def check_rows(rows, expected, keeps_leading_blanks, charset):
+# Gnumeric reads the blanks of a dBASE number as 0, dbfread as None.
+def check_rows(rows, expected, keeps_leading_blanks, charset, blank_number=("", None)):
     fields = expected["fields"]
     records = expected["records"]
     if len(rows) != len(records):
@@ -72,7 +73,9 @@ def check_rows(rows, expected, keeps_leading_blanks, charset):
         if len(row) != len(fields):
             fail(f"record {r}: {len(row)} cells, {len(fields)} fields")
         for field, got, want in zip(fields, row, record):
-            if field["type"] == "N":
+            if field["type"] == "N" and want is None:
+                ok = got in blank_number
+            elif field["type"] == "N":
                 ok = same_number(got, want)
             else:
                 want = as_written(want.rstrip() if keeps_leading_blanks else want.strip(), charset)
@@ -87,7 +90,9 @@ def check_typed(rows, expected, charset):
     fields = expected["fields"]
     for r, (row, record) in enumerate(zip(rows, expected["records"]), start=1):
         for field, got, want in zip(fields, row, record):
-            if field["type"] == "N":
+            if field["type"] == "N" and want is None:
+                ok = got is None  # a blank number is an empty cell, null, NULL
+            elif field["type"] == "N":
                 ok = isinstance(got, (int, float)) and not isinstance(got, bool) and same_number(got, want)
             else:
                 ok = isinstance(got, str) and got == as_written(want.strip(), charset)
@@ -135,7 +140,7 @@ def main(expected_path, kind, charset, path):
         rows = read_csv(path)
         if not rows or rows[0] != names:
             fail(f"field names read {rows[:1]}, stored {names}")
-        check_rows(rows[1:], expected, True, charset)
+        check_rows(rows[1:], expected, True, charset, ("0",))
     elif kind in ("sheet", "csv"):
         check_rows(read_csv(path), expected, False, charset)
     elif kind == "dbfread":

@@ -32,9 +32,10 @@ TYPED_RECORDS = [
 ]
 
 
+# A blank number is an empty cell (None): no reader may see 0 there.
 def number(text):
     cleaned = "".join(c for c in text if c not in " +,")
-    return float(cleaned) if cleaned.strip(".-") else 0.0
+    return float(cleaned) if cleaned.strip(".-") else None
 
 
 def write(folder, name, fields, records):

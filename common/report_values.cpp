@@ -1,0 +1,330 @@
+#include "common/report_values.h"
+
+#include <array>
+#include <cstdio>
+
+const NumberConvention numberConventions[numberConventionCount] = {
+    {'.', ','}, {'.', ' '}, {'.', '\''}, {',', '.'}, {',', ' '}, {',', '\''},
+};
+
+int conventionIndex(NumberConvention c) {
+    for (int i = 0; i < numberConventionCount; ++i)
+        if (numberConventions[i].decimal == c.decimal && numberConventions[i].group == c.group) return i;
+    return -1;
+}
+
+bool isBlankValue(std::string_view text) {
+    for (char c : text)
+        if (!isValueBlank(static_cast<std::uint8_t>(c))) return false;
+    return true;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) {
+    const auto u = static_cast<std::uint8_t>(c);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (u >= 0x80 && u <= 0xA5);
+}
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A text read from the front, blanks (the no-break one too) skipped on demand.
+struct Cursor {
+    std::string_view s;
+    std::size_t at = 0;
+
+    bool done() const { return at >= s.size(); }
+    char peek(std::size_t k = 0) const { return at + k < s.size() ? s[at + k] : '\0'; }
+    void skipBlanks() {
+        while (!done() && isValueBlank(static_cast<std::uint8_t>(s[at]))) ++at;
+    }
+    bool blankAt(std::size_t k) const { return at + k < s.size() && isValueBlank(static_cast<std::uint8_t>(s[at + k])); }
+};
+
+// Currency signs of code page 437 ($ ¢ £ ¥ ₧ ƒ), "E" for the euro sign a
+// report in UTF-8 shows in code page 437, and the common codes.
+constexpr std::string_view currencyCodes[] = {"EUR", "USD", "GBP", "JPY", "CHF", "TRY", "TL", "E"};
+
+// The length of a currency sign or code at the cursor, 0 for none. A code
+// is a word of its own: no letter or digit follows it.
+std::size_t currencyAt(const Cursor& c) {
+    const auto b = static_cast<std::uint8_t>(c.peek());
+    if (b == '$' || (b >= 0x9B && b <= 0x9F)) return 1;
+    for (std::string_view code : currencyCodes) {
+        if (c.s.substr(c.at, code.size()) != code) continue;
+        const char after = c.peek(code.size());
+        if (!isLetter(after) && !isDigit(after)) return code.size();
+    }
+    return 0;
+}
+
+bool groupCharAt(const Cursor& c, char group) {
+    return group == ' ' ? c.blankAt(0) : c.peek() == group;
+}
+
+}  // namespace
+
+bool readReportNumber(std::string_view text, NumberConvention conv, PlainNumber& out) {
+    Cursor c{text};
+    bool negative = false, sign = false, parenthesis = false, currency = false;
+    c.skipBlanks();
+    for (;;) {
+        const char ch = c.peek();
+        if ((ch == '+' || ch == '-') && !sign && !parenthesis) {
+            sign = true;
+            negative = ch == '-';
+            ++c.at;
+        } else if (ch == '(' && !sign && !parenthesis) {
+            parenthesis = true;
+            ++c.at;
+        } else if (std::size_t n = currencyAt(c); n > 0 && !currency) {
+            currency = true;
+            c.at += n;
+        } else {
+            break;
+        }
+        c.skipBlanks();
+    }
+    ShortString integer, fraction;
+    // A separator between digits counts only when exactly three digits
+    // follow it and the first group has at most three.
+    bool grouped = false;
+    while (isDigit(c.peek())) {
+        std::size_t run = 0;
+        for (; isDigit(c.peek()); ++run) integer += c.s[c.at++];
+        if (!grouped && run > 3) break;
+        if (!groupCharAt(c, conv.group)) break;
+        if (!(isDigit(c.peek(1)) && isDigit(c.peek(2)) && isDigit(c.peek(3)) && !isDigit(c.peek(4)))) break;
+        grouped = true;
+        ++c.at;
+    }
+    bool point = false;
+    if (c.peek() == conv.decimal) {
+        point = true;
+        ++c.at;
+        while (isDigit(c.peek())) fraction += c.s[c.at++];
+    }
+    if (integer.empty() && fraction.empty()) return false;
+    c.skipBlanks();
+    while (!c.done()) {
+        const char ch = c.peek();
+        const char next = lowerAscii(c.peek(1));
+        if ((ch == '+' || ch == '-') && !sign) {
+            sign = true;
+            negative = ch == '-';
+            ++c.at;
+        } else if (ch == ')' && parenthesis) {
+            parenthesis = false;
+            negative = true;
+            sign = true;
+            ++c.at;
+        } else if ((lowerAscii(ch) == 'c' || lowerAscii(ch) == 'd') && next == 'r' && !sign && !parenthesis &&
+                   !isLetter(c.peek(2))) {
+            sign = true;
+            negative = lowerAscii(ch) == 'c';
+            c.at += 2;
+        } else if (std::size_t n = currencyAt(c); n > 0 && !currency) {
+            currency = true;
+            c.at += n;
+        } else if (ch == '%') {
+            ++c.at;
+        } else {
+            return false;
+        }
+        c.skipBlanks();
+    }
+    if (parenthesis) return false;
+    out.leadingZero = integer.size() > 1 && integer[0] == '0';
+    out.text.clear();
+    if (negative) out.text += '-';
+    out.text += integer;
+    if (point) out.text += '.' + fraction;
+    out.integerDigits = static_cast<int>(integer.size()) + (negative ? 1 : 0);
+    out.decimals = static_cast<int>(fraction.size());
+    return true;
+}
+
+// ---- dates ----
+
+namespace {
+
+// Month names of the report languages read here, in code page 437 and in
+// lower case (0x82 é, 0x81 ü, 0x84 ä, 0x96 û). A word names a month when it
+// begins at least three letters of one of them, and all it begins agree.
+constexpr std::string_view monthNames[][12] = {
+    {"january", "february", "march", "april", "may", "june", "july", "august", "september", "october", "november",
+     "december"},
+    {"janvier", "f\x82vrier", "mars", "avril", "mai", "juin", "juillet", "ao\x96t", "septembre", "octobre",
+     "novembre", "d\x82" "cembre"},
+    {"januar", "februar", "m\x84rz", "april", "mai", "juni", "juli", "august", "september", "oktober", "november",
+     "dezember"},
+};
+
+char lowerCp437(char c) {
+    switch (static_cast<std::uint8_t>(c)) {
+        case 0x90: return '\x82';  // É
+        case 0x8E: return '\x84';  // Ä
+        case 0x9A: return '\x81';  // Ü
+        default: return lowerAscii(c);
+    }
+}
+
+int monthOfWord(std::string_view word) {
+    if (word.size() < 3) return 0;
+    int found = 0;
+    for (const auto& language : monthNames)
+        for (int m = 0; m < 12; ++m) {
+            const std::string_view name = language[m];
+            if (word.size() > name.size()) continue;
+            bool begins = true;
+            for (std::size_t i = 0; i < word.size() && begins; ++i) begins = lowerCp437(word[i]) == name[i];
+            if (!begins) continue;
+            if (found != 0 && found != m + 1) return 0;
+            found = m + 1;
+        }
+    return found;
+}
+
+bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool validDate(const CalendarDate& d) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.year < 1 || d.year > 9999) return false;
+    return d.day <= days[d.month - 1] + (d.month == 2 && leapYear(d.year) ? 1 : 0);
+}
+
+// A year as printed; two digits lie within fifty years of thisYear.
+int fullYear(const std::string_view digits, int thisYear) {
+    int y = 0;
+    for (char c : digits) y = y * 10 + (c - '0');
+    if (digits.size() != 2) return y;
+    y += thisYear / 100 * 100;
+    if (y > thisYear + 49) y -= 100;
+    if (y < thisYear - 50) y += 100;
+    return y;
+}
+
+// The text cut into numbers and words; what lies between them is kept as
+// the separator before each.
+struct Token {
+    std::string_view text;
+    bool number = false;
+    std::string_view before;  // the separator characters before it
+};
+
+int tokensOf(std::string_view s, std::array<Token, 4>& tokens) {
+    int count = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t sepStart = i;
+        while (i < s.size() && !isDigit(s[i]) && !isLetter(s[i])) {
+            const char c = s[i];
+            if (!(isValueBlank(static_cast<std::uint8_t>(c)) || c == '-' || c == '.' || c == '/' || c == ','))
+                return -1;
+            ++i;
+        }
+        if (i >= s.size()) break;
+        if (count == 4) return -1;
+        const std::size_t start = i;
+        const bool number = isDigit(s[i]);
+        while (i < s.size() && (number ? isDigit(s[i]) : isLetter(s[i]))) ++i;
+        tokens[count++] = Token{s.substr(start, i - start), number, s.substr(sepStart, start - sepStart)};
+    }
+    return count;
+}
+
+int valueOf(std::string_view digits) {
+    int v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    return v;
+}
+
+// The separator between two parts: blanks around it do not count.
+char separatorOf(std::string_view sep) {
+    char found = ' ';
+    for (char c : sep)
+        if (!isValueBlank(static_cast<std::uint8_t>(c))) {
+            if (found != ' ') return '?';
+            found = c;
+        }
+    return found;
+}
+
+bool yearDigits(std::string_view t) { return t.size() == 2 || t.size() == 4; }
+bool dayDigits(std::string_view t) { return t.size() == 1 || t.size() == 2; }
+
+// The date under one order, and its form.
+bool readDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& d, DateForm& form) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && isValueBlank(static_cast<std::uint8_t>(text[first]))) ++first;
+    while (last > first && isValueBlank(static_cast<std::uint8_t>(text[last - 1]))) --last;
+    text = text.substr(first, last - first);
+    std::array<Token, 4> t;
+    if (tokensOf(text, t) != 3 || !t[0].before.empty()) return false;
+    const char s1 = separatorOf(t[1].before), s2 = separatorOf(t[2].before);
+    const bool allNumbers = t[0].number && t[1].number && t[2].number;
+    if (allNumbers) {
+        if (t[0].text.size() == 4 && s1 == '-' && s2 == '-' && dayDigits(t[1].text) && dayDigits(t[2].text)) {
+            form = isoDate;
+            d = {valueOf(t[0].text), valueOf(t[1].text), valueOf(t[2].text)};
+        } else if (dayDigits(t[0].text) && dayDigits(t[1].text) && yearDigits(t[2].text) && s1 == s2 &&
+                   (s1 == '.' || s1 == '/')) {
+            form = s1 == '.' ? dottedDate : slashedDate;
+            const bool dayFirst = form == dottedDate || order == DateOrder::dayFirst;
+            const int a = valueOf(t[0].text), b = valueOf(t[1].text);
+            d = {fullYear(t[2].text, thisYear), dayFirst ? b : a, dayFirst ? a : b};
+        } else {
+            return false;
+        }
+        return validDate(d);
+    }
+    // One word, the month, and two numbers: the day and then the year.
+    form = namedDate;
+    if (!t[0].number && t[1].number && t[2].number && dayDigits(t[1].text) && yearDigits(t[2].text)) {
+        d = {fullYear(t[2].text, thisYear), monthOfWord(t[0].text), valueOf(t[1].text)};
+    } else if (t[0].number && !t[1].number && t[2].number && dayDigits(t[0].text) && yearDigits(t[2].text)) {
+        d = {fullYear(t[2].text, thisYear), monthOfWord(t[1].text), valueOf(t[0].text)};
+    } else {
+        return false;
+    }
+    return s1 != '/' && s2 != '/' && validDate(d);
+}
+
+}  // namespace
+
+unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form) {
+    CalendarDate d;
+    unsigned orders = 0;
+    if (readDate(text, DateOrder::dayFirst, thisYear, d, form)) {
+        // Only slashed dates read otherwise month first.
+        if (form != slashedDate) return 3;
+        orders |= 1;
+    }
+    DateForm other = form;
+    if (readDate(text, DateOrder::monthFirst, thisYear, d, other)) {
+        orders |= 2;
+        form = other;
+    }
+    return orders;
+}
+
+bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out) {
+    DateForm form;
+    return readDate(text, order, thisYear, out, form);
+}
+
+bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out, DateForm& form) {
+    return readDate(text, order, thisYear, out, form);
+}
+
+ShortString isoDateText(const CalendarDate& d) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return b;
+}
+
+ShortString compactDateText(const CalendarDate& d) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d%02d%02d", d.year, d.month, d.day);
+    return b;
+}
