@@ -75,8 +75,11 @@ done
 
 echo "-- GNU screen inside tmux: a lone Esc closes the help at once"
 if command -v screen >/dev/null; then
-    : > "$work/screenrc"
-    restart "cd '$work'; SHELL=/bin/sh screen -c '$work/screenrc' '$qvconv'" 80 25
+    # A screen that loses its terminal ends, with the program in it,
+    # instead of living on detached.
+    echo "autodetach off" > "$work/screenrc"
+    screen_session="vm-edges-$$"
+    restart "cd '$work'; SHELL=/bin/sh screen -S '$screen_session' -c '$work/screenrc' '$qvconv'" 80 25
     wait_for "Output format selection:"
     send F1
     wait_for "[QVCONV.HLP]"
@@ -87,6 +90,7 @@ if command -v screen >/dev/null; then
     else
         fail "Esc did not close the help within 0.5 s in GNU screen"
     fi
+    screen -S "$screen_session" -X quit >/dev/null 2>&1 || true
 else
     echo "GNU screen is not installed: this case is skipped"
 fi
