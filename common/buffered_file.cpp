@@ -266,7 +266,7 @@ ShortString BufferedFile::finishOutput() {
 ShortString BufferedFile::flushAndClose() {
     writeWaiting();
     if (!file->close()) writeFailure();
-    const ShortString temporaryName = std::exchange(temporaryName_, ShortString());
+    ShortString temporaryName = std::exchange(temporaryName_, ShortString());
     release();
     return temporaryName;
 }

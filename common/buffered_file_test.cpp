@@ -330,7 +330,9 @@ TEST_F(BufferedFileTest, ALineInTheBlockReadIsHandedOutWhereItLies) {
         EXPECT_EQ(f.position, c.at);
         std::string expected;
         f.readUntilLineEnd(expected, c.most);
-        if (inBlock) EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), n), expected) << c.at << " " << c.most;
+        if (inBlock) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), n), expected) << c.at << " " << c.most;
+        }
     }
     f.seekInput(static_cast<std::int32_t>(data.size()) - 1);  // the Ctrl-Z is no data
     const std::uint8_t* bytes = nullptr;

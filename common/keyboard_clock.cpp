@@ -158,7 +158,7 @@ void tickClock(Runtime& rt) {
 
 void twoDigits(int n, ShortString& text, int place) {
     if (place < 1) return;
-    if (text.size() < static_cast<std::size_t>(place + 1)) text.resize(place + 1, ' ');
+    if (text.size() < static_cast<std::size_t>(place) + 1) text.resize(place + 1, ' ');
     n = ((n % 100) + 100) % 100;
     text[place - 1] = static_cast<char>('0' + n / 10);
     text[place] = static_cast<char>('0' + n % 10);

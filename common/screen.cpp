@@ -450,7 +450,7 @@ void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     std::size_t i = 0;
-    const std::size_t width = static_cast<std::size_t>(x2 - x1 + 1);
+    const std::size_t width = static_cast<std::size_t>(x2 - x1) + 1;
     for (int row = y1; row <= y2; ++row) {
         if (TextScreen::inside(x1, row) && TextScreen::inside(x2, row) && buffer.size() - i >= width) {
             std::copy(buffer.begin() + i, buffer.begin() + i + width, screenOf(rt).rowCells(row) + x1 - 1);

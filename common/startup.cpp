@@ -371,12 +371,12 @@ void endProgram(int code) { throw ProgramExit{code}; }
 ShortString helpFileName(Runtime& rt) { return withoutExtension(rt.programName) + ".HLP"; }
 
 ShortString locateHelpFile(Runtime& rt) {
-    const ShortString name = helpFileName(rt);
+    ShortString name = helpFileName(rt);
     if (fileExists(rt, name)) return name;
     const ShortString programFolder = directoryOf(rt.platform.files.programPath());
-    const ShortString besideProgram = programFolder + name;
+    ShortString besideProgram = programFolder + name;
     if (fileExists(rt, besideProgram)) return besideProgram;
-    const ShortString shared = programFolder + "..\\SHARE\\VELTRAMOND\\" + name;
+    ShortString shared = programFolder + "..\\SHARE\\VELTRAMOND\\" + name;
     if (fileExists(rt, shared)) return shared;
     return name;
 }

@@ -886,6 +886,7 @@ void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t 
             case '\t': escape[1] = 't'; break;
             default: {
                 constexpr const char* hex = "0123456789abcdef";
+                // NOLINTNEXTLINE(bugprone-not-null-terminated-result): escape is written by count, not as a C string
                 std::memcpy(escape, "\\u00", 4);
                 escape[4] = hex[c >> 4];
                 escape[5] = hex[c & 15];

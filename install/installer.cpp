@@ -380,7 +380,7 @@ ShortString nextDisketteFolder(Runtime& rt) {
     DosFileSystem& fs = rt.platform.files;
     const ShortString current = fs.currentDirectory();
     if (upper(fileBaseName(current)) != "DISK1") return "";
-    const ShortString next = directoryOf(current) + "DISK2";
+    ShortString next = directoryOf(current) + "DISK2";
     for (const DirEntry& e : fs.search(next, Attr::Directory))
         if (e.attributes & Attr::Directory) return next;
     return "";

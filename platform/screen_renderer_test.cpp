@@ -250,7 +250,9 @@ TEST(ScreenRenderer, ScrolledLinesAreMovedOnTheTerminal) {
                 EXPECT_EQ(bytes.find("\x1b[r"), std::string::npos) << c.what;
                 continue;
             }
-            if (c.move) EXPECT_NE(bytes.find(c.move), std::string::npos) << c.what << ": " << bytes;
+            if (c.move) {
+                EXPECT_NE(bytes.find(c.move), std::string::npos) << c.what << ": " << bytes;
+            }
             EXPECT_LE(bytes.size(), c.limit) << c.what;
         }
     }

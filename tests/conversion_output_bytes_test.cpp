@@ -85,10 +85,13 @@ std::string manyRecords(int remarkLength) {
     };
     const int count = 3000;
     std::string data;
-    for (int r = 0; r < count; ++r)
-        data += text(14) + (next(2) ? "Y" : "N") + number(6, 0) + number(10, 2) +
-                text(static_cast<std::size_t>(remarkLength)) + number(20, 2) +
-                text(5) + number(3, 0);
+    for (int r = 0; r < count; ++r) {
+        // Drawn from the last field to the first, the order the kept sums were made in.
+        const std::string tiny = number(3, 0), code = text(5), amount = number(20, 2);
+        const std::string remark = text(static_cast<std::size_t>(remarkLength));
+        const std::string price = number(10, 2), qty = number(6, 0), flag = next(2) ? "Y" : "N";
+        data += text(14) + flag + qty + price + remark + amount + code + tiny;
+    }
     return recordFileBytes(fieldsWith(remarkLength), count, data);
 }
 

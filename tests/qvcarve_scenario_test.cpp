@@ -195,7 +195,7 @@ TEST_F(QvcarveScenario, StopDuringTheRunThenKeepOrDiscardTheRecords) {
         fresh.writeFile("REPORT.TXT", invoices);
         k.add(openReport('1'));
         k.add(markRecord());
-        k.add({Key::Enter});
+        k.add(Key::Enter);
         k.add(markField(1, 1, 8));
         k.add({Key::Esc, '2', Key::Esc, 'Y', static_cast<KeyCode>(c.keep)});
         Runtime rt(p, {});
