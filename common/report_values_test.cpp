@@ -23,7 +23,9 @@ TEST_P(ReportNumbers, ReadIntoThePlainForm) {
     const NumberCase& c = GetParam();
     PlainNumber n;
     EXPECT_EQ(readReportNumber(c.text, c.convention, n), c.read) << c.text;
-    if (c.read) EXPECT_EQ(n.text, c.plain) << c.text;
+    if (c.read) {
+        EXPECT_EQ(n.text, c.plain) << c.text;
+    }
 }
 
 constexpr NumberConvention en{'.', ','}, de{',', '.'}, fr{',', ' '}, ch{'.', '\''};
