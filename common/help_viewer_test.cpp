@@ -108,8 +108,8 @@ TEST_F(HelpViewerTest, OnePageEndsOnAnyKey) {
     EXPECT_EQ(textRow(shown, 1), "line 1");
     EXPECT_EQ(textRow(shown, 12), "line 12");
     EXPECT_EQ(windowRow(shown, 19), "╚═══════════════════════════ Press any key══╝");
-    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, 15));
-    EXPECT_EQ(shown.cell(46, 19).attr, colourOf(rt, 14));
+    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, Palette::HelpText));
+    EXPECT_EQ(shown.cell(46, 19).attr, colourOf(rt, Palette::WindowTitle));
     EXPECT_EQ(shown.cursorShape(), 0);
 
     EXPECT_EQ(keys.remaining(), 1u);
@@ -158,8 +158,8 @@ TEST_F(HelpViewerTest, LinesAreEncodedTexts) {
     showHelp(rt, 7);
     const MemoryScreen& shown = keys.shots[0];
     EXPECT_EQ(textRow(shown, 1), "plain red");
-    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, 15));
-    EXPECT_EQ(shown.cell(25, 7).attr, colourOf(rt, 12));
+    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, Palette::HelpText));
+    EXPECT_EQ(shown.cell(25, 7).attr, colourOf(rt, Palette::Spare12));
     EXPECT_EQ(textRow(shown, 2), "*****!");
 }
 
@@ -175,9 +175,9 @@ TEST_F(HelpViewerTest, ALineTooWideBreaksAtAWordAndGoesOnInItsColourAndIndent) {
     EXPECT_EQ(textRow(shown, 1), "  Type the worksheet's name with or without");
     EXPECT_EQ(textRow(shown, 2), "  its");
     EXPECT_EQ(textRow(shown, 3), "next line");
-    EXPECT_EQ(shown.cell(21, 7).attr, colourOf(rt, 15));
-    EXPECT_EQ(shown.cell(21, 8).attr, colourOf(rt, 12)) << "the continuation keeps the colour";
-    EXPECT_EQ(shown.cell(19, 8).attr, colourOf(rt, 12));
+    EXPECT_EQ(shown.cell(21, 7).attr, colourOf(rt, Palette::HelpText));
+    EXPECT_EQ(shown.cell(21, 8).attr, colourOf(rt, Palette::Spare12)) << "the continuation keeps the colour";
+    EXPECT_EQ(shown.cell(19, 8).attr, colourOf(rt, Palette::Spare12));
 }
 
 TEST_F(HelpViewerTest, AWordWiderThanTheWindowBreaksAtItsEdgeAndARuleIsCut) {
@@ -191,7 +191,7 @@ TEST_F(HelpViewerTest, AWordWiderThanTheWindowBreaksAtItsEdgeAndARuleIsCut) {
     EXPECT_EQ(windowRow(shown, 9), "║" + std::string(43, '=') + "║");
     EXPECT_EQ(textRow(shown, 4), "!");
     EXPECT_EQ(textRow(shown, 5), "end");
-    EXPECT_EQ(shown.cell(61, 9).attr, colourOf(rt, 12));
+    EXPECT_EQ(shown.cell(61, 9).attr, colourOf(rt, Palette::Spare12));
     EXPECT_EQ(shown.rowBytes(7).substr(62), std::string(18, ' '));
     EXPECT_EQ(tp.screenDump(), before);
 }

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr char fieldFill = '_';
-constexpr int finishedFieldColour = 4;
 constexpr unsigned char lineFeedGlyph = 0x19;
 
 // One editing session over a field; the two calling forms differ only in how
@@ -19,7 +18,7 @@ constexpr unsigned char lineFeedGlyph = 0x19;
 class FieldEditor {
 public:
     FieldEditor(Runtime& rt, int col, int row, const CharSet& allowed, int width, int maxLength,
-                const ShortString& callerText, int editColour, int finalColour, bool relative)
+                const ShortString& callerText, Palette editColour, Palette finalColour, bool relative)
         : rt_(rt), col_(col), row_(row), allowed_(allowed), requestedWidth_(width),
           maxLength_(maxLength), callerText_(callerText), editColour_(editColour),
           finalColour_(finalColour), relative_(relative), entryShape_(rt.display.cursorShape) {
@@ -45,7 +44,7 @@ public:
     // Draws the finished field; the value to store back.
     ShortString finish() {
         setCursorShape(rt_, 1);
-        fillField(col_, finishedFieldColour);
+        fillField(col_, Palette::WorkArea);
         writeAt(rt_, col_, row_, cutTo(work_, width_), finalColour_, relative_);
         // A character typed over the down arrow is what the user meant.
         const bool lineFeed =
@@ -72,7 +71,7 @@ private:
     }
 
     // Underscores from fromCol to the field's last cell.
-    void fillField(int fromCol, int colour) {
+    void fillField(int fromCol, Palette colour) {
         int lastCol = col_ + width_ - 1;
         if (width_ < 1 || fromCol > lastCol) return;
         fillArea(rt_, fieldFill, colour, fromCol, row_, lastCol, row_, relative_);
@@ -181,7 +180,7 @@ private:
     const CharSet& allowed_;
     const int requestedWidth_, maxLength_;
     const ShortString callerText_;
-    const int editColour_, finalColour_;
+    const Palette editColour_, finalColour_;
     const bool relative_;
     const int entryShape_;
 
@@ -209,7 +208,7 @@ bool keyInSets(KeyCode k, const CharSet& charSet, const CharSet& scanSet) {
 
 KeyCode editField(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
                   const CharSet& terminatorChars, const CharSet& terminatorScanCodes, ShortString& text,
-                  int editColour, int finalColour, bool relative) {
+                  Palette editColour, Palette finalColour, bool relative) {
     FieldEditor editor(rt, col, row, allowedChars, width, maxLength, text, editColour, finalColour, relative);
     if (rt.batchMode || (terminatorChars.none() && terminatorScanCodes.none())) {
         editor.waitInsteadOfEditing();
@@ -223,7 +222,7 @@ KeyCode editField(Runtime& rt, int col, int row, const CharSet& allowedChars, in
 
 int editFieldByIndex(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
                      const IndexSet& acceptIndexes, const IndexSet& cancelIndexes, ShortString& text,
-                     int editColour, int finalColour, bool relative) {
+                     Palette editColour, Palette finalColour, bool relative) {
     FieldEditor editor(rt, col, row, allowedChars, width, maxLength, text, editColour, finalColour, relative);
     if (rt.batchMode || (acceptIndexes.none() && cancelIndexes.none())) {
         editor.waitInsteadOfEditing();

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int highlightColour = 2;
-
 class MenuRun {
 public:
     MenuRun(Runtime& rt, const MenuForm& form) : rt_(rt), form_(form) {
@@ -127,7 +125,7 @@ private:
         for (int c = 0; c < width; ++c)
             savedAttributes_.push_back(attributeAt(rt_, column_ + c, row, form_.inWindow));
         if (width > 0)
-            setAreaColour(rt_, highlightColour, column_, row, column_ + width - 1, row, form_.inWindow);
+            setAreaColour(rt_, Palette::MenuHighlight, column_, row, column_ + width - 1, row, form_.inWindow);
     }
 
     // The item gets back the attributes it had before it was highlighted.

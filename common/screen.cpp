@@ -94,7 +94,7 @@ void putChar(Runtime& rt, int col, int row, std::uint8_t ch, int attr) {
     s.setCell(col, row, c);
 }
 
-int attributeFor(Runtime& rt, int colour) { return colour < 0 ? -1 : colourOf(rt, colour); }
+int attributeFor(Runtime& rt, Palette colour) { return colour == Palette::KeepAttributes ? -1 : colourOf(rt, colour); }
 
 int boxArmsAt(Runtime& rt, int col, int row) { return boxArmsOf(screenOf(rt).cell(col, row).ch); }
 
@@ -114,7 +114,7 @@ void writeEncodedText(Runtime& rt, int col, int row, const ShortString& encoded,
         auto b = static_cast<std::uint8_t>(encoded[i]);
         if (b == encSetColour) {
             if (i + 1 >= n) break;
-            if (withColours) attr = colourOf(rt, static_cast<std::uint8_t>(encoded[i + 1]));
+            if (withColours) attr = colourOf(rt, paletteSlot(static_cast<std::uint8_t>(encoded[i + 1])));
             i += 2;
         } else if (b == encRepeat) {
             if (i + 2 >= n) break;
@@ -197,14 +197,15 @@ void closeFullScreenWindow(Runtime& rt) {
     screenOf(rt).leaveFullScreen();
 }
 
-std::uint8_t colourOf(Runtime& rt, int index) {
+std::uint8_t colourOf(Runtime& rt, Palette slot) {
     const DisplayState& d = rt.display;
+    const int index = static_cast<int>(slot);
     if (index < 0 || index >= d.paletteSize || !d.palette) return 0x07;
     return d.palette[index];
 }
 
-void setColour(Runtime& rt, int index) {
-    rt.display.currentColour = colourOf(rt, index);
+void setColour(Runtime& rt, Palette slot) {
+    rt.display.currentColour = colourOf(rt, slot);
     rt.display.currentWindow->colour = rt.display.currentColour;
 }
 
@@ -276,13 +277,13 @@ void discardWindowBackground(Runtime&, Window* w) {
     w->hasSave = false;
 }
 
-void drawWindowFrame(Runtime& rt, Window* w, int style, int colour) {
+void drawWindowFrame(Runtime& rt, Window* w, int style, Palette colour) {
     if (!w) return;
     drawBox(rt, style, colour, w->x1, w->y1, w->x2, w->y2, false);
     w->border = 1;
 }
 
-void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, int colour) {
+void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, Palette colour) {
     if (!w) return;
     int max = std::max(w->x2 - w->x1 - 7, 0);
     ShortString shown = text.substr(0, max);
@@ -290,12 +291,12 @@ void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, int colou
     writeAt(rt, w->x1 + 2, w->y1, "[" + shown + "]", colour, false);
 }
 
-void writeWindowFooter(Runtime& rt, Window* w, const ShortString& text, int colour) {
+void writeWindowFooter(Runtime& rt, Window* w, const ShortString& text, Palette colour) {
     if (!w) return;
     writeAt(rt, w->x2 - static_cast<int>(text.size()) - 2, w->y2, text, colour, false);
 }
 
-void writeAt(Runtime& rt, int col, int row, const ShortString& text, int colour, bool relative) {
+void writeAt(Runtime& rt, int col, int row, const ShortString& text, Palette colour, bool relative) {
     if (!absolutePoint(rt, col, row, relative)) return;
     int limit = relative ? rt.display.right : screenCols;
     int count = std::min(static_cast<int>(text.size()), limit - col + 1);
@@ -303,7 +304,7 @@ void writeAt(Runtime& rt, int col, int row, const ShortString& text, int colour,
     for (int i = 0; i < count; ++i) putChar(rt, col + i, row, static_cast<std::uint8_t>(text[i]), attr);
 }
 
-void writeCentred(Runtime& rt, int row, const ShortString& text, int colour, bool relative) {
+void writeCentred(Runtime& rt, int row, const ShortString& text, Palette colour, bool relative) {
     int col = (areaWidth(rt) - static_cast<int>(text.size()) + 1) / 2;
     writeAt(rt, col, row, text, colour, relative);
 }
@@ -374,10 +375,10 @@ void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool r
     }
 }
 
-ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
+ShortString colourCode(Palette slot) { return ShortString{encSetColour, static_cast<char>(slot)}; }
 ShortString repeated(int n, char c) { return ShortString{encRepeat, static_cast<char>(n), c}; }
 
-ScreenTemplate titleFrame(int frameColour, const ShortString& topBorder, const ShortString& titleRow) {
+ScreenTemplate titleFrame(Palette frameColour, const ShortString& topBorder, const ShortString& titleRow) {
     const ShortString frame = colourCode(frameColour);
     const ShortString separator = frame + '\xCC' + repeated(78, '\xCD') + '\xB9';
     const ShortString empty = frame + '\xBA' + repeated(78, ' ') + '\xBA';
@@ -388,7 +389,7 @@ ScreenTemplate titleFrame(int frameColour, const ShortString& topBorder, const S
             TemplateEntry{}};
 }
 
-void fillArea(Runtime& rt, std::uint8_t ch, int colour, int x1, int y1, int x2, int y2, bool relative) {
+void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int x2, int y2, bool relative) {
     if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
     const int attr = attributeFor(rt, colour);
     if (attr >= 0) {
@@ -401,8 +402,8 @@ void fillArea(Runtime& rt, std::uint8_t ch, int colour, int x1, int y1, int x2, 
     }
 }
 
-void setAreaColour(Runtime& rt, int index, int x1, int y1, int x2, int y2, bool relative) {
-    setAreaAttribute(rt, colourOf(rt, index), x1, y1, x2, y2, relative);
+void setAreaColour(Runtime& rt, Palette slot, int x1, int y1, int x2, int y2, bool relative) {
+    setAreaAttribute(rt, colourOf(rt, slot), x1, y1, x2, y2, relative);
 }
 
 void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, bool relative) {
@@ -504,7 +505,7 @@ void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, bool rel
 
 void scrollWindow(Runtime& rt, int lines) { scrollArea(rt, 1, 1, areaWidth(rt), areaHeight(rt), lines, true); }
 
-void drawLine(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2, bool relative) {
+void drawLine(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, bool relative) {
     if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
     const bool horizontal = y1 == y2;
     if (!horizontal && x1 != x2) return;
@@ -553,7 +554,7 @@ void drawLine(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2
     if (style & 4) putChar(rt, x2, y2, horizontal ? 0x10 : 0x1F, -1);
 }
 
-void drawBox(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2, bool relative) {
+void drawBox(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, bool relative) {
     if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
     if (style & 6) {
         fillArea(rt, ' ', colour, x1, y1, x2, y2, false);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int bannerColour = 9;
 constexpr int bannerRow = 24;
 
 // The source file as "folder/file.cpp": the same on every machine that builds it.
@@ -330,7 +329,7 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     drawTemplate(rt, 1, 1, options.titleTemplate, false);
     startClock(rt);
     showDate(rt);
-    writeCentred(rt, bannerRow, bannerLine(), bannerColour, false);
+    writeCentred(rt, bannerRow, bannerLine(), Palette::Banner, false);
     return true;
 }
 

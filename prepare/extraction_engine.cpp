@@ -22,7 +22,6 @@
 namespace {
 constexpr int questionRow = 22;
 constexpr int counterRow = 22;
-constexpr int counterColour = 10;
 constexpr int counterDigits = 5;
 const ShortString counterLabel = " records in QVR file";
 const ShortString processingStatus = "Press [ESC] at anytime to stop processing";
@@ -212,7 +211,7 @@ void Extraction::showCount() {
         countOverdrawn_ = false;
         changed = 0;
     }
-    writeAt(rt_, counterLabelColumn - counterDigits + changed, counterRow, countText_.substr(changed), counterColour,
+    writeAt(rt_, counterLabelColumn - counterDigits + changed, counterRow, countText_.substr(changed), Palette::Label,
             false);
 }
 
@@ -264,7 +263,7 @@ bool Extraction::cutRecords() {
     while (!kept(recordLine)) ++recordLine;
 
     showStatus(rt_, processingStatus);
-    writeAt(rt_, counterLabelColumn, counterRow, counterLabel, counterColour, false);
+    writeAt(rt_, counterLabelColumn, counterRow, counterLabel, Palette::Label, false);
 
     for (;;) {
         std::int32_t recordColumn = layout_.header.firstColumn;

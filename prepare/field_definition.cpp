@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr int labelColour = 10;
-constexpr int workColour = 4;
-constexpr int nameEditColour = 23;
-constexpr int nameShownColour = 25;
-constexpr int tableFrameColour = 17;
-constexpr int tableTitleColour = 14;
 constexpr int promptRow = 4;
 constexpr int nameColumn = 32;
 constexpr std::int32_t farthest = 32767;
@@ -55,9 +49,9 @@ bool askFieldName(Runtime& rt, const RecordLayout& layout, ShortString& name) {
     CharSet exitScans;
     exitScans.set(static_cast<std::size_t>(-Key::F1));
     for (;;) {
-        writeAt(rt, 3, promptRow, "Name of field to be defined:           ", labelColour, false);
+        writeAt(rt, 3, promptRow, "Name of field to be defined:           ", Palette::Label, false);
         KeyCode key = editField(rt, nameColumn, promptRow, allowed, fieldNameMax, fieldNameMax, exitChars, exitScans,
-                                name, nameEditColour, nameShownColour, false);
+                                name, Palette::FieldEdit, Palette::Value, false);
         if (key == Key::Esc) return false;
         if (key == Key::F1) {
             showFieldsTable(rt, layout);
@@ -157,9 +151,9 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
             beingDefined = static_cast<int>(layout.fields.size()) - 1;
         }
 
-        fillArea(rt, ' ', workColour, 3, promptRow, 79, promptRow, false);
-        writeAt(rt, 3, promptRow, "Defining field: ", labelColour, false);
-        writeAt(rt, 19, promptRow, name, nameShownColour, false);
+        fillArea(rt, ' ', Palette::WorkArea, 3, promptRow, 79, promptRow, false);
+        writeAt(rt, 3, promptRow, "Defining field: ", Palette::Label, false);
+        writeAt(rt, 19, promptRow, name, Palette::Value, false);
 
         area.markAttribute = fieldMarkAttribute(rt, beingDefined + 1);
         area.firstLine = area.firstColumn = area.lastLine = area.lastColumn = -1;
@@ -189,20 +183,20 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
 void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
     // Wide enough for the heading, tall enough for nine fields a page.
     Window* w = makeWindow(rt, 18, 6, 49, 19, false);
-    drawWindowFrame(rt, w, 1, tableFrameColour);
-    writeWindowTitle(rt, w, helpFileName(rt) + " Help", tableTitleColour);
+    drawWindowFrame(rt, w, 1, Palette::HelpFrame);
+    writeWindowTitle(rt, w, helpFileName(rt) + " Help", Palette::WindowTitle);
     activateWindow(rt, w);
     clearOutputArea(rt);
     const int shape = rt.display.cursorShape;
     setCursorShape(rt, 0);
 
-    writeAt(rt, 1, 1, "\xCD\xCD\xCD Fields already defined \xCD\xCD\xCD", -1, true);
-    writeAt(rt, 1, 2, "  #    Name         Length", -1, true);
+    writeAt(rt, 1, 1, "\xCD\xCD\xCD Fields already defined \xCD\xCD\xCD", Palette::KeepAttributes, true);
+    writeAt(rt, 1, 2, "  #    Name         Length", Palette::KeepAttributes, true);
     bool stopped = false;
     int row = 3;
     for (std::size_t i = 0; i < layout.fields.size() && !stopped; ++i) {
         if (row > 11) {
-            writeAt(rt, 1, 12, "Any key to continue ...", -1, true);
+            writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, true);
             if (readKey(rt) == Key::Esc) {
                 stopped = true;
                 break;
@@ -214,12 +208,12 @@ void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
         ShortString name = f.name;
         padRight(name, fieldNameMax);
         writeAt(rt, 1, row,
-                intTextPadded(static_cast<long>(i + 1), 3, ' ') + "    " + name + intTextPadded(f.length(), 7, ' '), -1,
-                true);
+                intTextPadded(static_cast<long>(i + 1), 3, ' ') + "    " + name + intTextPadded(f.length(), 7, ' '),
+                Palette::KeepAttributes, true);
         ++row;
     }
     if (!stopped) {
-        writeAt(rt, 1, 12, "Any key to continue ...", -1, true);
+        writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, true);
         readKey(rt);
     }
     setCursorShape(rt, shape);

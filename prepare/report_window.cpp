@@ -15,9 +15,6 @@ constexpr std::uint8_t rulerTeeRight = 0xC3;  // ├
 constexpr std::uint8_t rulerTeeDown = 0xC2;   // ┬
 constexpr std::uint8_t rulerCorner = 0xDA;    // ┌
 
-constexpr int rulerColour = 24;
-constexpr int textColour = 4;
-constexpr int statusColour = 10;
 constexpr std::uint8_t cursorRulerAttribute = 0x0F;
 
 constexpr int columnRulerRow = 6;
@@ -79,7 +76,7 @@ void ReportWindow::redrawText() {
     TextScreen& screen = rt_.platform.screen;
     for (int r = 0; r < height; ++r) {
         const int row = firstTextRow + r;
-        fillArea(rt_, ' ', textColour, firstTextColumn, row, lastScreenColumn, row, false);
+        fillArea(rt_, ' ', Palette::WorkArea, firstTextColumn, row, lastScreenColumn, row, false);
         if (left_ >= 256) continue;
         const ShortString& text = reader_.lineAt(top() + r);
         Cell* cells = screen.rowCells(row);
@@ -93,12 +90,12 @@ void ReportWindow::redrawText() {
 }
 
 void ReportWindow::drawLineRuler() {
-    fillArea(rt_, ' ', rulerColour, 2, firstTextRow, lineRulerColumn, firstTextRow + height - 1, false);
+    fillArea(rt_, ' ', Palette::Ruler, 2, firstTextRow, lineRulerColumn, firstTextRow + height - 1, false);
     for (int r = 0; r < height; ++r) {
         const std::int32_t line = top() + r;
         const int row = firstTextRow + r;
         if (!isMarkedNumber(line)) {
-            writeAt(rt_, lineRulerColumn, row, ShortString(1, static_cast<char>(rulerTeeRight)), rulerColour, false);
+            writeAt(rt_, lineRulerColumn, row, ShortString(1, static_cast<char>(rulerTeeRight)), Palette::Ruler, false);
             continue;
         }
         ShortString number = intText(line);
@@ -108,7 +105,7 @@ void ReportWindow::drawLineRuler() {
             // Five digits and more take the mark's place; the lowest five are shown.
             number = number.substr(number.size() - 5);
         }
-        writeAt(rt_, 2, row, number, rulerColour, false);
+        writeAt(rt_, 2, row, number, Palette::Ruler, false);
     }
     shownCursorRow_ = 0;
 }
@@ -128,10 +125,11 @@ void ReportWindow::drawColumnRuler() {
         }
     }
     if (left_ == 1) numbers[lineRulerColumn - 2] = '1';
-    fillArea(rt_, ' ', rulerColour, 2, columnNumberRow, lastScreenColumn, columnRulerRow, false);
-    writeAt(rt_, 2, columnNumberRow, numbers, rulerColour, false);
-    writeAt(rt_, lineRulerColumn, columnRulerRow, ShortString(1, static_cast<char>(rulerCorner)), rulerColour, false);
-    writeAt(rt_, firstTextColumn, columnRulerRow, marks, rulerColour, false);
+    fillArea(rt_, ' ', Palette::Ruler, 2, columnNumberRow, lastScreenColumn, columnRulerRow, false);
+    writeAt(rt_, 2, columnNumberRow, numbers, Palette::Ruler, false);
+    writeAt(rt_, lineRulerColumn, columnRulerRow, ShortString(1, static_cast<char>(rulerCorner)), Palette::Ruler,
+            false);
+    writeAt(rt_, firstTextColumn, columnRulerRow, marks, Palette::Ruler, false);
     shownCursorCol_ = 0;
 }
 
@@ -147,8 +145,8 @@ void ReportWindow::paintRectangle(std::uint8_t attribute, std::int32_t firstColu
 }
 
 void showStatus(Runtime& rt, const ShortString& text) {
-    fillArea(rt, ' ', statusColour, 2, statusRow, lastScreenColumn, statusRow, false);
-    writeAt(rt, 3, statusRow, cutTo(text, lastScreenColumn - 2), statusColour, false);
+    fillArea(rt, ' ', Palette::Label, 2, statusRow, lastScreenColumn, statusRow, false);
+    writeAt(rt, 3, statusRow, cutTo(text, lastScreenColumn - 2), Palette::Label, false);
 }
 
 void ReportWindow::showCursor() {

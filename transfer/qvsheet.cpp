@@ -15,19 +15,15 @@
 
 namespace {
 
-constexpr int frameColour = 5;
-constexpr int suiteNameColour = 8;
-constexpr int programTitleColour = 3;
-constexpr int labelColour = 10;
 constexpr std::uint16_t noOpcode = 0xFFFF;
 
 ScreenTemplate titleTemplate() {
-    const ShortString frame = colourCode(frameColour);
-    return titleFrame(frameColour,
-                      frame + '\xC9' + repeated(33, '\xCD') + ' ' + colourCode(suiteNameColour) + "VELTRAMOND" + frame +
-                          ' ' + repeated(33, '\xCD') + '\xBB',
-                      frame + '\xBA' + colourCode(programTitleColour) + repeated(27, ' ') + "D A T A   T R A N S F E R" +
-                          repeated(26, ' ') + frame + '\xBA');
+    const ShortString frame = colourCode(Palette::ScreenFrame);
+    return titleFrame(Palette::ScreenFrame,
+                      frame + '\xC9' + repeated(33, '\xCD') + ' ' + colourCode(Palette::SuiteName) + "VELTRAMOND" +
+                          frame + ' ' + repeated(33, '\xCD') + '\xBB',
+                      frame + '\xBA' + colourCode(Palette::ProgramTitle) + repeated(27, ' ') +
+                          "D A T A   T R A N S F E R" + repeated(26, ' ') + frame + '\xBA');
 }
 
 StartupOptions startupOptions() {
@@ -59,8 +55,8 @@ public:
         sheet_.output.name = sheet_.outputName;  // for its messages
         sheet_.outputOpen = true;
         counters_.totalCellsTransferred = 0;
-        writeAt(rt_, 2, 2, "Updating : " + shortenedPath(sheet_.outputName, 65), labelColour, true);
-        writeAt(rt_, 2, 3, "Cell : ", labelColour, true);
+        writeAt(rt_, 2, 2, "Updating : " + shortenedPath(sheet_.outputName, 65), Palette::Label, true);
+        writeAt(rt_, 2, 3, "Cell : ", Palette::Label, true);
         counters_.stopRequested = false;
         showEscHint(t_);
         pass();
