@@ -53,7 +53,7 @@ ShortString FileEntry::itemText() const {
 }
 
 bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortString& defaultExt) {
-    Window* w = makeWindow(rt, 3, 2, 50, 23, false);
+    Window* w = makeWindow(rt, 3, 2, 50, 23, Origin::Screen);
     drawWindowFrame(rt, w, 1, Palette::ChooserFrame);
     activateWindow(rt, w);
     setColour(rt, Palette::ChooserLine);
@@ -98,8 +98,8 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
 int askFileName(Runtime& rt, int col, int row, const ShortString& label, ShortString& name,
                 const IndexSet& acceptIndexes, const IndexSet& cancelIndexes, int helpContext,
                 const ShortString& defaultExt, FileMode mode, bool noWindow) {
-    Window* line = noWindow ? nullptr : makeWindow(rt, col, row, areaWidth(rt), row, true);
-    writeAt(rt, col, row, label, Palette::Label, true);
+    Window* line = noWindow ? nullptr : makeWindow(rt, col, row, areaWidth(rt), row, Origin::Window);
+    writeAt(rt, col, row, label, Palette::Label, Origin::Window);
     const int fieldCol = col + static_cast<int>(label.size());
     ShortString work = name;
 
@@ -110,7 +110,7 @@ int askFileName(Runtime& rt, int col, int row, const ShortString& label, ShortSt
     for (;;) {
         index = editFieldByIndex(rt, fieldCol, row, fileNameChars, areaWidth(rt) - fieldCol + 1,
                                  static_cast<int>(fileNameMaxLength), endIndexes, cancelIndexes, work,
-                                 Palette::FieldEdit, Palette::Value, true);
+                                 Palette::FieldEdit, Palette::Value, Origin::Window);
         trim(work);
         if (index == helpIndex) {
             showHelp(rt, helpContext);

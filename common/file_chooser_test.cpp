@@ -287,7 +287,7 @@ TEST_F(FileChooserTest, ACancelKeyKeepsTheName) {
 }
 
 TEST_F(FileChooserTest, TheFieldFollowsItsLabelAndTheRowComesBack) {
-    writeAt(rt, 1, 10, ShortString(80, '#'), Palette::MenuText, false);
+    writeAt(rt, 1, 10, ShortString(80, '#'), Palette::MenuText, Origin::Screen);
     const std::string before = tp.screen.rowBytes(10);
     keys.add(Key::Enter);
     ShortString name = "report.qvr";

@@ -187,8 +187,8 @@ std::vector<ShortString> wrappedLines(const std::vector<ShortString>& lines, int
 void drawPage(Runtime& rt, const std::vector<ShortString>& rows, int first, int last) {
     const int width = areaWidth(rt);
     for (int r = 1; r <= last - first + 1; ++r) {
-        fillArea(rt, ' ', Palette::HelpText, 1, r, width, r, true);
-        writeEncoded(rt, 1, r, clippedEncoded(rows[static_cast<std::size_t>(first + r - 2)], width), true);
+        fillArea(rt, ' ', Palette::HelpText, 1, r, width, r, Origin::Window);
+        writeEncoded(rt, 1, r, clippedEncoded(rows[static_cast<std::size_t>(first + r - 2)], width), Origin::Window);
     }
 }
 
@@ -259,11 +259,11 @@ void pageThrough(Runtime& rt, Window* w, const std::vector<ShortString>& rows) {
 
 void showNotFound(Runtime& rt, int context) {
     ShortString title = rt.programName + " : Help";
-    writeAt(rt, 2, 2, title, Palette::HelpText, true);
-    writeAt(rt, 2, 3, ShortString(title.size(), '\xC4'), Palette::HelpText, true);
-    writeAt(rt, 1, 4, " Help file not found or incorrect.", Palette::HelpText, true);
-    writeAt(rt, 1, 5, " (File " + helpFileName(rt) + " # " + intText(context) + ")", Palette::HelpText, true);
-    writeAt(rt, 2, 10, " Press any key", Palette::HelpText, true);
+    writeAt(rt, 2, 2, title, Palette::HelpText, Origin::Window);
+    writeAt(rt, 2, 3, ShortString(title.size(), '\xC4'), Palette::HelpText, Origin::Window);
+    writeAt(rt, 1, 4, " Help file not found or incorrect.", Palette::HelpText, Origin::Window);
+    writeAt(rt, 1, 5, " (File " + helpFileName(rt) + " # " + intText(context) + ")", Palette::HelpText, Origin::Window);
+    writeAt(rt, 2, 10, " Press any key", Palette::HelpText, Origin::Window);
     readKey(rt);
 }
 
@@ -298,7 +298,7 @@ bool loadHelpSection(Runtime& rt, const ShortString& fileName, const ShortString
 }
 
 void showHelp(Runtime& rt, int context) {
-    Window* w = makeWindow(rt, 18, 6, 62, 19, false);
+    Window* w = makeWindow(rt, 18, 6, 62, 19, Origin::Screen);
     drawWindowFrame(rt, w, 1, Palette::HelpFrame);
     writeWindowTitle(rt, w, helpFileName(rt), Palette::WindowTitle);
     activateWindow(rt, w);

@@ -76,7 +76,7 @@ protected:
 
     // A window of the given height at rows 3.. and columns 5..24.
     Window* openWindow(int height) {
-        Window* w = makeWindow(rt, 5, 3, 24, 2 + height, false);
+        Window* w = makeWindow(rt, 5, 3, 24, 2 + height, Origin::Screen);
         activateWindow(rt, w);
         return w;
     }

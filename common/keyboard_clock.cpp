@@ -31,7 +31,7 @@ void drawClock(Runtime& rt, const DateTime& t) {
     twoDigits(t.minute, c.text, 4);
     twoDigits(t.second, c.text, 7);
     c.shownSecond = secondOfDay(t);
-    writeAt(rt, clockCol, clockRow, c.text, Palette::Clock, false);
+    writeAt(rt, clockCol, clockRow, c.text, Palette::Clock, Origin::Screen);
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ void showDate(Runtime& rt) {
     DateTime today = rt.platform.clock.now();
     ShortString text = ShortString(dayNames[std::clamp(today.weekday, 0, 6)]) + " " +
                        dateText(today.year, today.month, today.day);
-    writeAt(rt, 2, 2, cutTo(text, 14), Palette::Date, false);
+    writeAt(rt, 2, 2, cutTo(text, 14), Palette::Date, Origin::Screen);
 }
 
 void startClock(Runtime& rt) {

@@ -37,7 +37,7 @@ protected:
 
     KeyCode edit(ShortString& text, int width, int maxLength, const CharSet& allowed) {
         return editField(rt, fieldCol, fieldRow, allowed, width, maxLength, charSetOf("\r\x1b"), CharSet(), text,
-                         Palette::FieldEdit, Palette::Value, false);
+                         Palette::FieldEdit, Palette::Value, Origin::Screen);
     }
     // The field's cells as the screen shows them, code page 437.
     static std::string field(const TextScreen& s, int width) {
@@ -172,7 +172,7 @@ TEST_F(LineEditorTest, CtrlEnterInASingleCharacterFieldGivesLineFeed) {
     ShortString text = ";";
     CharSet allowed = charSetOf(";,\n");
     editField(rt, fieldCol, fieldRow, allowed, 1, 1, charSetOf("\r\x1b"), CharSet(), text, Palette::FieldEdit,
-              Palette::Value, false);
+              Palette::Value, Origin::Screen);
     EXPECT_EQ(text, "\n");
     EXPECT_EQ(keyboard.shots.back().cell(fieldCol, fieldRow).ch, 0x19);
     EXPECT_EQ(tp.screen.cell(fieldCol, fieldRow).ch, 0x19);
@@ -182,7 +182,7 @@ TEST_F(LineEditorTest, TypingOverTheDownArrowGivesTheTypedCharacter) {
     tp.press({Key::CtrlEnter, ',', Key::Enter});
     ShortString text = ";";
     editField(rt, fieldCol, fieldRow, charSetOf(";,\n"), 1, 1, charSetOf("\r"), CharSet(), text, Palette::FieldEdit,
-              Palette::Value, false);
+              Palette::Value, Origin::Screen);
     EXPECT_EQ(text, ",");
 }
 
@@ -198,7 +198,7 @@ TEST_F(LineEditorTest, ByIndexStoresOnlyForAcceptIndexes) {
         tp.press({'X', Key::F2, c.key});
         ShortString text = "ABC";
         EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, accept, cancel, text, Palette::FieldEdit,
-                                   Palette::Value, false),
+                                   Palette::Value, Origin::Screen),
                   c.index);
         EXPECT_EQ(text, c.text);
     }
@@ -227,7 +227,7 @@ TEST_F(LineEditorTest, BatchModeWaitsOneSecondAndChangesNothing) {
     EXPECT_EQ(tp.keys.remaining(), 2u);
 
     EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, indexSetOf({1}), IndexSet(), text, Palette::FieldEdit,
-                               Palette::Value, false),
+                               Palette::Value, Origin::Screen),
               0);
     EXPECT_EQ(text, "ABC");
     // The field stays shown as it was being edited.
@@ -239,7 +239,7 @@ TEST_F(LineEditorTest, NoTerminatorsOnlyShowsTheField) {
     tp.press({'X'});
     ShortString text = "ABC";
     EXPECT_EQ(editField(rt, fieldCol, fieldRow, everything, 10, 10, CharSet(), CharSet(), text, Palette::FieldEdit,
-                        Palette::Value, false),
+                        Palette::Value, Origin::Screen),
               Key::Enter);
     EXPECT_EQ(text, "ABC");
     EXPECT_EQ(tp.keys.remaining(), 1u);

@@ -138,7 +138,7 @@ TEST_F(MenuFormTest, RestoresAnItemsOwnColour) {
 }
 
 TEST_F(MenuFormTest, CentresInTheActiveWindow) {
-    Window* w = makeWindow(rt, 11, 3, 50, 20, false);
+    Window* w = makeWindow(rt, 11, 3, 50, 20, Origin::Screen);
     activateWindow(rt, w);
     MenuForm m = fourItems(0, {0, 1, 2, 3});
     m.inWindow = true;

@@ -110,7 +110,7 @@ TEST_F(PromptsTest, InteractiveAnswers) {
 }
 
 TEST_F(PromptsTest, QuestionUsesItsRowAndGivesItBack) {
-    writeAt(rt, 1, 22, ShortString(80, '#'), Palette::MenuText, false);
+    writeAt(rt, 1, 22, ShortString(80, '#'), Palette::MenuText, Origin::Screen);
     const std::string before = tp.screen.rowBytes(22);
     const std::string attributesBefore = tp.screen.rowAttributes(22);
     setCursorShape(rt, 0);

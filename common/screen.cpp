@@ -54,9 +54,9 @@ void fillCells(Runtime& rt, Cell c, int x1, int y1, int x2, int y2) {
     }
 }
 
-// Makes a point absolute; false when a relative point lies outside the output area.
-bool absolutePoint(Runtime& rt, int& col, int& row, bool relative) {
-    if (!relative) return true;
+// Makes a point absolute; false when a point in the window lies outside its output area.
+bool absolutePoint(Runtime& rt, int& col, int& row, Origin origin) {
+    if (origin == Origin::Screen) return true;
     const DisplayState& d = rt.display;
     col += d.left - 1;
     row += d.top - 1;
@@ -65,10 +65,10 @@ bool absolutePoint(Runtime& rt, int& col, int& row, bool relative) {
 
 // Normalises the corners, makes them absolute and clips them; false when
 // nothing of the rectangle is left.
-bool absoluteRect(Runtime& rt, int& x1, int& y1, int& x2, int& y2, bool relative) {
+bool absoluteRect(Runtime& rt, int& x1, int& y1, int& x2, int& y2, Origin origin) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    if (relative) {
+    if (origin == Origin::Window) {
         const DisplayState& d = rt.display;
         x1 += d.left - 1;
         x2 += d.left - 1;
@@ -98,8 +98,8 @@ int attributeFor(Runtime& rt, Palette colour) { return colour == Palette::KeepAt
 
 int boxArmsAt(Runtime& rt, int col, int row) { return boxArmsOf(screenOf(rt).cell(col, row).ch); }
 
-void writeEncodedText(Runtime& rt, int col, int row, const ShortString& encoded, bool relative, bool withColours) {
-    if (!absolutePoint(rt, col, row, relative) || row < 1 || row > screenRows) return;
+void writeEncodedText(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin, bool withColours) {
+    if (!absolutePoint(rt, col, row, origin) || row < 1 || row > screenRows) return;
     int attr = withColours ? rt.display.currentColour : -1;
     Cell* const line = screenOf(rt).rowCells(row);
     const auto put = [&](std::uint8_t ch) {
@@ -176,7 +176,7 @@ void openFullScreenWindow(Runtime& rt) {
     d.savedColour = d.currentColour;
     d.savedCursorShape = d.cursorShape;
     s.enterFullScreen();
-    Window* w = makeWindow(rt, 1, 1, screenCols, screenRows, false);
+    Window* w = makeWindow(rt, 1, 1, screenCols, screenRows, Origin::Screen);
     activateWindow(rt, w);
     d.fullScreenWindow = w;
     d.fullScreenHookId = registerExitHook(rt, [&rt] { closeFullScreenWindow(rt); });
@@ -192,7 +192,7 @@ void closeFullScreenWindow(Runtime& rt) {
     useWholeScreen(d);
     d.currentColour = d.savedColour;
     setCursorShape(rt, d.savedCursorShape);
-    placeCursor(rt, d.savedCursorCol, d.savedCursorRow, false);
+    placeCursor(rt, d.savedCursorCol, d.savedCursorRow, Origin::Screen);
     removeExitHook(rt, d.fullScreenHookId);
     screenOf(rt).leaveFullScreen();
 }
@@ -209,10 +209,10 @@ void setColour(Runtime& rt, Palette slot) {
     rt.display.currentWindow->colour = rt.display.currentColour;
 }
 
-Window* makeWindow(Runtime& rt, int x1, int y1, int x2, int y2, bool relative) {
+Window* makeWindow(Runtime& rt, int x1, int y1, int x2, int y2, Origin origin) {
     DisplayState& d = rt.display;
     auto w = std::make_unique<Window>();
-    if (relative) {
+    if (origin == Origin::Window) {
         x1 += d.left - 1;
         x2 += d.left - 1;
         y1 += d.top - 1;
@@ -250,7 +250,7 @@ void activateWindow(Runtime& rt, Window* w) {
     if (w->cursorMode == 2)
         setCursorShape(rt, 0);
     else
-        placeCursor(rt, w->cursorCol, w->cursorRow, true);
+        placeCursor(rt, w->cursorCol, w->cursorRow, Origin::Window);
 }
 
 void closeWindow(Runtime& rt, Window* w) {
@@ -279,7 +279,7 @@ void discardWindowBackground(Runtime&, Window* w) {
 
 void drawWindowFrame(Runtime& rt, Window* w, int style, Palette colour) {
     if (!w) return;
-    drawBox(rt, style, colour, w->x1, w->y1, w->x2, w->y2, false);
+    drawBox(rt, style, colour, w->x1, w->y1, w->x2, w->y2, Origin::Screen);
     w->border = 1;
 }
 
@@ -288,33 +288,33 @@ void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, Palette c
     int max = std::max(w->x2 - w->x1 - 7, 0);
     ShortString shown = text.substr(0, max);
     if (static_cast<int>(text.size()) > max) shown += "...";
-    writeAt(rt, w->x1 + 2, w->y1, "[" + shown + "]", colour, false);
+    writeAt(rt, w->x1 + 2, w->y1, "[" + shown + "]", colour, Origin::Screen);
 }
 
 void writeWindowFooter(Runtime& rt, Window* w, const ShortString& text, Palette colour) {
     if (!w) return;
-    writeAt(rt, w->x2 - static_cast<int>(text.size()) - 2, w->y2, text, colour, false);
+    writeAt(rt, w->x2 - static_cast<int>(text.size()) - 2, w->y2, text, colour, Origin::Screen);
 }
 
-void writeAt(Runtime& rt, int col, int row, const ShortString& text, Palette colour, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return;
-    int limit = relative ? rt.display.right : screenCols;
+void writeAt(Runtime& rt, int col, int row, const ShortString& text, Palette colour, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return;
+    int limit = origin == Origin::Window ? rt.display.right : screenCols;
     int count = std::min(static_cast<int>(text.size()), limit - col + 1);
     int attr = attributeFor(rt, colour);
     for (int i = 0; i < count; ++i) putChar(rt, col + i, row, static_cast<std::uint8_t>(text[i]), attr);
 }
 
-void writeCentred(Runtime& rt, int row, const ShortString& text, Palette colour, bool relative) {
+void writeCentred(Runtime& rt, int row, const ShortString& text, Palette colour, Origin origin) {
     int col = (areaWidth(rt) - static_cast<int>(text.size()) + 1) / 2;
-    writeAt(rt, col, row, text, colour, relative);
+    writeAt(rt, col, row, text, colour, origin);
 }
 
-void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, bool relative) {
-    writeEncodedText(rt, col, row, encoded, relative, true);
+void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin) {
+    writeEncodedText(rt, col, row, encoded, origin, true);
 }
 
-void writeEncodedCharsOnly(Runtime& rt, int col, int row, const ShortString& encoded, bool relative) {
-    writeEncodedText(rt, col, row, encoded, relative, false);
+void writeEncodedCharsOnly(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin) {
+    writeEncodedText(rt, col, row, encoded, origin, false);
 }
 
 // A repeat run counts as one column, whatever its count.
@@ -356,9 +356,9 @@ ShortString decodeEncoded(const ShortString& encoded) {
     return plain;
 }
 
-void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool relative) {
-    const int lastRow = relative ? rt.display.bottom : screenRows;
-    const int rowOffset = relative ? rt.display.top - 1 : 0;
+void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, Origin origin) {
+    const int lastRow = origin == Origin::Window ? rt.display.bottom : screenRows;
+    const int rowOffset = origin == Origin::Window ? rt.display.top - 1 : 0;
     int times = 1;
     for (const TemplateEntry& e : t) {
         if (e.kind == TemplateEntry::Kind::End) return;
@@ -368,7 +368,7 @@ void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool r
         }
         for (int k = 0; k < times; ++k) {
             if (row + rowOffset > lastRow) return;
-            writeEncoded(rt, col, row, e.text, relative);
+            writeEncoded(rt, col, row, e.text, origin);
             ++row;
         }
         times = 1;
@@ -389,8 +389,8 @@ ScreenTemplate titleFrame(Palette frameColour, const ShortString& topBorder, con
             TemplateEntry{}};
 }
 
-void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     const int attr = attributeFor(rt, colour);
     if (attr >= 0) {
         fillCells(rt, Cell{ch, static_cast<std::uint8_t>(attr)}, x1, y1, x2, y2);
@@ -402,32 +402,32 @@ void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int 
     }
 }
 
-void setAreaColour(Runtime& rt, Palette slot, int x1, int y1, int x2, int y2, bool relative) {
-    setAreaAttribute(rt, colourOf(rt, slot), x1, y1, x2, y2, relative);
+void setAreaColour(Runtime& rt, Palette slot, int x1, int y1, int x2, int y2, Origin origin) {
+    setAreaAttribute(rt, colourOf(rt, slot), x1, y1, x2, y2, origin);
 }
 
-void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     for (int row = y1; row <= y2; ++row) {
         Cell* const line = screenOf(rt).rowCells(row);
         for (int col = x1; col <= x2; ++col) line[col - 1].attr = attr;
     }
 }
 
-void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return;
+void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return;
     Cell c = screenOf(rt).cell(col, row);
     c.attr = attr;
     screenOf(rt).setCell(col, row, c);
 }
 
-std::uint8_t attributeAt(Runtime& rt, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return 0;
+std::uint8_t attributeAt(Runtime& rt, int col, int row, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return 0;
     return screenOf(rt).cell(col, row).attr;
 }
 
-std::uint8_t characterAt(Runtime& rt, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return ' ';
+std::uint8_t characterAt(Runtime& rt, int col, int row, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return ' ';
     return screenOf(rt).cell(col, row).ch;
 }
 
@@ -462,12 +462,12 @@ void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<
     }
 }
 
-void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, bool relative) {
+void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, Origin origin) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     const DisplayState& d = rt.display;
     int right = screenCols, bottom = screenRows;
-    if (relative) {
+    if (origin == Origin::Window) {
         int dx = d.left - 1, dy = d.top - 1;
         x1 += dx, x2 += dx, toCol += dx;
         y1 += dy, y2 += dy, toRow += dy;
@@ -489,8 +489,8 @@ void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow,
         for (int c = 0; c < width; ++c) s.setCell(toCol + c, toRow + r, cells[i++]);
 }
 
-void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, bool relative) {
-    if (lines == 0 || !absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, Origin origin) {
+    if (lines == 0 || !absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     TextScreen& s = screenOf(rt);
     const Cell blank{' ', rt.display.currentColour};
     auto copyRow = [&](int from, int to) {
@@ -503,10 +503,12 @@ void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, bool rel
     }
 }
 
-void scrollWindow(Runtime& rt, int lines) { scrollArea(rt, 1, 1, areaWidth(rt), areaHeight(rt), lines, true); }
+void scrollWindow(Runtime& rt, int lines) {
+    scrollArea(rt, 1, 1, areaWidth(rt), areaHeight(rt), lines, Origin::Window);
+}
 
-void drawLine(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void drawLine(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     const bool horizontal = y1 == y2;
     if (!horizontal && x1 != x2) return;
     const DisplayState& d = rt.display;
@@ -554,22 +556,22 @@ void drawLine(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, in
     if (style & 4) putChar(rt, x2, y2, horizontal ? 0x10 : 0x1F, -1);
 }
 
-void drawBox(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void drawBox(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     if (style & 6) {
-        fillArea(rt, ' ', colour, x1, y1, x2, y2, false);
+        fillArea(rt, ' ', colour, x1, y1, x2, y2, Origin::Screen);
         if (style & 4) return;
     } else {
-        fillArea(rt, ' ', colour, x1, y1, x1, y2, false);
-        fillArea(rt, ' ', colour, x2, y1, x2, y2, false);
-        fillArea(rt, ' ', colour, x1, y1, x2, y1, false);
-        fillArea(rt, ' ', colour, x1, y2, x2, y2, false);
+        fillArea(rt, ' ', colour, x1, y1, x1, y2, Origin::Screen);
+        fillArea(rt, ' ', colour, x2, y1, x2, y2, Origin::Screen);
+        fillArea(rt, ' ', colour, x1, y1, x2, y1, Origin::Screen);
+        fillArea(rt, ' ', colour, x1, y2, x2, y2, Origin::Screen);
     }
     const int lineStyle = style & 1;
-    drawLine(rt, lineStyle, colour, x1, y1, x1, y2, false);
-    drawLine(rt, lineStyle, colour, x2, y1, x2, y2, false);
-    drawLine(rt, lineStyle, colour, x1, y1, x2, y1, false);
-    drawLine(rt, lineStyle, colour, x1, y2, x2, y2, false);
+    drawLine(rt, lineStyle, colour, x1, y1, x1, y2, Origin::Screen);
+    drawLine(rt, lineStyle, colour, x2, y1, x2, y2, Origin::Screen);
+    drawLine(rt, lineStyle, colour, x1, y1, x2, y1, Origin::Screen);
+    drawLine(rt, lineStyle, colour, x1, y2, x2, y2, Origin::Screen);
 }
 
 void setCursorShape(Runtime& rt, int shape) {
@@ -578,8 +580,8 @@ void setCursorShape(Runtime& rt, int shape) {
     screenOf(rt).setCursorShape(shape);
 }
 
-void placeCursor(Runtime& rt, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return;
+void placeCursor(Runtime& rt, int col, int row, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return;
     screenOf(rt).setCursor(std::clamp(col, 1, screenCols), std::clamp(row, 1, screenRows));
 }
 
@@ -589,11 +591,12 @@ int areaHeight(Runtime& rt) { return rt.display.bottom - rt.display.top + 1; }
 
 void clearOutputArea(Runtime& rt) {
     int x1 = 1, y1 = 1, x2 = areaWidth(rt), y2 = areaHeight(rt);
-    if (absoluteRect(rt, x1, y1, x2, y2, true)) fillCells(rt, Cell{' ', rt.display.currentColour}, x1, y1, x2, y2);
-    placeCursor(rt, 1, 1, true);
+    if (absoluteRect(rt, x1, y1, x2, y2, Origin::Window))
+        fillCells(rt, Cell{' ', rt.display.currentColour}, x1, y1, x2, y2);
+    placeCursor(rt, 1, 1, Origin::Window);
 }
 
-void placeCursorInArea(Runtime& rt, int col, int row) { placeCursor(rt, col, row, true); }
+void placeCursorInArea(Runtime& rt, int col, int row) { placeCursor(rt, col, row, Origin::Window); }
 
 std::pair<int, int> cursorInArea(Runtime& rt) {
     const TextScreen& s = screenOf(rt);
@@ -629,11 +632,11 @@ void screenWrite(Runtime& rt, const ShortString& text) {
             }
         }
         if (row > height) {
-            scrollArea(rt, 1, 1, width, height, -1, true);
+            scrollArea(rt, 1, 1, width, height, -1, Origin::Window);
             row = height;
         }
     }
-    placeCursor(rt, col, row, true);
+    placeCursor(rt, col, row, Origin::Window);
 }
 
 void screenWriteLine(Runtime& rt, const ShortString& text) { screenWrite(rt, text + "\r\n"); }

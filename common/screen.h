@@ -72,6 +72,10 @@ enum class Palette : int {
 // The slot an encoded text or other data names by its number.
 constexpr Palette paletteSlot(int index) { return static_cast<Palette>(index); }
 
+// Where coordinates count from: the top-left cell of the screen, or that of
+// the current window's output area (which also clips what is drawn there).
+enum class Origin { Screen, Window };
+
 // Palettes: 30 entries for QVCARVE and QVCONV, 40 for QVSHEET.
 extern const std::uint8_t colourPalette[40];
 extern const std::uint8_t monochromePalette[40];
@@ -121,35 +125,35 @@ void openFullScreenWindow(Runtime& rt);
 void closeFullScreenWindow(Runtime& rt);
 std::uint8_t colourOf(Runtime& rt, Palette slot);
 void setColour(Runtime& rt, Palette slot);
-Window* makeWindow(Runtime& rt, int x1, int y1, int x2, int y2, bool relative);
+Window* makeWindow(Runtime& rt, int x1, int y1, int x2, int y2, Origin origin);
 void activateWindow(Runtime& rt, Window* w);
 void closeWindow(Runtime& rt, Window* w);
 void discardWindowBackground(Runtime& rt, Window* w);
 void drawWindowFrame(Runtime& rt, Window* w, int style, Palette colour);
 void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, Palette colour);
 void writeWindowFooter(Runtime& rt, Window* w, const ShortString& text, Palette colour);
-void writeAt(Runtime& rt, int col, int row, const ShortString& text, Palette colour, bool relative);
-void writeCentred(Runtime& rt, int row, const ShortString& text, Palette colour, bool relative);
-void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, bool relative);
-void writeEncodedCharsOnly(Runtime& rt, int col, int row, const ShortString& encoded, bool relative);
+void writeAt(Runtime& rt, int col, int row, const ShortString& text, Palette colour, Origin origin);
+void writeCentred(Runtime& rt, int row, const ShortString& text, Palette colour, Origin origin);
+void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin);
+void writeEncodedCharsOnly(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin);
 int encodedWidth(const ShortString& encoded);
 ShortString decodeEncoded(const ShortString& encoded);
-void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool relative);
-void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int x2, int y2, bool relative);
-void setAreaColour(Runtime& rt, Palette slot, int x1, int y1, int x2, int y2, bool relative);
-void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, bool relative);
-void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, bool relative);
-std::uint8_t attributeAt(Runtime& rt, int col, int row, bool relative);
-std::uint8_t characterAt(Runtime& rt, int col, int row, bool relative);
+void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, Origin origin);
+void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int x2, int y2, Origin origin);
+void setAreaColour(Runtime& rt, Palette slot, int x1, int y1, int x2, int y2, Origin origin);
+void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, Origin origin);
+void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, Origin origin);
+std::uint8_t attributeAt(Runtime& rt, int col, int row, Origin origin);
+std::uint8_t characterAt(Runtime& rt, int col, int row, Origin origin);
 void saveArea(Runtime& rt, int x1, int y1, int x2, int y2, std::vector<Cell>& buffer);
 void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<Cell>& buffer);
-void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, bool relative);
-void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, bool relative);
+void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, Origin origin);
+void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, Origin origin);
 void scrollWindow(Runtime& rt, int lines);
-void drawLine(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, bool relative);
-void drawBox(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, bool relative);
+void drawLine(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, Origin origin);
+void drawBox(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, Origin origin);
 void setCursorShape(Runtime& rt, int shape);  // 0 hidden, 1 normal, 2 block
-void placeCursor(Runtime& rt, int col, int row, bool relative);
+void placeCursor(Runtime& rt, int col, int row, Origin origin);
 int areaWidth(Runtime& rt);
 int areaHeight(Runtime& rt);
 void clearOutputArea(Runtime& rt);

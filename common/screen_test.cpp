@@ -29,61 +29,61 @@ TEST(BoxLines, LinesJoinWithTheLinesAlreadyThere) {
     checkDrawCases({
         {"vertical through horizontal",
          [](Runtime& r) {
-             drawLine(r, 0, Palette::MenuText, 2, 5, 10, 5, false);
-             drawLine(r, 0, Palette::MenuText, 6, 3, 6, 7, false);
+             drawLine(r, 0, Palette::MenuText, 2, 5, 10, 5, Origin::Screen);
+             drawLine(r, 0, Palette::MenuText, 6, 3, 6, 7, Origin::Screen);
          },
          5, 2, "────┼────"},
         {"double line ends on a single vertical, starts plain",
          [](Runtime& r) {
-             drawLine(r, 0, Palette::MenuText, 10, 3, 10, 7, false);
-             drawLine(r, 1, Palette::MenuText, 4, 5, 10, 5, false);
+             drawLine(r, 0, Palette::MenuText, 10, 3, 10, 7, Origin::Screen);
+             drawLine(r, 1, Palette::MenuText, 4, 5, 10, 5, Origin::Screen);
          },
          5, 4, "══════╡"},
         {"line starts on a vertical",
          [](Runtime& r) {
-             drawLine(r, 0, Palette::MenuText, 4, 3, 4, 7, false);
-             drawLine(r, 0, Palette::MenuText, 4, 5, 8, 5, false);
+             drawLine(r, 0, Palette::MenuText, 4, 3, 4, 7, Origin::Screen);
+             drawLine(r, 0, Palette::MenuText, 4, 5, 8, 5, Origin::Screen);
          },
          5, 4, "├────"},
         {"line over the lower end of a vertical",
          [](Runtime& r) {
-             drawLine(r, 0, Palette::MenuText, 6, 3, 6, 5, false);
-             drawLine(r, 0, Palette::MenuText, 2, 5, 10, 5, false);
+             drawLine(r, 0, Palette::MenuText, 6, 3, 6, 5, Origin::Screen);
+             drawLine(r, 0, Palette::MenuText, 2, 5, 10, 5, Origin::Screen);
          },
          5, 2, "────┴────"},
         {"double vertical through a single horizontal",
          [](Runtime& r) {
-             drawLine(r, 0, Palette::MenuText, 2, 5, 10, 5, false);
-             drawLine(r, 1, Palette::MenuText, 6, 3, 6, 7, false);
+             drawLine(r, 0, Palette::MenuText, 2, 5, 10, 5, Origin::Screen);
+             drawLine(r, 1, Palette::MenuText, 6, 3, 6, 7, Origin::Screen);
          },
          5, 5, "─╫─"},
         {"vertical starting on a double horizontal",
          [](Runtime& r) {
-             drawLine(r, 1, Palette::MenuText, 2, 5, 10, 5, false);
-             drawLine(r, 0, Palette::MenuText, 6, 5, 6, 8, false);
+             drawLine(r, 1, Palette::MenuText, 2, 5, 10, 5, Origin::Screen);
+             drawLine(r, 0, Palette::MenuText, 6, 5, 6, 8, Origin::Screen);
          },
          5, 5, "═╤═"},
         {"no arm taken from above the output area",
          [](Runtime& r) {
-             drawLine(r, 0, Palette::MenuText, 6, 1, 6, 8, false);
-             activateWindow(r, makeWindow(r, 1, 5, 80, 25, false));
-             drawLine(r, 0, Palette::MenuText, 1, 1, 10, 1, true);
+             drawLine(r, 0, Palette::MenuText, 6, 1, 6, 8, Origin::Screen);
+             activateWindow(r, makeWindow(r, 1, 5, 80, 25, Origin::Screen));
+             drawLine(r, 0, Palette::MenuText, 1, 1, 10, 1, Origin::Window);
          },
          5, 5, "─┬─"},
         {"arms that no character has give a space",
          [](Runtime& r) {
-             writeAt(r, 4, 5, "\xB3", Palette::MenuText, false);
-             drawLine(r, 0, Palette::MenuText, 4, 5, 8, 5, false);
+             writeAt(r, 4, 5, "\xB3", Palette::MenuText, Origin::Screen);
+             drawLine(r, 0, Palette::MenuText, 4, 5, 8, 5, Origin::Screen);
          },
          5, 4, " ────"},
         {"marks at both ends of a horizontal line",
-         [](Runtime& r) { drawLine(r, 6, Palette::MenuText, 2, 5, 6, 5, false); }, 5, 2, "◄───►"},
+         [](Runtime& r) { drawLine(r, 6, Palette::MenuText, 2, 5, 6, 5, Origin::Screen); }, 5, 2, "◄───►"},
         {"a diagonal draws nothing",
-         [](Runtime& r) { drawLine(r, 0, Palette::MenuText, 2, 5, 6, 7, false); }, 5, 2, "     "},
+         [](Runtime& r) { drawLine(r, 0, Palette::MenuText, 2, 5, 6, 7, Origin::Screen); }, 5, 2, "     "},
         {"boxes sharing an edge join at its ends",
          [](Runtime& r) {
-             drawBox(r, 0, Palette::MenuText, 2, 2, 6, 4, false);
-             drawBox(r, 0, Palette::MenuText, 2, 4, 6, 6, false);
+             drawBox(r, 0, Palette::MenuText, 2, 2, 6, 4, Origin::Screen);
+             drawBox(r, 0, Palette::MenuText, 2, 4, 6, 6, Origin::Screen);
          },
          4, 2, "├───┤"},
     });
@@ -91,7 +91,7 @@ TEST(BoxLines, LinesJoinWithTheLinesAlreadyThere) {
 
 TEST_F(ScreenTest, VerticalMarksChangeOnlyTheCharacters) {
     initScreen(rt);
-    drawLine(rt, 6, Palette::MenuNumber, 3, 1, 3, 4, false);
+    drawLine(rt, 6, Palette::MenuNumber, 3, 1, 3, 4, Origin::Screen);
     EXPECT_EQ(screenColumnText(tp.screen, 3, 1, 4), "▲││▼");
     EXPECT_EQ(attributesAt(1, 3, 1), "0E");
     EXPECT_EQ(attributesAt(4, 3, 1), "0E");
@@ -127,8 +127,8 @@ TEST(BoxLines, BoxStyles) {
         TestPlatform machine;
         Runtime run{machine.platform, {}};
         initScreen(run);
-        fillArea(run, 'x', Palette::MenuText, 1, 1, 8, 5, false);
-        drawBox(run, c.style, Palette::MenuNumber, 6, 4, 2, 2, false);  // corners in any order
+        fillArea(run, 'x', Palette::MenuText, 1, 1, 8, 5, Origin::Screen);
+        drawBox(run, c.style, Palette::MenuNumber, 6, 4, 2, 2, Origin::Screen);  // corners in any order
         for (int i = 0; i < 3; ++i) EXPECT_EQ(screenText(machine.screen, i + 2, 1, 7), c.rows[i]) << "style " << c.style;
         EXPECT_EQ(screenAttributes(machine.screen, 2, 1, 3), "070E0E") << "style " << c.style;
     }
@@ -136,38 +136,38 @@ TEST(BoxLines, BoxStyles) {
 
 TEST_F(ScreenTest, RelativeBoxIsClippedToTheOutputArea) {
     initScreen(rt);
-    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
-    drawBox(rt, 0, Palette::MenuNumber, 5, 2, 30, 4, true);
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, Origin::Screen));
+    drawBox(rt, 0, Palette::MenuNumber, 5, 2, 30, 4, Origin::Window);
     EXPECT_EQ(textAt(6, 13, 9), " ┌─────┐ ");
-    drawBox(rt, 0, Palette::MenuNumber, 12, 1, 14, 3, true);  // starts right of the area
+    drawBox(rt, 0, Palette::MenuNumber, 12, 1, 14, 3, Origin::Window);  // starts right of the area
     EXPECT_EQ(textAt(5, 21, 4), "    ");
 }
 
 TEST_F(ScreenTest, WriteAtClipsAndNeverWraps) {
     initScreen(rt);
-    writeAt(rt, 75, 1, "ABCDEFGHIJ", Palette::MenuText, false);
+    writeAt(rt, 75, 1, "ABCDEFGHIJ", Palette::MenuText, Origin::Screen);
     EXPECT_EQ(textAt(1, 75, 6), "ABCDEF");
     EXPECT_EQ(textAt(2, 1, 4), "    ");
 
-    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
-    writeAt(rt, 8, 1, "ABCDEFG", Palette::MenuText, true);
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, Origin::Screen));
+    writeAt(rt, 8, 1, "ABCDEFG", Palette::MenuText, Origin::Window);
     EXPECT_EQ(textAt(5, 17, 5), "ABCD ");
-    writeAt(rt, 12, 2, "X", Palette::MenuText, true);  // right of the area
-    writeAt(rt, 1, 7, "Y", Palette::MenuText, true);   // below it
+    writeAt(rt, 12, 2, "X", Palette::MenuText, Origin::Window);  // right of the area
+    writeAt(rt, 1, 7, "Y", Palette::MenuText, Origin::Window);   // below it
     EXPECT_EQ(textAt(6, 21, 1), " ");
     EXPECT_EQ(textAt(11, 10, 1), " ");
-    writeAt(rt, 1, 1, "ZZ", Palette::MenuText, false);  // absolute ignores the area
+    writeAt(rt, 1, 1, "ZZ", Palette::MenuText, Origin::Screen);  // absolute ignores the area
     EXPECT_EQ(textAt(1, 1, 2), "ZZ");
 }
 
 TEST_F(ScreenTest, WriteAtWithoutColourKeepsTheAttributes) {
     initScreen(rt);
-    setAreaAttribute(rt, 0x4F, 1, 3, 5, 3, false);
-    writeAt(rt, 1, 3, "abc", Palette::KeepAttributes, false);
+    setAreaAttribute(rt, 0x4F, 1, 3, 5, 3, Origin::Screen);
+    writeAt(rt, 1, 3, "abc", Palette::KeepAttributes, Origin::Screen);
     EXPECT_EQ(attributesAt(3, 1, 4), "4F4F4F4F");
-    writeAt(rt, 1, 3, "ab", Palette::WindowTitle, false);
+    writeAt(rt, 1, 3, "ab", Palette::WindowTitle, Origin::Screen);
     EXPECT_EQ(attributesAt(3, 1, 3), "4F4F4F");
-    writeAt(rt, 1, 3, "ab", Palette::MenuNumber, false);
+    writeAt(rt, 1, 3, "ab", Palette::MenuNumber, Origin::Screen);
     EXPECT_EQ(attributesAt(3, 1, 3), "0E0E4F");
     EXPECT_EQ(textAt(3, 1, 3), "abc");
 }
@@ -176,8 +176,8 @@ TEST_F(ScreenTest, WriteAtWithoutColourKeepsTheAttributes) {
 // not there and gives back those that are.
 TEST_F(ScreenTest, AnAreaBeyondTheScreenIsSavedAndRestoredWhereItLies) {
     initScreen(rt);
-    writeAt(rt, 75, 24, "uvwxyz", Palette::MenuText, false);
-    writeAt(rt, 75, 25, "UVWXYZ", Palette::MenuText, false);
+    writeAt(rt, 75, 24, "uvwxyz", Palette::MenuText, Origin::Screen);
+    writeAt(rt, 75, 25, "UVWXYZ", Palette::MenuText, Origin::Screen);
     std::vector<Cell> saved;
     saveArea(rt, 85, 26, 75, 24, saved);  // corners in either order
     ASSERT_EQ(saved.size(), 33u);
@@ -186,38 +186,38 @@ TEST_F(ScreenTest, AnAreaBeyondTheScreenIsSavedAndRestoredWhereItLies) {
     EXPECT_EQ(saved[6].ch, ' ');
     EXPECT_EQ(saved[11].ch, 'U');
     EXPECT_EQ(saved[22], Cell{});
-    fillArea(rt, '.', Palette::MenuText, 70, 20, 80, 25, false);
+    fillArea(rt, '.', Palette::MenuText, 70, 20, 80, 25, Origin::Screen);
     restoreArea(rt, 75, 24, 85, 26, saved);
     EXPECT_EQ(textAt(24, 74, 7), ".uvwxyz");
     EXPECT_EQ(textAt(25, 74, 7), ".UVWXYZ");
     saved.resize(3);  // a short buffer gives back what it holds
-    fillArea(rt, '.', Palette::MenuText, 70, 20, 80, 25, false);
+    fillArea(rt, '.', Palette::MenuText, 70, 20, 80, 25, Origin::Screen);
     restoreArea(rt, 75, 24, 85, 26, saved);
     EXPECT_EQ(textAt(24, 74, 7), ".uvw...");
 }
 
 TEST_F(ScreenTest, WriteCentredCountsInTheOutputArea) {
     initScreen(rt);
-    writeCentred(rt, 3, "ABCD", Palette::MenuText, false);
+    writeCentred(rt, 3, "ABCD", Palette::MenuText, Origin::Screen);
     EXPECT_EQ(textAt(3, 37, 6), " ABCD ");
-    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
-    writeCentred(rt, 1, "ABCD", Palette::MenuText, true);
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, Origin::Screen));
+    writeCentred(rt, 1, "ABCD", Palette::MenuText, Origin::Window);
     EXPECT_EQ(textAt(5, 12, 6), " ABCD ");
 }
 
 TEST_F(ScreenTest, ClosingTheCurrentWindowReactivatesThePreviousOne) {
     initScreen(rt);
-    Window* a = makeWindow(rt, 10, 5, 40, 15, false);
+    Window* a = makeWindow(rt, 10, 5, 40, 15, Origin::Screen);
     activateWindow(rt, a);
     setColour(rt, Palette::MenuNumber);
-    writeAt(rt, 1, 4, std::string(20, 'A'), Palette::MenuNumber, true);
+    writeAt(rt, 1, 4, std::string(20, 'A'), Palette::MenuNumber, Origin::Window);
     placeCursorInArea(rt, 3, 2);
 
-    Window* b = makeWindow(rt, 20, 8, 30, 12, false);
+    Window* b = makeWindow(rt, 20, 8, 30, 12, Origin::Screen);
     activateWindow(rt, b);
     setColour(rt, Palette::ScreenFrame);
     clearOutputArea(rt);
-    writeAt(rt, 1, 1, "BBBB", Palette::KeepAttributes, true);
+    writeAt(rt, 1, 1, "BBBB", Palette::KeepAttributes, Origin::Window);
     placeCursorInArea(rt, 5, 3);
     EXPECT_EQ(textAt(8, 18, 6), "AABBBB");
 
@@ -240,11 +240,11 @@ TEST_F(ScreenTest, ClosingTheCurrentWindowReactivatesThePreviousOne) {
 
 TEST_F(ScreenTest, WindowsClosedOutOfOrderLeaveNoDanglingChain) {
     initScreen(rt);
-    writeAt(rt, 1, 1, "ORIGINAL", Palette::MenuText, false);
-    Window* a = makeWindow(rt, 1, 1, 10, 3, false);
+    writeAt(rt, 1, 1, "ORIGINAL", Palette::MenuText, Origin::Screen);
+    Window* a = makeWindow(rt, 1, 1, 10, 3, Origin::Screen);
     activateWindow(rt, a);
     clearOutputArea(rt);
-    Window* b = makeWindow(rt, 5, 2, 15, 4, false);
+    Window* b = makeWindow(rt, 5, 2, 15, 4, Origin::Screen);
     activateWindow(rt, b);
 
     closeWindow(rt, a);  // not current: b stays current
@@ -260,11 +260,11 @@ TEST_F(ScreenTest, WindowsClosedOutOfOrderLeaveNoDanglingChain) {
 
 TEST_F(ScreenTest, DiscardedBackgroundIsNotRestored) {
     initScreen(rt);
-    writeAt(rt, 1, 1, "UNDER", Palette::MenuText, false);
-    Window* w = makeWindow(rt, 1, 1, 10, 2, false);
+    writeAt(rt, 1, 1, "UNDER", Palette::MenuText, Origin::Screen);
+    Window* w = makeWindow(rt, 1, 1, 10, 2, Origin::Screen);
     activateWindow(rt, w);
     clearOutputArea(rt);
-    writeAt(rt, 1, 1, "NEW", Palette::MenuText, true);
+    writeAt(rt, 1, 1, "NEW", Palette::MenuText, Origin::Window);
     discardWindowBackground(rt, w);
     closeWindow(rt, w);
     EXPECT_EQ(textAt(1, 1, 5), "NEW  ");
@@ -272,7 +272,7 @@ TEST_F(ScreenTest, DiscardedBackgroundIsNotRestored) {
 
 TEST_F(ScreenTest, FrameTitleAndFooter) {
     initScreen(rt);
-    Window* w = makeWindow(rt, 1, 1, 20, 5, false);
+    Window* w = makeWindow(rt, 1, 1, 20, 5, Origin::Screen);
     drawWindowFrame(rt, w, 1, Palette::HelpFrame);
     writeWindowTitle(rt, w, "ABCDEFGHIJKLMNOPQRST", Palette::WindowTitle);
     writeWindowFooter(rt, w, " Press any key", Palette::WindowTitle);
@@ -285,7 +285,7 @@ TEST_F(ScreenTest, FrameTitleAndFooter) {
     activateWindow(rt, w);  // framed: the interior is the output area
     EXPECT_EQ(areaWidth(rt), 18);
     EXPECT_EQ(areaHeight(rt), 3);
-    writeAt(rt, 1, 1, "in", Palette::MenuText, true);
+    writeAt(rt, 1, 1, "in", Palette::MenuText, Origin::Window);
     EXPECT_EQ(textAt(2, 1, 3), "║in");
 }
 
@@ -293,18 +293,18 @@ TEST_F(ScreenTest, EncodedTextSwitchesColoursAndRepeats) {
     initScreen(rt);
     setColour(rt, Palette::MenuNumber);
     const ShortString encoded = "A\x01\x05" "B\x02\x03-C";
-    writeEncoded(rt, 2, 3, encoded, false);
+    writeEncoded(rt, 2, 3, encoded, Origin::Screen);
     EXPECT_EQ(textAt(3, 2, 6), "AB---C");
     EXPECT_EQ(attributesAt(3, 2, 6), "0E0A0A0A0A0A");
     EXPECT_EQ(encodedWidth(encoded), 4);
     EXPECT_EQ(decodeEncoded(encoded), "AB---C");
 
-    setAreaAttribute(rt, 0x70, 1, 4, 10, 4, false);
-    writeEncodedCharsOnly(rt, 2, 4, encoded, false);
+    setAreaAttribute(rt, 0x70, 1, 4, 10, 4, Origin::Screen);
+    writeEncodedCharsOnly(rt, 2, 4, encoded, Origin::Screen);
     EXPECT_EQ(textAt(4, 2, 6), "AB---C");
     EXPECT_EQ(attributesAt(4, 2, 6), "707070707070");
 
-    writeEncoded(rt, 2, 5, "X\x01", false);  // a command cut off at the end
+    writeEncoded(rt, 2, 5, "X\x01", Origin::Screen);  // a command cut off at the end
     EXPECT_EQ(textAt(5, 2, 2), "X ");
 }
 
@@ -315,18 +315,18 @@ TEST_F(ScreenTest, TemplateRepeatsTheNextTextAndStopsAtTheLastRow) {
         {K::Text, "TOP", 0}, {K::Repeat, "", 3}, {K::Text, "\x02\x05-", 0},
         {K::Text, "END", 0}, {K::End, "", 0},    {K::Text, "NEVER", 0},
     };
-    drawTemplate(rt, 2, 1, t, false);
+    drawTemplate(rt, 2, 1, t, Origin::Screen);
     EXPECT_EQ(screenColumnText(tp.screen, 2, 1, 6), "T---E ");
     EXPECT_EQ(textAt(3, 2, 6), "----- ");
 
-    activateWindow(rt, makeWindow(rt, 30, 10, 50, 12, false));
-    drawTemplate(rt, 1, 1, t, true);
+    activateWindow(rt, makeWindow(rt, 30, 10, 50, 12, Origin::Screen));
+    drawTemplate(rt, 1, 1, t, Origin::Window);
     EXPECT_EQ(screenColumnText(tp.screen, 30, 10, 4), "T-- ");
 }
 
 TEST_F(ScreenTest, TeletypeWrapsAndScrollsInsideTheOutputArea) {
     initScreen(rt);
-    activateWindow(rt, makeWindow(rt, 10, 5, 14, 6, false));
+    activateWindow(rt, makeWindow(rt, 10, 5, 14, 6, Origin::Screen));
     screenWrite(rt, "ABCDEFGHIJ\x07");
     EXPECT_EQ(textAt(5, 9, 7), " FGHIJ ");
     EXPECT_EQ(textAt(6, 10, 5), "     ");
@@ -349,9 +349,9 @@ TEST_F(ScreenTest, ScrollAreaMovesLinesAndBlanksTheFreedOnes) {
         Runtime run{machine.platform, {}};
         initScreen(run);
         for (int r = 1; r <= 4; ++r)
-            writeAt(run, 1, r, std::string(3, static_cast<char>('0' + r)), Palette::MenuText, false);
+            writeAt(run, 1, r, std::string(3, static_cast<char>('0' + r)), Palette::MenuText, Origin::Screen);
         setColour(run, Palette::WindowTitle);
-        scrollArea(run, 1, 1, 2, 4, c.lines, false);
+        scrollArea(run, 1, 1, 2, 4, c.lines, Origin::Screen);
         std::string got;
         for (int r = 1; r <= 4; ++r) got += screenText(machine.screen, r, 1, 2);
         EXPECT_EQ(got, c.rows) << c.lines;
@@ -372,26 +372,26 @@ TEST_F(ScreenTest, MoveAreaHandlesOverlapAndCutsAtTheBounds) {
         TestPlatform machine;
         Runtime run{machine.platform, {}};
         initScreen(run);
-        writeAt(run, 1, 1, "ABCDEFGH", Palette::MenuText, false);
-        moveArea(run, c.x1, 1, c.x2, 1, c.toCol, 1, false);
+        writeAt(run, 1, 1, "ABCDEFGH", Palette::MenuText, Origin::Screen);
+        moveArea(run, c.x1, 1, c.x2, 1, c.toCol, 1, Origin::Screen);
         EXPECT_EQ(screenText(machine.screen, 1, 1, 8), c.row);
     }
     initScreen(rt);
-    writeAt(rt, 1, 1, "ABCDE", Palette::MenuText, false);
-    moveArea(rt, 1, 1, 5, 1, 78, 2, false);
+    writeAt(rt, 1, 1, "ABCDE", Palette::MenuText, Origin::Screen);
+    moveArea(rt, 1, 1, 5, 1, 78, 2, Origin::Screen);
     EXPECT_EQ(textAt(2, 77, 4), " ABC");
 }
 
 TEST_F(ScreenTest, FullScreenWindowGivesBackTheScreenItFound) {
     initScreen(rt);
-    writeAt(rt, 1, 1, "FOUND", Palette::MenuText, false);
-    placeCursor(rt, 5, 7, false);
+    writeAt(rt, 1, 1, "FOUND", Palette::MenuText, Origin::Screen);
+    placeCursor(rt, 5, 7, Origin::Screen);
     openFullScreenWindow(rt);
     EXPECT_EQ(rt.exitHooks.hooks.size(), 1u);
     setColour(rt, Palette::Date);
     clearOutputArea(rt);
-    activateWindow(rt, makeWindow(rt, 2, 2, 30, 10, false));  // left open
-    writeAt(rt, 1, 1, "PROGRAM", Palette::MenuText, true);
+    activateWindow(rt, makeWindow(rt, 2, 2, 30, 10, Origin::Screen));  // left open
+    writeAt(rt, 1, 1, "PROGRAM", Palette::MenuText, Origin::Window);
 
     closeFullScreenWindow(rt);
     EXPECT_EQ(textAt(1, 1, 6), "FOUND ");
@@ -443,14 +443,14 @@ TEST(Palette, NamedSlotsKeepTheirNumbers) {
 
 TEST_F(ScreenTest, RelativePointsOutsideTheAreaDoNothing) {
     initScreen(rt);
-    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, false));
-    setCellAttribute(rt, 0x4F, 12, 1, true);
+    activateWindow(rt, makeWindow(rt, 10, 5, 20, 10, Origin::Screen));
+    setCellAttribute(rt, 0x4F, 12, 1, Origin::Window);
     EXPECT_EQ(attributesAt(5, 21, 1), "07");
-    EXPECT_EQ(attributeAt(rt, 12, 1, true), 0);
-    placeCursor(rt, 2, 3, true);
-    placeCursor(rt, 2, 7, true);
+    EXPECT_EQ(attributeAt(rt, 12, 1, Origin::Window), 0);
+    placeCursor(rt, 2, 3, Origin::Window);
+    placeCursor(rt, 2, 7, Origin::Window);
     EXPECT_EQ(cursorInArea(rt), std::make_pair(2, 3));
-    fillArea(rt, '#', Palette::MenuNumber, 3, 5, 40, 40, true);
+    fillArea(rt, '#', Palette::MenuNumber, 3, 5, 40, 40, Origin::Window);
     EXPECT_EQ(textAt(9, 11, 12), " #########  ");
     EXPECT_EQ(textAt(10, 12, 1), "#");
     EXPECT_EQ(textAt(11, 12, 1), " ");

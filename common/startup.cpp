@@ -326,10 +326,10 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     }
     openFullScreenWindow(rt);
     setCursorShape(rt, 0);
-    drawTemplate(rt, 1, 1, options.titleTemplate, false);
+    drawTemplate(rt, 1, 1, options.titleTemplate, Origin::Screen);
     startClock(rt);
     showDate(rt);
-    writeCentred(rt, bannerRow, bannerLine(), Palette::Banner, false);
+    writeCentred(rt, bannerRow, bannerLine(), Palette::Banner, Origin::Screen);
     return true;
 }
 

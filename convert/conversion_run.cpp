@@ -598,7 +598,7 @@ public:
     void show() {
         if (changedFrom_ >= digits_) return;
         writeAt(rt_, col_ + changedFrom_, counterRow, ShortString(text_ + changedFrom_, text_ + digits_),
-                Palette::Value, true);
+                Palette::Value, Origin::Window);
         changedFrom_ = digits_;
     }
 
@@ -719,12 +719,12 @@ void writeValues(ConversionRun& run, ValueWriter& out, int counterCol) {
 class RunScreen {
 public:
     explicit RunScreen(Runtime& rt) : rt_(rt) {
-        status_ = makeWindow(rt, 2, statusRow, 79, statusRow, false);
-        fillArea(rt, ' ', Palette::Label, 2, statusRow, 79, statusRow, false);
-        writeAt(rt, 3, statusRow, statusText, Palette::Label, false);
+        status_ = makeWindow(rt, 2, statusRow, 79, statusRow, Origin::Screen);
+        fillArea(rt, ' ', Palette::Label, 2, statusRow, 79, statusRow, Origin::Screen);
+        writeAt(rt, 3, statusRow, statusText, Palette::Label, Origin::Screen);
         setCursorShape(rt, 0);
         counterColumn_ = std::max((areaWidth(rt) - static_cast<int>(counterText.size())) / 2, 1);
-        writeAt(rt, counterColumn_, counterRow, ShortString(counterText), Palette::Label, true);
+        writeAt(rt, counterColumn_, counterRow, ShortString(counterText), Palette::Label, Origin::Window);
     }
     int counterColumn() const { return counterColumn_ + counterOffset; }
     void close() { closeWindow(rt_, status_); }

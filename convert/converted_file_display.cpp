@@ -80,9 +80,9 @@ void clearWorkArea(Runtime& rt) {
 
 // Waits for a key on the status line; true when it was Esc.
 bool pagePrompt(Runtime& rt) {
-    Window* status = makeWindow(rt, 2, statusRow, 79, statusRow, false);
-    fillArea(rt, ' ', Palette::Label, 2, statusRow, 79, statusRow, false);
-    writeAt(rt, 3, statusRow, "   Press any key to continue or [ESC] to stop", Palette::Label, false);
+    Window* status = makeWindow(rt, 2, statusRow, 79, statusRow, Origin::Screen);
+    fillArea(rt, ' ', Palette::Label, 2, statusRow, 79, statusRow, Origin::Screen);
+    writeAt(rt, 3, statusRow, "   Press any key to continue or [ESC] to stop", Palette::Label, Origin::Screen);
     const KeyCode key = readKey(rt);
     clearWorkArea(rt);
     closeWindow(rt, status);
@@ -127,13 +127,13 @@ void showFile(Runtime& rt, const ShortString& name) {
 bool askName(Runtime& rt, ShortString& name) {
     clearWorkArea(rt);
     const int row = areaHeight(rt) / 2;
-    writeAt(rt, nameLabelColumn, row, "Name of file to be displayed: ", Palette::Label, true);
+    writeAt(rt, nameLabelColumn, row, "Name of file to be displayed: ", Palette::Label, Origin::Window);
     CharSet scanCodes;
     scanCodes.set(-Key::F1).set(-Key::F2);
     for (;;) {
         KeyCode key = editField(rt, nameFieldColumn, row, fileNameChars, areaWidth(rt) - nameFieldColumn + 1,
                                 static_cast<int>(fileNameMaxLength), charSetOf("\r\x1b"), scanCodes, name,
-                                Palette::FieldEdit, Palette::Value, true);
+                                Palette::FieldEdit, Palette::Value, Origin::Window);
         if (key == Key::Esc) return false;
         if (key == Key::F1) {
             showHelp(rt, 43);

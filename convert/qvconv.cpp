@@ -114,7 +114,7 @@ public:
     explicit Qvconv(Runtime& rt) : rt_(rt) {}
 
     void run() {
-        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, false);
+        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt_, workWindow_);
         int state = stateFormatSelection;
         for (;;) {
@@ -141,7 +141,7 @@ private:
     // State 10.
     int formatSelection() {
         clearWorkArea();
-        writeAt(rt_, 2, 1, "Output format selection:", Palette::Label, true);
+        writeAt(rt_, 2, 1, "Output format selection:", Palette::Label, Origin::Window);
         int highlighted = 1;
         if (rt_.batchMode) {
             if (!batchParametersRead_) {
@@ -249,8 +249,8 @@ private:
     // The one-character field on the last row of the work area.
     KeyCode askDelimiter() {
         const int row = areaHeight(rt_);
-        Window* box = makeWindow(rt_, 2, row, areaWidth(rt_), row, true);
-        writeAt(rt_, 2, row, "Field delimiter: [ ]", Palette::Label, true);
+        Window* box = makeWindow(rt_, 2, row, areaWidth(rt_), row, Origin::Window);
+        writeAt(rt_, 2, row, "Field delimiter: [ ]", Palette::Label, Origin::Window);
         const std::uint8_t current = settings_.fieldDelimiter;
         ShortString text;
         if (current == lineEndDelimiter)
@@ -259,11 +259,11 @@ private:
             text = ShortString(1, static_cast<char>(current));
         KeyCode key = Key::Enter;
         if (rt_.batchMode) {
-            writeAt(rt_, delimiterColumn, row, text, Palette::Value, true);
+            writeAt(rt_, delimiterColumn, row, text, Palette::Value, Origin::Window);
             waitHundredths(rt_, 100);
         } else {
             key = editField(rt_, delimiterColumn, row, charRange(1, 255), 1, 1, enterOrEsc, CharSet(), text,
-                            Palette::FieldEdit, Palette::Value, true);
+                            Palette::FieldEdit, Palette::Value, Origin::Window);
             if (key != Key::Esc) {
                 if (text.empty())
                     settings_.fieldDelimiter = 0;
@@ -281,10 +281,10 @@ private:
     int fileNames() {
         clearWorkArea();
         setCursorShape(rt_, 0);
-        writeAt(rt_, 3, 2, "Output format: ", Palette::Label, true);
-        writeAt(rt_, 18, 2, formatTitle(settings_.outputFormat), Palette::Value, true);
-        writeAt(rt_, 3, inputRow, "Input file : ", Palette::Label, true);
-        writeAt(rt_, 3, outputRow, "Output file: ", Palette::Label, true);
+        writeAt(rt_, 3, 2, "Output format: ", Palette::Label, Origin::Window);
+        writeAt(rt_, 18, 2, formatTitle(settings_.outputFormat), Palette::Value, Origin::Window);
+        writeAt(rt_, 3, inputRow, "Input file : ", Palette::Label, Origin::Window);
+        writeAt(rt_, 3, outputRow, "Output file: ", Palette::Label, Origin::Window);
         for (;;) {
             if (!inputFileField()) return rt_.batchMode ? programEnds : stateFormatSelection;
             if (outputFileField()) return stateConversion;
@@ -298,8 +298,8 @@ private:
     // A name field as the line editor leaves it, with the name as completed.
     void showFinishedField(int row, const ShortString& name) {
         const int width = std::min(fieldWidth(), static_cast<int>(fileNameMaxLength));
-        fillArea(rt_, '_', Palette::WorkArea, fieldColumn, row, fieldColumn + width - 1, row, true);
-        writeAt(rt_, fieldColumn, row, cutTo(name, static_cast<std::size_t>(width)), Palette::Value, true);
+        fillArea(rt_, '_', Palette::WorkArea, fieldColumn, row, fieldColumn + width - 1, row, Origin::Window);
+        writeAt(rt_, fieldColumn, row, cutTo(name, static_cast<std::size_t>(width)), Palette::Value, Origin::Window);
     }
 
     // True once a record file is open.
@@ -309,7 +309,7 @@ private:
             KeyCode key = editField(rt_, fieldColumn, inputRow, fileNameChars, fieldWidth(),
                                     static_cast<int>(fileNameMaxLength), enterOrEsc,
                                     scanCodes({Key::F1, Key::F2, Key::Down}), name, Palette::FieldEdit,
-                                    Palette::Value, true);
+                                    Palette::Value, Origin::Window);
             const bool accepting = key == Key::Enter || key == Key::Down;
             if (key == Key::F1) {
                 showHelp(rt_, 20);
@@ -347,7 +347,7 @@ private:
             KeyCode key = editField(rt_, fieldColumn, outputRow, fileNameChars, fieldWidth(),
                                     static_cast<int>(fileNameMaxLength), enterOrEsc,
                                     scanCodes({Key::F1, Key::F2, Key::Up}), name, Palette::FieldEdit,
-                                    Palette::Value, true);
+                                    Palette::Value, Origin::Window);
             if (key == Key::F1) {
                 showHelp(rt_, 21);
             } else {
@@ -392,8 +392,8 @@ private:
         clearWorkArea();
         setCursorShape(rt_, 0);
         if (isBinary(settings_.outputFormat)) return stateFormatSelection;
-        writeAt(rt_, 5, 4, "Options:", Palette::Label, true);
-        writeAt(rt_, 5, 5, ShortString(8, '\xCD'), Palette::Label, true);
+        writeAt(rt_, 5, 4, "Options:", Palette::Label, Origin::Window);
+        writeAt(rt_, 5, 5, ShortString(8, '\xCD'), Palette::Label, Origin::Window);
         MenuForm menu;
         menu.firstRow = 9;
         menu.rowStep = 2;

@@ -212,7 +212,7 @@ void Extraction::showCount() {
         changed = 0;
     }
     writeAt(rt_, counterLabelColumn - counterDigits + changed, counterRow, countText_.substr(changed), Palette::Label,
-            false);
+            Origin::Screen);
 }
 
 bool Extraction::askToStop() {
@@ -263,7 +263,7 @@ bool Extraction::cutRecords() {
     while (!kept(recordLine)) ++recordLine;
 
     showStatus(rt_, processingStatus);
-    writeAt(rt_, counterLabelColumn, counterRow, counterLabel, Palette::Label, false);
+    writeAt(rt_, counterLabelColumn, counterRow, counterLabel, Palette::Label, Origin::Screen);
 
     for (;;) {
         std::int32_t recordColumn = layout_.header.firstColumn;

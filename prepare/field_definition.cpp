@@ -49,9 +49,9 @@ bool askFieldName(Runtime& rt, const RecordLayout& layout, ShortString& name) {
     CharSet exitScans;
     exitScans.set(static_cast<std::size_t>(-Key::F1));
     for (;;) {
-        writeAt(rt, 3, promptRow, "Name of field to be defined:           ", Palette::Label, false);
+        writeAt(rt, 3, promptRow, "Name of field to be defined:           ", Palette::Label, Origin::Screen);
         KeyCode key = editField(rt, nameColumn, promptRow, allowed, fieldNameMax, fieldNameMax, exitChars, exitScans,
-                                name, Palette::FieldEdit, Palette::Value, false);
+                                name, Palette::FieldEdit, Palette::Value, Origin::Screen);
         if (key == Key::Esc) return false;
         if (key == Key::F1) {
             showFieldsTable(rt, layout);
@@ -151,9 +151,9 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
             beingDefined = static_cast<int>(layout.fields.size()) - 1;
         }
 
-        fillArea(rt, ' ', Palette::WorkArea, 3, promptRow, 79, promptRow, false);
-        writeAt(rt, 3, promptRow, "Defining field: ", Palette::Label, false);
-        writeAt(rt, 19, promptRow, name, Palette::Value, false);
+        fillArea(rt, ' ', Palette::WorkArea, 3, promptRow, 79, promptRow, Origin::Screen);
+        writeAt(rt, 3, promptRow, "Defining field: ", Palette::Label, Origin::Screen);
+        writeAt(rt, 19, promptRow, name, Palette::Value, Origin::Screen);
 
         area.markAttribute = fieldMarkAttribute(rt, beingDefined + 1);
         area.firstLine = area.firstColumn = area.lastLine = area.lastColumn = -1;
@@ -182,7 +182,7 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
 
 void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
     // Wide enough for the heading, tall enough for nine fields a page.
-    Window* w = makeWindow(rt, 18, 6, 49, 19, false);
+    Window* w = makeWindow(rt, 18, 6, 49, 19, Origin::Screen);
     drawWindowFrame(rt, w, 1, Palette::HelpFrame);
     writeWindowTitle(rt, w, helpFileName(rt) + " Help", Palette::WindowTitle);
     activateWindow(rt, w);
@@ -190,13 +190,13 @@ void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
     const int shape = rt.display.cursorShape;
     setCursorShape(rt, 0);
 
-    writeAt(rt, 1, 1, "\xCD\xCD\xCD Fields already defined \xCD\xCD\xCD", Palette::KeepAttributes, true);
-    writeAt(rt, 1, 2, "  #    Name         Length", Palette::KeepAttributes, true);
+    writeAt(rt, 1, 1, "\xCD\xCD\xCD Fields already defined \xCD\xCD\xCD", Palette::KeepAttributes, Origin::Window);
+    writeAt(rt, 1, 2, "  #    Name         Length", Palette::KeepAttributes, Origin::Window);
     bool stopped = false;
     int row = 3;
     for (std::size_t i = 0; i < layout.fields.size() && !stopped; ++i) {
         if (row > 11) {
-            writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, true);
+            writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, Origin::Window);
             if (readKey(rt) == Key::Esc) {
                 stopped = true;
                 break;
@@ -209,11 +209,11 @@ void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
         padRight(name, fieldNameMax);
         writeAt(rt, 1, row,
                 intTextPadded(static_cast<long>(i + 1), 3, ' ') + "    " + name + intTextPadded(f.length(), 7, ' '),
-                Palette::KeepAttributes, true);
+                Palette::KeepAttributes, Origin::Window);
         ++row;
     }
     if (!stopped) {
-        writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, true);
+        writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, Origin::Window);
         readKey(rt);
     }
     setCursorShape(rt, shape);

@@ -76,7 +76,7 @@ constexpr PreparationMode modeOfMenuItem[] = {PreparationMode::automatic,     Pr
 // Enter on a pattern, a directory or a bare drive opens the chooser.
 bool wantsChooser(const ShortString& name) { return isPattern(name); }
 
-void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', Palette::WorkArea, 2, 4, 79, 22, false); }
+void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', Palette::WorkArea, 2, 4, 79, 22, Origin::Screen); }
 
 // What endPreparation closes before it ends the program.
 void closePreparation(Runtime& rt) {
@@ -148,8 +148,9 @@ private:
         clearWorkArea(rt_);
         showStatus(rt_, "");  // the last marking instruction no longer applies
         writeAt(rt_, 3, 4, "Description file: " + shortenedPath(files_.description, shownNameWidth), Palette::Label,
-                false);
-        writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), Palette::Label, false);
+                Origin::Screen);
+        writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), Palette::Label,
+                Origin::Screen);
         setCursorShape(rt_, 0);
         MenuForm menu;
         menu.firstRow = 8;
@@ -179,7 +180,7 @@ private:
 
     // The report, what to do with it, the description and the target.
     void runFileDialogs() {
-        Window* w = makeWindow(rt_, 2, 4, 79, 22, false);
+        Window* w = makeWindow(rt_, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt_, w);
         setCursorShape(rt_, 0);
         DialogStep step = DialogStep::reportName;
@@ -205,11 +206,11 @@ private:
         exitScans.set(static_cast<std::size_t>(-Key::F1));
         exitScans.set(static_cast<std::size_t>(-Key::F2));
         for (;;) {
-            writeAt(rt_, labelCol, row, label, Palette::Label, true);
+            writeAt(rt_, labelCol, row, label, Palette::Label, Origin::Window);
             const int col = labelCol + static_cast<int>(label.size());
             const int width = areaWidth(rt_) - col + 1;
             KeyCode key = editField(rt_, col, row, fileNameChars, width, static_cast<int>(fileNameMaxLength),
-                                    exitChars, exitScans, name, Palette::FieldEdit, Palette::Value, true);
+                                    exitChars, exitScans, name, Palette::FieldEdit, Palette::Value, Origin::Window);
             if (key == Key::F1) {
                 showHelp(rt_, helpContext);
                 continue;
@@ -254,7 +255,8 @@ private:
 
     DialogStep sourceMenu() {
         clearOutputArea(rt_);
-        writeAt(rt_, 2, 1, "Source file: " + shortenedPath(files_.report, shownNameWidth), Palette::Label, true);
+        writeAt(rt_, 2, 1, "Source file: " + shortenedPath(files_.report, shownNameWidth), Palette::Label,
+                Origin::Window);
         MenuForm menu;
         menu.firstRow = 6;
         menu.rowStep = 2;

@@ -62,7 +62,7 @@ void runDemo(Runtime& rt) {
     options.usesBufferedFiles = false;
     if (!startProgram(rt, options)) return;
 
-    Window* w = makeWindow(rt, 15, 6, 65, 18, false);
+    Window* w = makeWindow(rt, 15, 6, 65, 18, Origin::Screen);
     activateWindow(rt, w);
     setColour(rt, Palette::WorkArea);
     drawWindowFrame(rt, w, 3, Palette::WorkArea);
@@ -74,8 +74,8 @@ void runDemo(Runtime& rt) {
     int item = 1;
     for (;;) {
         item = demoMenu(item).run(rt);
-        if (item == 1) writeAt(rt, 3, 9, "Hello from the demo.  ", Palette::Label, true);
-        if (item == 2) writeAt(rt, 3, 9, "Goodbye from the demo.", Palette::Label, true);
+        if (item == 1) writeAt(rt, 3, 9, "Hello from the demo.  ", Palette::Label, Origin::Window);
+        if (item == 2) writeAt(rt, 3, 9, "Goodbye from the demo.", Palette::Label, Origin::Window);
         if (item != 0) continue;
         const KeyCode k = ask(rt, promptRow, "End the demo (Y/N) ? ", yesNo, 1, 'Y');
         if (k == 'Y' || k == 'y' || k == Key::Esc) break;

@@ -42,7 +42,7 @@ public:
     explicit Qvsheet(Runtime& rt) : rt_(rt), sheet_(rt), sources_(rt), t_{rt, sheet_, sources_, counters_} {}
 
     void run() {
-        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, false);
+        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt_, workWindow_);
         setCursorShape(rt_, 0);
         sources_.outOfMemory = [this] { endAfterShortage(); };
@@ -55,8 +55,8 @@ public:
         sheet_.output.name = sheet_.outputName;  // for its messages
         sheet_.outputOpen = true;
         counters_.totalCellsTransferred = 0;
-        writeAt(rt_, 2, 2, "Updating : " + shortenedPath(sheet_.outputName, 65), Palette::Label, true);
-        writeAt(rt_, 2, 3, "Cell : ", Palette::Label, true);
+        writeAt(rt_, 2, 2, "Updating : " + shortenedPath(sheet_.outputName, 65), Palette::Label, Origin::Window);
+        writeAt(rt_, 2, 3, "Cell : ", Palette::Label, Origin::Window);
         counters_.stopRequested = false;
         showEscHint(t_);
         pass();

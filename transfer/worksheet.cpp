@@ -124,7 +124,7 @@ ShortString cellName(int column, int row) {
 }
 
 void showCell(Transfer& t, int column, int row) {
-    writeAt(t.rt, cellNameColumn, cellNameRow, cellName(column, row), Palette::Value, true);
+    writeAt(t.rt, cellNameColumn, cellNameRow, cellName(column, row), Palette::Value, Origin::Window);
 }
 
 void includeInRange(WorksheetPass& s, int column, int row) {
