@@ -20,6 +20,23 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// The characters an encoded line shows: colour switches dropped, runs spelled out.
+std::string shownText(const std::string& encoded) {
+    std::string shown;
+    for (std::size_t i = 0; i < encoded.size();) {
+        if (encoded[i] == encSetColour) {
+            i += 2;
+        } else if (encoded[i] == encRepeat) {
+            if (i + 2 >= encoded.size()) break;
+            shown.append(static_cast<unsigned char>(encoded[i + 1]), encoded[i + 2]);
+            i += 3;
+        } else {
+            shown += encoded[i++];
+        }
+    }
+    return shown;
+}
+
 std::string numberedLines(int from, int to) {
     std::string s;
     for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\r\n";
@@ -236,7 +253,7 @@ TEST(HelpFiles, EveryWordOfEverySectionShowsInItsWindow) {
                 const bool numbered = line.size() > 1 && line.find_first_not_of("0123456789", 1) == std::string::npos;
                 sections.push_back({numbered ? line.substr(1) : "", {}});
             } else if (!sections.empty()) {
-                for (const std::string& word : words(decodeEncoded(line))) sections.back().second.push_back(word);
+                for (const std::string& word : words(shownText(line))) sections.back().second.push_back(word);
             }
         }
         for (const auto& [context, expected] : sections) {

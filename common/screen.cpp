@@ -98,37 +98,6 @@ int attributeFor(Runtime& rt, Palette colour) { return colour == Palette::KeepAt
 
 int boxArmsAt(Runtime& rt, int col, int row) { return boxArmsOf(screenOf(rt).cell(col, row).ch); }
 
-void writeEncodedText(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin, bool withColours) {
-    if (!absolutePoint(rt, col, row, origin) || row < 1 || row > screenRows) return;
-    int attr = withColours ? rt.display.currentColour : -1;
-    Cell* const line = screenOf(rt).rowCells(row);
-    const auto put = [&](std::uint8_t ch) {
-        if (col >= 1 && col <= screenCols) {
-            line[col - 1].ch = ch;
-            if (attr >= 0) line[col - 1].attr = static_cast<std::uint8_t>(attr);
-        }
-        ++col;
-    };
-    const std::size_t n = encoded.size();
-    for (std::size_t i = 0; i < n;) {
-        auto b = static_cast<std::uint8_t>(encoded[i]);
-        if (b == encSetColour) {
-            if (i + 1 >= n) break;
-            if (withColours) attr = colourOf(rt, paletteSlot(static_cast<std::uint8_t>(encoded[i + 1])));
-            i += 2;
-        } else if (b == encRepeat) {
-            if (i + 2 >= n) break;
-            int count = static_cast<std::uint8_t>(encoded[i + 1]);
-            auto ch = static_cast<std::uint8_t>(encoded[i + 2]);
-            for (int k = 0; k < count; ++k) put(ch);
-            i += 3;
-        } else {
-            put(b);
-            ++i;
-        }
-    }
-}
-
 void setOutputArea(DisplayState& d, const Window& w) {
     d.left = w.x1 + w.border;
     d.top = w.y1 + w.border;
@@ -310,11 +279,31 @@ void writeCentred(Runtime& rt, int row, const ShortString& text, Palette colour,
 }
 
 void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin) {
-    writeEncodedText(rt, col, row, encoded, origin, true);
-}
-
-void writeEncodedCharsOnly(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin) {
-    writeEncodedText(rt, col, row, encoded, origin, false);
+    if (!absolutePoint(rt, col, row, origin) || row < 1 || row > screenRows) return;
+    std::uint8_t attr = rt.display.currentColour;
+    Cell* const line = screenOf(rt).rowCells(row);
+    const auto put = [&](std::uint8_t ch) {
+        if (col >= 1 && col <= screenCols) line[col - 1] = Cell{ch, attr};
+        ++col;
+    };
+    const std::size_t n = encoded.size();
+    for (std::size_t i = 0; i < n;) {
+        auto b = static_cast<std::uint8_t>(encoded[i]);
+        if (b == encSetColour) {
+            if (i + 1 >= n) break;
+            attr = colourOf(rt, paletteSlot(static_cast<std::uint8_t>(encoded[i + 1])));
+            i += 2;
+        } else if (b == encRepeat) {
+            if (i + 2 >= n) break;
+            int count = static_cast<std::uint8_t>(encoded[i + 1]);
+            auto ch = static_cast<std::uint8_t>(encoded[i + 2]);
+            for (int k = 0; k < count; ++k) put(ch);
+            i += 3;
+        } else {
+            put(b);
+            ++i;
+        }
+    }
 }
 
 // A repeat run counts as one column, whatever its count.
@@ -335,25 +324,6 @@ int encodedWidth(const ShortString& encoded) {
         }
     }
     return width;
-}
-
-ShortString decodeEncoded(const ShortString& encoded) {
-    ShortString plain;
-    const std::size_t n = encoded.size();
-    for (std::size_t i = 0; i < n;) {
-        auto b = static_cast<std::uint8_t>(encoded[i]);
-        if (b == encSetColour) {
-            if (i + 1 >= n) break;
-            i += 2;
-        } else if (b == encRepeat) {
-            if (i + 2 >= n) break;
-            plain.append(static_cast<std::uint8_t>(encoded[i + 1]), encoded[i + 2]);
-            i += 3;
-        } else {
-            plain += encoded[i++];
-        }
-    }
-    return plain;
 }
 
 void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, Origin origin) {
@@ -426,11 +396,6 @@ std::uint8_t attributeAt(Runtime& rt, int col, int row, Origin origin) {
     return screenOf(rt).cell(col, row).attr;
 }
 
-std::uint8_t characterAt(Runtime& rt, int col, int row, Origin origin) {
-    if (!absolutePoint(rt, col, row, origin)) return ' ';
-    return screenOf(rt).cell(col, row).ch;
-}
-
 void saveArea(Runtime& rt, int x1, int y1, int x2, int y2, std::vector<Cell>& buffer) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
@@ -460,33 +425,6 @@ void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<
         }
         for (int col = x1; col <= x2 && i < buffer.size(); ++col) screenOf(rt).setCell(col, row, buffer[i++]);
     }
-}
-
-void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, Origin origin) {
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    const DisplayState& d = rt.display;
-    int right = screenCols, bottom = screenRows;
-    if (origin == Origin::Window) {
-        int dx = d.left - 1, dy = d.top - 1;
-        x1 += dx, x2 += dx, toCol += dx;
-        y1 += dy, y2 += dy, toRow += dy;
-        if (x1 > d.right || y1 > d.bottom) return;
-        right = d.right;
-        bottom = d.bottom;
-    }
-    int width = std::min(x2 - x1 + 1, right - toCol + 1);
-    int height = std::min(y2 - y1 + 1, bottom - toRow + 1);
-    if (width <= 0 || height <= 0) return;
-    // Copying through a buffer is safe however source and target overlap.
-    std::vector<Cell> cells;
-    cells.reserve(static_cast<std::size_t>(width) * height);
-    TextScreen& s = screenOf(rt);
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) cells.push_back(s.cell(x1 + c, y1 + r));
-    std::size_t i = 0;
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) s.setCell(toCol + c, toRow + r, cells[i++]);
 }
 
 void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, Origin origin) {
@@ -595,8 +533,6 @@ void clearOutputArea(Runtime& rt) {
         fillCells(rt, Cell{' ', rt.display.currentColour}, x1, y1, x2, y2);
     placeCursor(rt, 1, 1, Origin::Window);
 }
-
-void placeCursorInArea(Runtime& rt, int col, int row) { placeCursor(rt, col, row, Origin::Window); }
 
 std::pair<int, int> cursorInArea(Runtime& rt) {
     const TextScreen& s = screenOf(rt);

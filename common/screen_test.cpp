@@ -211,14 +211,14 @@ TEST_F(ScreenTest, ClosingTheCurrentWindowReactivatesThePreviousOne) {
     activateWindow(rt, a);
     setColour(rt, Palette::MenuNumber);
     writeAt(rt, 1, 4, std::string(20, 'A'), Palette::MenuNumber, Origin::Window);
-    placeCursorInArea(rt, 3, 2);
+    placeCursor(rt, 3, 2, Origin::Window);
 
     Window* b = makeWindow(rt, 20, 8, 30, 12, Origin::Screen);
     activateWindow(rt, b);
     setColour(rt, Palette::ScreenFrame);
     clearOutputArea(rt);
     writeAt(rt, 1, 1, "BBBB", Palette::KeepAttributes, Origin::Window);
-    placeCursorInArea(rt, 5, 3);
+    placeCursor(rt, 5, 3, Origin::Window);
     EXPECT_EQ(textAt(8, 18, 6), "AABBBB");
 
     closeWindow(rt, b);
@@ -297,12 +297,6 @@ TEST_F(ScreenTest, EncodedTextSwitchesColoursAndRepeats) {
     EXPECT_EQ(textAt(3, 2, 6), "AB---C");
     EXPECT_EQ(attributesAt(3, 2, 6), "0E0A0A0A0A0A");
     EXPECT_EQ(encodedWidth(encoded), 4);
-    EXPECT_EQ(decodeEncoded(encoded), "AB---C");
-
-    setAreaAttribute(rt, 0x70, 1, 4, 10, 4, Origin::Screen);
-    writeEncodedCharsOnly(rt, 2, 4, encoded, Origin::Screen);
-    EXPECT_EQ(textAt(4, 2, 6), "AB---C");
-    EXPECT_EQ(attributesAt(4, 2, 6), "707070707070");
 
     writeEncoded(rt, 2, 5, "X\x01", Origin::Screen);  // a command cut off at the end
     EXPECT_EQ(textAt(5, 2, 2), "X ");
@@ -360,26 +354,6 @@ TEST_F(ScreenTest, ScrollAreaMovesLinesAndBlanksTheFreedOnes) {
             EXPECT_EQ(screenAttributes(machine.screen, 1, 1, 1), "4F");
         }
     }
-}
-
-TEST_F(ScreenTest, MoveAreaHandlesOverlapAndCutsAtTheBounds) {
-    struct MoveCase {
-        int x1, x2, toCol;
-        const char* row;  // columns 1-8 afterwards
-    };
-    const MoveCase cases[] = {{1, 5, 3, "ABABCDEH"}, {3, 7, 1, "CDEFGFGH"}};
-    for (const MoveCase& c : cases) {
-        TestPlatform machine;
-        Runtime run{machine.platform, {}};
-        initScreen(run);
-        writeAt(run, 1, 1, "ABCDEFGH", Palette::MenuText, Origin::Screen);
-        moveArea(run, c.x1, 1, c.x2, 1, c.toCol, 1, Origin::Screen);
-        EXPECT_EQ(screenText(machine.screen, 1, 1, 8), c.row);
-    }
-    initScreen(rt);
-    writeAt(rt, 1, 1, "ABCDE", Palette::MenuText, Origin::Screen);
-    moveArea(rt, 1, 1, 5, 1, 78, 2, Origin::Screen);
-    EXPECT_EQ(textAt(2, 77, 4), " ABC");
 }
 
 TEST_F(ScreenTest, FullScreenWindowGivesBackTheScreenItFound) {
