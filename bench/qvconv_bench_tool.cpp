@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const int code = runProgram(rt, [&] {
         initScreen(rt);
         registerBufferedFileHook(rt);
-        activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, false));
+        activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, Origin::Screen));
         RecordFileInfo recordFile;
         if (!openRecordFile(rt, settings.inputFileName, recordFile)) return;
         next = runConversion(rt, settings, recordFile);

@@ -14,15 +14,7 @@ const CharSet fileNameChars = charRange('!', '~');
 namespace {
 
 constexpr std::size_t nameColumn = 12;
-constexpr int chooserFrameColour = 19;
-constexpr int chooserTitleColour = 18;
-constexpr int chooserFooterColour = 14;
 constexpr std::size_t chooserTitleWidth = 40;
-constexpr int chooserLineColour = 20;
-constexpr int chooserHighlightColour = 22;
-constexpr int labelColour = 10;
-constexpr int nameEditColour = 23;
-constexpr int nameFinalColour = 25;
 constexpr int helpIndex = 2;
 constexpr int chooserIndex = 3;
 constexpr int escIndex = 1;
@@ -61,10 +53,10 @@ ShortString FileEntry::itemText() const {
 }
 
 bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortString& defaultExt) {
-    Window* w = makeWindow(rt, 3, 2, 50, 23, false);
-    drawWindowFrame(rt, w, 1, chooserFrameColour);
+    Window* w = makeWindow(rt, 3, 2, 50, 23, Origin::Screen);
+    drawWindowFrame(rt, w, 1, Palette::ChooserFrame);
     activateWindow(rt, w);
-    setColour(rt, chooserLineColour);
+    setColour(rt, Palette::ChooserLine);
     clearOutputArea(rt);
     normaliseMask(rt, mask, defaultExt);
     // A name that is no file yet (the default name of an output, say) lists
@@ -74,8 +66,8 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
         mask = directoryOf(mask) + "*." + (extension.empty() ? defaultExt : extension);
     }
     // A long path keeps its end in the title: the pattern is what matters.
-    writeWindowTitle(rt, w, shortenedPath(mask, chooserTitleWidth), chooserTitleColour);
-    writeWindowFooter(rt, w, " Quit: ESC - Accept: ENTER ", chooserFooterColour);
+    writeWindowTitle(rt, w, shortenedPath(mask, chooserTitleWidth), Palette::ChooserTitle);
+    writeWindowFooter(rt, w, " Quit: ESC - Accept: ENTER ", Palette::WindowTitle);
 
     bool chosen = false;
     {
@@ -94,7 +86,7 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
             screenWriteLine(rt, " Press any key to continue");
             readKey(rt);
         } else if (auto* entry = static_cast<FileEntry*>(
-                       runListBox(rt, list, chooserLineColour, chooserHighlightColour))) {
+                       runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight))) {
             name = directoryOf(mask) + entry->name;
             chosen = true;
         }
@@ -106,8 +98,8 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
 int askFileName(Runtime& rt, int col, int row, const ShortString& label, ShortString& name,
                 const IndexSet& acceptIndexes, const IndexSet& cancelIndexes, int helpContext,
                 const ShortString& defaultExt, FileMode mode, bool noWindow) {
-    Window* line = noWindow ? nullptr : makeWindow(rt, col, row, areaWidth(rt), row, true);
-    writeAt(rt, col, row, label, labelColour, true);
+    Window* line = noWindow ? nullptr : makeWindow(rt, col, row, areaWidth(rt), row, Origin::Window);
+    writeAt(rt, col, row, label, Palette::Label, Origin::Window);
     const int fieldCol = col + static_cast<int>(label.size());
     ShortString work = name;
 
@@ -117,8 +109,8 @@ int askFileName(Runtime& rt, int col, int row, const ShortString& label, ShortSt
     int index = 0;
     for (;;) {
         index = editFieldByIndex(rt, fieldCol, row, fileNameChars, areaWidth(rt) - fieldCol + 1,
-                                 static_cast<int>(fileNameMaxLength), endIndexes, cancelIndexes, work, nameEditColour,
-                                 nameFinalColour, true);
+                                 static_cast<int>(fileNameMaxLength), endIndexes, cancelIndexes, work,
+                                 Palette::FieldEdit, Palette::Value, Origin::Window);
         trim(work);
         if (index == helpIndex) {
             showHelp(rt, helpContext);

@@ -92,8 +92,8 @@ TEST_F(FileChooserTest, ListsOnlyPlainFilesInNameOrder) {
     EXPECT_EQ(chooserLine(shown, 2).substr(38), "      5 ");
     EXPECT_EQ(chooserLine(shown, 3).substr(0, 16), " quarter~.qvr \xB3 ");
     EXPECT_EQ(chooserLine(shown, 4), std::string(46, ' '));
-    EXPECT_EQ(shown.cell(4, 3).attr, colourOf(rt, 22));
-    EXPECT_EQ(shown.cell(4, 4).attr, colourOf(rt, 20));
+    EXPECT_EQ(shown.cell(4, 3).attr, colourOf(rt, Palette::ChooserHighlight));
+    EXPECT_EQ(shown.cell(4, 4).attr, colourOf(rt, Palette::ChooserLine));
 }
 
 TEST_F(FileChooserTest, AClickChoosesAFile) {
@@ -287,15 +287,15 @@ TEST_F(FileChooserTest, ACancelKeyKeepsTheName) {
 }
 
 TEST_F(FileChooserTest, TheFieldFollowsItsLabelAndTheRowComesBack) {
-    writeAt(rt, 1, 10, ShortString(80, '#'), 0, false);
+    writeAt(rt, 1, 10, ShortString(80, '#'), Palette::MenuText, Origin::Screen);
     const std::string before = tp.screen.rowBytes(10);
     keys.add(Key::Enter);
     ShortString name = "report.qvr";
     ask(name, FileMode::NoCheck);
     const MemoryScreen& editing = keys.shots[0];
     EXPECT_EQ(editing.rowBytes(10), "File name: report.qvr" + std::string(59, '_'));
-    EXPECT_EQ(editing.cell(1, 10).attr, colourOf(rt, 10));
-    EXPECT_EQ(editing.cell(12, 10).attr, colourOf(rt, 23));
+    EXPECT_EQ(editing.cell(1, 10).attr, colourOf(rt, Palette::Label));
+    EXPECT_EQ(editing.cell(12, 10).attr, colourOf(rt, Palette::FieldEdit));
     EXPECT_EQ(editing.cursorCol(), 12);
     EXPECT_EQ(tp.screen.rowBytes(10), before);
 }
@@ -305,7 +305,7 @@ TEST_F(FileChooserTest, WithoutAWindowTheFinishedFieldStays) {
     ShortString name = "a.qvr";
     askFileName(rt, 1, 10, "File: ", name, enterOnly, escOnly, 40, "QVR", FileMode::NoCheck, true);
     EXPECT_EQ(tp.screen.rowBytes(10).substr(0, 12), "File: a.qvr_");
-    EXPECT_EQ(tp.screen.cell(7, 10).attr, colourOf(rt, 25));
+    EXPECT_EQ(tp.screen.cell(7, 10).attr, colourOf(rt, Palette::Value));
 }
 
 }  // namespace

@@ -18,10 +18,6 @@ constexpr int pageLines = 12;
 constexpr int wheelLines = 3;
 constexpr char endOfFileMark = 0x1A;
 
-constexpr int frameColour = 17;
-constexpr int titleColour = 14;
-constexpr int textColour = 15;
-
 // Text lines of an open file, read through a small block: CR LF, LF or CR
 // end a line, 0x1A ends the file.
 class HelpFileReader {
@@ -191,8 +187,8 @@ std::vector<ShortString> wrappedLines(const std::vector<ShortString>& lines, int
 void drawPage(Runtime& rt, const std::vector<ShortString>& rows, int first, int last) {
     const int width = areaWidth(rt);
     for (int r = 1; r <= last - first + 1; ++r) {
-        fillArea(rt, ' ', textColour, 1, r, width, r, true);
-        writeEncoded(rt, 1, r, clippedEncoded(rows[static_cast<std::size_t>(first + r - 2)], width), true);
+        fillArea(rt, ' ', Palette::HelpText, 1, r, width, r, Origin::Window);
+        writeEncoded(rt, 1, r, clippedEncoded(rows[static_cast<std::size_t>(first + r - 2)], width), Origin::Window);
     }
 }
 
@@ -202,12 +198,12 @@ void pageThrough(Runtime& rt, Window* w, const std::vector<ShortString>& rows) {
     int last = std::min(count, pageLines);
     drawPage(rt, rows, first, last);
     if (count <= pageLines) {
-        writeWindowFooter(rt, w, " Press any key", titleColour);
+        writeWindowFooter(rt, w, " Press any key", Palette::WindowTitle);
         readKey(rt);
         return;
     }
     writeWindowFooter(rt, w, ShortString(" Up: ") + '\x18' + ",PgUp - Down: " + '\x19' + ",PgDn - Quit: ESC ",
-                      titleColour);
+                      Palette::WindowTitle);
     for (;;) {
         const Input in = readInput(rt);
         KeyCode key = in.key;
@@ -263,11 +259,11 @@ void pageThrough(Runtime& rt, Window* w, const std::vector<ShortString>& rows) {
 
 void showNotFound(Runtime& rt, int context) {
     ShortString title = rt.programName + " : Help";
-    writeAt(rt, 2, 2, title, textColour, true);
-    writeAt(rt, 2, 3, ShortString(title.size(), '\xC4'), textColour, true);
-    writeAt(rt, 1, 4, " Help file not found or incorrect.", textColour, true);
-    writeAt(rt, 1, 5, " (File " + helpFileName(rt) + " # " + intText(context) + ")", textColour, true);
-    writeAt(rt, 2, 10, " Press any key", textColour, true);
+    writeAt(rt, 2, 2, title, Palette::HelpText, Origin::Window);
+    writeAt(rt, 2, 3, ShortString(title.size(), '\xC4'), Palette::HelpText, Origin::Window);
+    writeAt(rt, 1, 4, " Help file not found or incorrect.", Palette::HelpText, Origin::Window);
+    writeAt(rt, 1, 5, " (File " + helpFileName(rt) + " # " + intText(context) + ")", Palette::HelpText, Origin::Window);
+    writeAt(rt, 2, 10, " Press any key", Palette::HelpText, Origin::Window);
     readKey(rt);
 }
 
@@ -302,11 +298,11 @@ bool loadHelpSection(Runtime& rt, const ShortString& fileName, const ShortString
 }
 
 void showHelp(Runtime& rt, int context) {
-    Window* w = makeWindow(rt, 18, 6, 62, 19, false);
-    drawWindowFrame(rt, w, 1, frameColour);
-    writeWindowTitle(rt, w, helpFileName(rt), titleColour);
+    Window* w = makeWindow(rt, 18, 6, 62, 19, Origin::Screen);
+    drawWindowFrame(rt, w, 1, Palette::HelpFrame);
+    writeWindowTitle(rt, w, helpFileName(rt), Palette::WindowTitle);
     activateWindow(rt, w);
-    setColour(rt, textColour);
+    setColour(rt, Palette::HelpText);
     clearOutputArea(rt);
     const int entryShape = rt.display.cursorShape;
     setCursorShape(rt, 0);

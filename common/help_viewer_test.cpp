@@ -20,6 +20,23 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// The characters an encoded line shows: colour switches dropped, runs spelled out.
+std::string shownText(const std::string& encoded) {
+    std::string shown;
+    for (std::size_t i = 0; i < encoded.size();) {
+        if (encoded[i] == encSetColour) {
+            i += 2;
+        } else if (encoded[i] == encRepeat) {
+            if (i + 2 >= encoded.size()) break;
+            shown.append(static_cast<unsigned char>(encoded[i + 1]), encoded[i + 2]);
+            i += 3;
+        } else {
+            shown += encoded[i++];
+        }
+    }
+    return shown;
+}
+
 std::string numberedLines(int from, int to) {
     std::string s;
     for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\r\n";
@@ -108,8 +125,8 @@ TEST_F(HelpViewerTest, OnePageEndsOnAnyKey) {
     EXPECT_EQ(textRow(shown, 1), "line 1");
     EXPECT_EQ(textRow(shown, 12), "line 12");
     EXPECT_EQ(windowRow(shown, 19), "╚═══════════════════════════ Press any key══╝");
-    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, 15));
-    EXPECT_EQ(shown.cell(46, 19).attr, colourOf(rt, 14));
+    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, Palette::HelpText));
+    EXPECT_EQ(shown.cell(46, 19).attr, colourOf(rt, Palette::WindowTitle));
     EXPECT_EQ(shown.cursorShape(), 0);
 
     EXPECT_EQ(keys.remaining(), 1u);
@@ -158,8 +175,8 @@ TEST_F(HelpViewerTest, LinesAreEncodedTexts) {
     showHelp(rt, 7);
     const MemoryScreen& shown = keys.shots[0];
     EXPECT_EQ(textRow(shown, 1), "plain red");
-    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, 15));
-    EXPECT_EQ(shown.cell(25, 7).attr, colourOf(rt, 12));
+    EXPECT_EQ(shown.cell(19, 7).attr, colourOf(rt, Palette::HelpText));
+    EXPECT_EQ(shown.cell(25, 7).attr, colourOf(rt, Palette::Spare12));
     EXPECT_EQ(textRow(shown, 2), "*****!");
 }
 
@@ -175,9 +192,9 @@ TEST_F(HelpViewerTest, ALineTooWideBreaksAtAWordAndGoesOnInItsColourAndIndent) {
     EXPECT_EQ(textRow(shown, 1), "  Type the worksheet's name with or without");
     EXPECT_EQ(textRow(shown, 2), "  its");
     EXPECT_EQ(textRow(shown, 3), "next line");
-    EXPECT_EQ(shown.cell(21, 7).attr, colourOf(rt, 15));
-    EXPECT_EQ(shown.cell(21, 8).attr, colourOf(rt, 12)) << "the continuation keeps the colour";
-    EXPECT_EQ(shown.cell(19, 8).attr, colourOf(rt, 12));
+    EXPECT_EQ(shown.cell(21, 7).attr, colourOf(rt, Palette::HelpText));
+    EXPECT_EQ(shown.cell(21, 8).attr, colourOf(rt, Palette::Spare12)) << "the continuation keeps the colour";
+    EXPECT_EQ(shown.cell(19, 8).attr, colourOf(rt, Palette::Spare12));
 }
 
 TEST_F(HelpViewerTest, AWordWiderThanTheWindowBreaksAtItsEdgeAndARuleIsCut) {
@@ -191,7 +208,7 @@ TEST_F(HelpViewerTest, AWordWiderThanTheWindowBreaksAtItsEdgeAndARuleIsCut) {
     EXPECT_EQ(windowRow(shown, 9), "║" + std::string(43, '=') + "║");
     EXPECT_EQ(textRow(shown, 4), "!");
     EXPECT_EQ(textRow(shown, 5), "end");
-    EXPECT_EQ(shown.cell(61, 9).attr, colourOf(rt, 12));
+    EXPECT_EQ(shown.cell(61, 9).attr, colourOf(rt, Palette::Spare12));
     EXPECT_EQ(shown.rowBytes(7).substr(62), std::string(18, ' '));
     EXPECT_EQ(tp.screenDump(), before);
 }
@@ -236,7 +253,7 @@ TEST(HelpFiles, EveryWordOfEverySectionShowsInItsWindow) {
                 const bool numbered = line.size() > 1 && line.find_first_not_of("0123456789", 1) == std::string::npos;
                 sections.push_back({numbered ? line.substr(1) : "", {}});
             } else if (!sections.empty()) {
-                for (const std::string& word : words(decodeEncoded(line))) sections.back().second.push_back(word);
+                for (const std::string& word : words(shownText(line))) sections.back().second.push_back(word);
             }
         }
         for (const auto& [context, expected] : sections) {

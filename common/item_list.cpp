@@ -141,13 +141,13 @@ private:
 
     void drawLine(int index) {
         if (ListItem* item = list_.at(index))
-            writeAt(rt_, 1, rowOf(index), item->itemText(), list_.normalColour, true);
+            writeAt(rt_, 1, rowOf(index), item->itemText(), list_.normalColour, Origin::Window);
     }
 
-    void colourLine(int index, int colour) {
+    void colourLine(int index, Palette colour) {
         if (!list_.at(index)) return;
         int r = rowOf(index);
-        setAreaColour(rt_, colour, 1, r, areaWidth(rt_), r, true);
+        setAreaColour(rt_, colour, 1, r, areaWidth(rt_), r, Origin::Window);
     }
 
     void redraw() {
@@ -190,7 +190,7 @@ private:
 
 }  // namespace
 
-ListItem* runListBox(Runtime& rt, ItemList& list, int normalColour, int highlightColour) {
+ListItem* runListBox(Runtime& rt, ItemList& list, Palette normalColour, Palette highlightColour) {
     list.normalColour = normalColour;
     list.highlightColour = highlightColour;
     ListBox box(rt, list);

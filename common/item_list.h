@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/screen.h"
 #include "common/text_utils.h"
 
 struct Runtime;
@@ -39,11 +40,11 @@ public:
     int current = 0;
     int nextFree = 1;
     int top = 0, bottom = 0, selected = 0;
-    int highlightColour = 0, normalColour = 0;
+    Palette highlightColour = Palette::MenuText, normalColour = Palette::MenuText;
 
 private:
     std::vector<std::unique_ptr<ListItem>> items_;
 };
 
 // Shows the list in the current window; Enter gives the chosen item, Esc nil.
-ListItem* runListBox(Runtime& rt, ItemList& list, int normalColour, int highlightColour);
+ListItem* runListBox(Runtime& rt, ItemList& list, Palette normalColour, Palette highlightColour);

@@ -76,14 +76,14 @@ protected:
 
     // A window of the given height at rows 3.. and columns 5..24.
     Window* openWindow(int height) {
-        Window* w = makeWindow(rt, 5, 3, 24, 2 + height, false);
+        Window* w = makeWindow(rt, 5, 3, 24, 2 + height, Origin::Screen);
         activateWindow(rt, w);
         return w;
     }
     std::string line(int windowRow) const { return tp.screen.rowBytes(2 + windowRow).substr(4, 20); }
     bool highlighted(int windowRow) {
-        return tp.screen.cell(5, 2 + windowRow).attr == colourOf(rt, 22) &&
-               tp.screen.cell(24, 2 + windowRow).attr == colourOf(rt, 22);
+        return tp.screen.cell(5, 2 + windowRow).attr == colourOf(rt, Palette::ChooserHighlight) &&
+               tp.screen.cell(24, 2 + windowRow).attr == colourOf(rt, Palette::ChooserHighlight);
     }
 };
 
@@ -108,7 +108,7 @@ TEST_F(ListBoxTest, ShortListEndAndPaging) {
     };
     for (const auto& c : cases) {
         tp.keys.add(c.keys);
-        EXPECT_EQ(textOf(runListBox(rt, list, 20, 22)), c.chosen);
+        EXPECT_EQ(textOf(runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight)), c.chosen);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(ListBoxTest, EscGivesNil) {
     ItemList list(50);
     fill(list, 3);
     tp.press({Key::Down, Key::Esc});
-    EXPECT_EQ(runListBox(rt, list, 20, 22), nullptr);
+    EXPECT_EQ(runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight), nullptr);
 }
 
 TEST_F(ListBoxTest, DrawsAndHighlights) {
@@ -125,13 +125,13 @@ TEST_F(ListBoxTest, DrawsAndHighlights) {
     ItemList list(50);
     fill(list, 3);
     tp.press({Key::Down, Key::Enter});
-    runListBox(rt, list, 20, 22);
+    runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight);
     EXPECT_EQ(line(1), "item 1              ");
     EXPECT_EQ(line(2), "item 2              ");
     EXPECT_EQ(line(3), "item 3              ");
     EXPECT_FALSE(highlighted(1));
     EXPECT_TRUE(highlighted(2));
-    EXPECT_EQ(tp.screen.cell(5, 3).attr, colourOf(rt, 20));
+    EXPECT_EQ(tp.screen.cell(5, 3).attr, colourOf(rt, Palette::ChooserLine));
 }
 
 TEST_F(ListBoxTest, LongListScrollsByOneLine) {
@@ -139,7 +139,7 @@ TEST_F(ListBoxTest, LongListScrollsByOneLine) {
     ItemList list(50);
     fill(list, 30);
     tp.press({Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Enter});
-    EXPECT_EQ(textOf(runListBox(rt, list, 20, 22)), "item 6");
+    EXPECT_EQ(textOf(runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight)), "item 6");
     EXPECT_EQ(list.top, 2);
     EXPECT_EQ(list.bottom, 6);
     EXPECT_EQ(line(1), "item 2              ");
@@ -153,7 +153,7 @@ TEST_F(ListBoxTest, PagesAreTenLinesWhateverTheWindowHeight) {
     ItemList list(50);
     fill(list, 30);
     tp.press({Key::PgDn, Key::PgDn, Key::PgUp, Key::Enter});
-    EXPECT_EQ(textOf(runListBox(rt, list, 20, 22)), "item 11");
+    EXPECT_EQ(textOf(runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight)), "item 11");
     // Up from 21 to 11 scrolled the view back so that 11 is on the first line.
     EXPECT_EQ(list.top, 11);
     EXPECT_EQ(line(1), "item 11             ");
@@ -166,7 +166,7 @@ TEST_F(ListBoxTest, EndShowsTheLastLines) {
     ItemList list(50);
     fill(list, 30);
     tp.press({Key::End, Key::Up, Key::Enter});
-    EXPECT_EQ(textOf(runListBox(rt, list, 20, 22)), "item 29");
+    EXPECT_EQ(textOf(runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight)), "item 29");
     EXPECT_EQ(line(1), "item 26             ");
     EXPECT_EQ(line(5), "item 30             ");
     EXPECT_TRUE(highlighted(4));
@@ -202,7 +202,7 @@ TEST_F(ListBoxTest, TheMouseChoosesEntries) {
         fill(list, c.items);
         for (const MouseEvent& e : c.mouse) tp.keys.addMouse(e);
         tp.keys.add(c.keys);
-        EXPECT_EQ(textOf(runListBox(rt, list, 20, 22)), c.chosen) << c.what;
+        EXPECT_EQ(textOf(runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight)), c.chosen) << c.what;
         EXPECT_EQ(tp.keys.remaining(), 0u) << c.what;
     }
 }
@@ -211,7 +211,7 @@ TEST_F(ListBoxTest, AnEmptyListGivesNil) {
     openWindow(5);
     ItemList list(10);
     tp.press({Key::Down, Key::End, Key::Enter});
-    EXPECT_EQ(runListBox(rt, list, 20, 22), nullptr);
+    EXPECT_EQ(runListBox(rt, list, Palette::ChooserLine, Palette::ChooserHighlight), nullptr);
 }
 
 }  // namespace

@@ -13,8 +13,6 @@ const KeyCode editKeys[23] = {
 namespace {
 
 constexpr const char* dayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr int dateColour = 6;
-constexpr int clockColour = 7;
 constexpr int clockCol = 72;
 constexpr int clockRow = 2;
 // An engine asks for a key once per record; the clock needs a look only now and then.
@@ -33,7 +31,7 @@ void drawClock(Runtime& rt, const DateTime& t) {
     twoDigits(t.minute, c.text, 4);
     twoDigits(t.second, c.text, 7);
     c.shownSecond = secondOfDay(t);
-    writeAt(rt, clockCol, clockRow, c.text, clockColour, false);
+    writeAt(rt, clockCol, clockRow, c.text, Palette::Clock, Origin::Screen);
 }
 
 }  // namespace
@@ -124,7 +122,7 @@ void showDate(Runtime& rt) {
     DateTime today = rt.platform.clock.now();
     ShortString text = ShortString(dayNames[std::clamp(today.weekday, 0, 6)]) + " " +
                        dateText(today.year, today.month, today.day);
-    writeAt(rt, 2, 2, cutTo(text, 14), dateColour, false);
+    writeAt(rt, 2, 2, cutTo(text, 14), Palette::Date, Origin::Screen);
 }
 
 void startClock(Runtime& rt) {

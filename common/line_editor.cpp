@@ -11,7 +11,6 @@
 namespace {
 
 constexpr char fieldFill = '_';
-constexpr int finishedFieldColour = 4;
 constexpr unsigned char lineFeedGlyph = 0x19;
 
 // One editing session over a field; the two calling forms differ only in how
@@ -19,10 +18,10 @@ constexpr unsigned char lineFeedGlyph = 0x19;
 class FieldEditor {
 public:
     FieldEditor(Runtime& rt, int col, int row, const CharSet& allowed, int width, int maxLength,
-                const ShortString& callerText, int editColour, int finalColour, bool relative)
+                const ShortString& callerText, Palette editColour, Palette finalColour, Origin origin)
         : rt_(rt), col_(col), row_(row), allowed_(allowed), requestedWidth_(width),
           maxLength_(maxLength), callerText_(callerText), editColour_(editColour),
-          finalColour_(finalColour), relative_(relative), entryShape_(rt.display.cursorShape) {
+          finalColour_(finalColour), origin_(origin), entryShape_(rt.display.cursorShape) {
         start();
     }
 
@@ -35,7 +34,7 @@ public:
     KeyCode edit(const std::function<bool(KeyCode)>& ends) {
         for (;;) {
             show();
-            placeCursor(rt_, screenCol_, row_, relative_);
+            placeCursor(rt_, screenCol_, row_, origin_);
             KeyCode key = readKey(rt_);
             if (ends(key)) return key;
             act(key);
@@ -45,8 +44,8 @@ public:
     // Draws the finished field; the value to store back.
     ShortString finish() {
         setCursorShape(rt_, 1);
-        fillField(col_, finishedFieldColour);
-        writeAt(rt_, col_, row_, cutTo(work_, width_), finalColour_, relative_);
+        fillField(col_, Palette::WorkArea);
+        writeAt(rt_, col_, row_, cutTo(work_, width_), finalColour_, origin_);
         // A character typed over the down arrow is what the user meant.
         const bool lineFeed =
             lineFeedTaken_ && work_.size() == 1 && static_cast<unsigned char>(work_[0]) == lineFeedGlyph;
@@ -62,25 +61,25 @@ private:
         screenCol_ = col_;
         pos_ = 1;
         first_ = 1;
-        placeCursor(rt_, col_, row_, relative_);
+        placeCursor(rt_, col_, row_, origin_);
         work_ = callerText_;
         insertMode_ = false;
         lineFeedTaken_ = false;
         setCursorShape(rt_, 1);
         fillField(col_, editColour_);
-        writeAt(rt_, col_, row_, cutTo(work_, width_), editColour_, relative_);
+        writeAt(rt_, col_, row_, cutTo(work_, width_), editColour_, origin_);
     }
 
     // Underscores from fromCol to the field's last cell.
-    void fillField(int fromCol, int colour) {
+    void fillField(int fromCol, Palette colour) {
         int lastCol = col_ + width_ - 1;
         if (width_ < 1 || fromCol > lastCol) return;
-        fillArea(rt_, fieldFill, colour, fromCol, row_, lastCol, row_, relative_);
+        fillArea(rt_, fieldFill, colour, fromCol, row_, lastCol, row_, origin_);
     }
 
     void show() {
         ShortString visible = first_ <= length() ? work_.substr(first_ - 1, width_) : ShortString();
-        writeAt(rt_, col_, row_, visible, editColour_, relative_);
+        writeAt(rt_, col_, row_, visible, editColour_, origin_);
         // Also after a deletion in a scrolled field, where the old last
         // character would otherwise stay on the screen.
         fillField(col_ + static_cast<int>(visible.size()), editColour_);
@@ -181,8 +180,8 @@ private:
     const CharSet& allowed_;
     const int requestedWidth_, maxLength_;
     const ShortString callerText_;
-    const int editColour_, finalColour_;
-    const bool relative_;
+    const Palette editColour_, finalColour_;
+    const Origin origin_;
     const int entryShape_;
 
     int width_ = 0;
@@ -209,8 +208,8 @@ bool keyInSets(KeyCode k, const CharSet& charSet, const CharSet& scanSet) {
 
 KeyCode editField(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
                   const CharSet& terminatorChars, const CharSet& terminatorScanCodes, ShortString& text,
-                  int editColour, int finalColour, bool relative) {
-    FieldEditor editor(rt, col, row, allowedChars, width, maxLength, text, editColour, finalColour, relative);
+                  Palette editColour, Palette finalColour, Origin origin) {
+    FieldEditor editor(rt, col, row, allowedChars, width, maxLength, text, editColour, finalColour, origin);
     if (rt.batchMode || (terminatorChars.none() && terminatorScanCodes.none())) {
         editor.waitInsteadOfEditing();
         return Key::Enter;
@@ -223,8 +222,8 @@ KeyCode editField(Runtime& rt, int col, int row, const CharSet& allowedChars, in
 
 int editFieldByIndex(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
                      const IndexSet& acceptIndexes, const IndexSet& cancelIndexes, ShortString& text,
-                     int editColour, int finalColour, bool relative) {
-    FieldEditor editor(rt, col, row, allowedChars, width, maxLength, text, editColour, finalColour, relative);
+                     Palette editColour, Palette finalColour, Origin origin) {
+    FieldEditor editor(rt, col, row, allowedChars, width, maxLength, text, editColour, finalColour, origin);
     if (rt.batchMode || (acceptIndexes.none() && cancelIndexes.none())) {
         editor.waitInsteadOfEditing();
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <bitset>
 
+#include "common/screen.h"
 #include "common/text_utils.h"
 #include "platform/keys.h"
 
@@ -12,8 +13,8 @@ IndexSet indexSetOf(std::initializer_list<int> indexes);
 
 KeyCode editField(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
                   const CharSet& terminatorChars, const CharSet& terminatorScanCodes, ShortString& text,
-                  int editColour, int finalColour, bool relative);
+                  Palette editColour, Palette finalColour, Origin origin);
 int editFieldByIndex(Runtime& rt, int col, int row, const CharSet& allowedChars, int width, int maxLength,
                      const IndexSet& acceptIndexes, const IndexSet& cancelIndexes, ShortString& text,
-                     int editColour, int finalColour, bool relative);
+                     Palette editColour, Palette finalColour, Origin origin);
 bool keyInSets(KeyCode k, const CharSet& charSet, const CharSet& scanSet);

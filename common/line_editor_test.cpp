@@ -30,8 +30,6 @@ private:
 
 constexpr int fieldCol = 10;
 constexpr int fieldRow = 5;
-constexpr int editColour = 23;
-constexpr int finalColour = 25;
 
 class LineEditorTest : public ::testing::Test {
 protected:
@@ -39,7 +37,7 @@ protected:
 
     KeyCode edit(ShortString& text, int width, int maxLength, const CharSet& allowed) {
         return editField(rt, fieldCol, fieldRow, allowed, width, maxLength, charSetOf("\r\x1b"), CharSet(), text,
-                         editColour, finalColour, false);
+                         Palette::FieldEdit, Palette::Value, Origin::Screen);
     }
     // The field's cells as the screen shows them, code page 437.
     static std::string field(const TextScreen& s, int width) {
@@ -146,7 +144,7 @@ TEST_F(LineEditorTest, ALongTextScrollsSoTheCursorStaysOnTheLastCell) {
     EXPECT_EQ(keyboard.shots[1].cursorRow(), fieldRow);
     // Finished: the start of the text in the final colour.
     EXPECT_EQ(field(tp.screen, 5), "ABCDE");
-    EXPECT_EQ(tp.screen.cell(fieldCol, fieldRow).attr, colourOf(rt, finalColour));
+    EXPECT_EQ(tp.screen.cell(fieldCol, fieldRow).attr, colourOf(rt, Palette::Value));
 }
 
 TEST_F(LineEditorTest, DeletingInAScrolledFieldLeavesNoStaleCharacter) {
@@ -164,17 +162,17 @@ TEST_F(LineEditorTest, AWidthBeyondTheMaximumIsCutToIt) {
     edit(text, 10, 4, everything);
     std::string shown = field(keyboard.shots[0], 5);
     EXPECT_EQ(shown, "AB__*");
-    EXPECT_EQ(keyboard.shots[0].cell(fieldCol, fieldRow).attr, colourOf(rt, editColour));
+    EXPECT_EQ(keyboard.shots[0].cell(fieldCol, fieldRow).attr, colourOf(rt, Palette::FieldEdit));
     // The finished field: underscores in colour 4 where the text ends.
-    EXPECT_EQ(tp.screen.cell(fieldCol + 2, fieldRow), (Cell{'_', colourOf(rt, 4)}));
+    EXPECT_EQ(tp.screen.cell(fieldCol + 2, fieldRow), (Cell{'_', colourOf(rt, Palette::WorkArea)}));
 }
 
 TEST_F(LineEditorTest, CtrlEnterInASingleCharacterFieldGivesLineFeed) {
     tp.press({Key::CtrlEnter, Key::Enter});
     ShortString text = ";";
     CharSet allowed = charSetOf(";,\n");
-    editField(rt, fieldCol, fieldRow, allowed, 1, 1, charSetOf("\r\x1b"), CharSet(), text, editColour,
-              finalColour, false);
+    editField(rt, fieldCol, fieldRow, allowed, 1, 1, charSetOf("\r\x1b"), CharSet(), text, Palette::FieldEdit,
+              Palette::Value, Origin::Screen);
     EXPECT_EQ(text, "\n");
     EXPECT_EQ(keyboard.shots.back().cell(fieldCol, fieldRow).ch, 0x19);
     EXPECT_EQ(tp.screen.cell(fieldCol, fieldRow).ch, 0x19);
@@ -183,8 +181,8 @@ TEST_F(LineEditorTest, CtrlEnterInASingleCharacterFieldGivesLineFeed) {
 TEST_F(LineEditorTest, TypingOverTheDownArrowGivesTheTypedCharacter) {
     tp.press({Key::CtrlEnter, ',', Key::Enter});
     ShortString text = ";";
-    editField(rt, fieldCol, fieldRow, charSetOf(";,\n"), 1, 1, charSetOf("\r"), CharSet(), text, editColour,
-              finalColour, false);
+    editField(rt, fieldCol, fieldRow, charSetOf(";,\n"), 1, 1, charSetOf("\r"), CharSet(), text, Palette::FieldEdit,
+              Palette::Value, Origin::Screen);
     EXPECT_EQ(text, ",");
 }
 
@@ -199,7 +197,9 @@ TEST_F(LineEditorTest, ByIndexStoresOnlyForAcceptIndexes) {
     for (const auto& c : cases) {
         tp.press({'X', Key::F2, c.key});
         ShortString text = "ABC";
-        EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, accept, cancel, text, 23, 25, false), c.index);
+        EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, accept, cancel, text, Palette::FieldEdit,
+                                   Palette::Value, Origin::Screen),
+                  c.index);
         EXPECT_EQ(text, c.text);
     }
 }
@@ -226,17 +226,20 @@ TEST_F(LineEditorTest, BatchModeWaitsOneSecondAndChangesNothing) {
     EXPECT_EQ(text, "ABC");
     EXPECT_EQ(tp.keys.remaining(), 2u);
 
-    EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, indexSetOf({1}), IndexSet(), text, 23, 25, false), 0);
+    EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, indexSetOf({1}), IndexSet(), text, Palette::FieldEdit,
+                               Palette::Value, Origin::Screen),
+              0);
     EXPECT_EQ(text, "ABC");
     // The field stays shown as it was being edited.
     EXPECT_EQ(field(tp.screen, 4), "ABC_");
-    EXPECT_EQ(tp.screen.cell(fieldCol, fieldRow).attr, colourOf(rt, editColour));
+    EXPECT_EQ(tp.screen.cell(fieldCol, fieldRow).attr, colourOf(rt, Palette::FieldEdit));
 }
 
 TEST_F(LineEditorTest, NoTerminatorsOnlyShowsTheField) {
     tp.press({'X'});
     ShortString text = "ABC";
-    EXPECT_EQ(editField(rt, fieldCol, fieldRow, everything, 10, 10, CharSet(), CharSet(), text, 23, 25, false),
+    EXPECT_EQ(editField(rt, fieldCol, fieldRow, everything, 10, 10, CharSet(), CharSet(), text, Palette::FieldEdit,
+                        Palette::Value, Origin::Screen),
               Key::Enter);
     EXPECT_EQ(text, "ABC");
     EXPECT_EQ(tp.keys.remaining(), 1u);

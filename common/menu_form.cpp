@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int highlightColour = 2;
-
 class MenuRun {
 public:
     MenuRun(Runtime& rt, const MenuForm& form) : rt_(rt), form_(form) {
@@ -26,7 +24,7 @@ public:
     int count() const { return count_; }
 
     void draw() {
-        for (int i = 0; i < count_; ++i) writeEncoded(rt_, column_, rowOf(i), form_.items[i], form_.inWindow);
+        for (int i = 0; i < count_; ++i) writeEncoded(rt_, column_, rowOf(i), form_.items[i], origin());
         highlighted_ = std::clamp(form_.initial, 0, count_ - 1);
         highlight();
     }
@@ -84,6 +82,7 @@ public:
 
 private:
     int rowOf(int i) const { return form_.firstRow + form_.rowStep * i; }
+    Origin origin() const { return form_.inWindow ? Origin::Window : Origin::Screen; }
 
     // The item drawn on the screen cell, when it can be chosen; -1 otherwise.
     int itemAt(int screenColumn, int screenRow) const {
@@ -125,16 +124,16 @@ private:
         int width = encodedWidth(form_.items[highlighted_]);
         savedAttributes_.clear();
         for (int c = 0; c < width; ++c)
-            savedAttributes_.push_back(attributeAt(rt_, column_ + c, row, form_.inWindow));
+            savedAttributes_.push_back(attributeAt(rt_, column_ + c, row, origin()));
         if (width > 0)
-            setAreaColour(rt_, highlightColour, column_, row, column_ + width - 1, row, form_.inWindow);
+            setAreaColour(rt_, Palette::MenuHighlight, column_, row, column_ + width - 1, row, origin());
     }
 
     // The item gets back the attributes it had before it was highlighted.
     void unhighlight() {
         int row = rowOf(highlighted_);
         for (std::size_t c = 0; c < savedAttributes_.size(); ++c)
-            setCellAttribute(rt_, savedAttributes_[c], column_ + static_cast<int>(c), row, form_.inWindow);
+            setCellAttribute(rt_, savedAttributes_[c], column_ + static_cast<int>(c), row, origin());
     }
 
     Runtime& rt_;

@@ -112,7 +112,7 @@ TEST_F(MenuFormTest, DrawsCentredAndMovesTheHighlight) {
     EXPECT_EQ(start.rowBytes(9).substr(31, 13), " 2. Show file");
     EXPECT_EQ(start.rowBytes(11).substr(31, 11), " 3. Options");
     EXPECT_EQ(start.cursorShape(), 0);
-    const std::uint8_t high = colourOf(rt, 2);
+    const std::uint8_t high = colourOf(rt, Palette::MenuHighlight);
     EXPECT_EQ(start.cell(32, 5).attr, high);
     EXPECT_EQ(start.cell(39, 5).attr, high);
     EXPECT_NE(start.cell(40, 5).attr, high);
@@ -133,12 +133,12 @@ TEST_F(MenuFormTest, RestoresAnItemsOwnColour) {
     m.items[2] = "\x01\x0C 2. Show file";
     keys.add({Key::Down, Key::Enter});
     m.run(rt);
-    EXPECT_EQ(tp.screen.cell(32, 9).attr, colourOf(rt, 12));
-    EXPECT_EQ(tp.screen.cell(32, 11).attr, colourOf(rt, 2));
+    EXPECT_EQ(tp.screen.cell(32, 9).attr, colourOf(rt, Palette::Spare12));
+    EXPECT_EQ(tp.screen.cell(32, 11).attr, colourOf(rt, Palette::MenuHighlight));
 }
 
 TEST_F(MenuFormTest, CentresInTheActiveWindow) {
-    Window* w = makeWindow(rt, 11, 3, 50, 20, false);
+    Window* w = makeWindow(rt, 11, 3, 50, 20, Origin::Screen);
     activateWindow(rt, w);
     MenuForm m = fourItems(0, {0, 1, 2, 3});
     m.inWindow = true;

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int promptBackground = 4;
-constexpr int promptColour = 10;
-constexpr int answerColour = 25;
-
 bool isBatchLogged(Runtime& rt) { return rt.batchMode && rt.batchLog.isOpen(); }
 
 }  // namespace
@@ -20,12 +16,12 @@ void beep(Runtime& rt) { rt.platform.screen.beep(); }
 
 KeyCode ask(Runtime& rt, int row, const ShortString& message, const CharSet& answerSet, int timeoutSeconds,
             KeyCode defaultKey) {
-    Window* line = makeWindow(rt, 1, row, 80, row, false);
+    Window* line = makeWindow(rt, 1, row, 80, row, Origin::Screen);
     activateWindow(rt, line);
-    fillArea(rt, ' ', promptBackground, 2, row, 79, row, false);
-    writeAt(rt, 3, row, message, promptColour, false);
+    fillArea(rt, ' ', Palette::WorkArea, 2, row, 79, row, Origin::Screen);
+    writeAt(rt, 3, row, message, Palette::Label, Origin::Screen);
     const int answerCol = static_cast<int>(message.size()) + 3;
-    placeCursor(rt, std::min(answerCol, 80), row, false);
+    placeCursor(rt, std::min(answerCol, 80), row, Origin::Screen);
     const int entryShape = rt.display.cursorShape;
     setCursorShape(rt, 1);
 
@@ -50,7 +46,7 @@ KeyCode ask(Runtime& rt, int row, const ShortString& message, const CharSet& ans
     } else if (defaultKey != noAnswerKey && defaultKey > 0 && defaultKey < 256) {
         answer = ShortString(1, static_cast<char>(defaultKey));
     }
-    writeAt(rt, answerCol, row, answer, answerColour, false);
+    writeAt(rt, answerCol, row, answer, Palette::Value, Origin::Screen);
 
     if (rt.batchMode) {
         // Question and answer in one write, so a run beside this one

@@ -57,7 +57,7 @@ TEST_F(PromptsTest, BatchQuestionTakesItsDefaultAfterTheTimeOut) {
     // The answer is shown for that last second.
     const MemoryScreen& shown = clock.shots[0];
     EXPECT_EQ(shown.rowBytes(22).substr(2, question.size() + 1), question + "N");
-    EXPECT_EQ(shown.cell(static_cast<int>(question.size()) + 3, 22).attr, colourOf(rt, 25));
+    EXPECT_EQ(shown.cell(static_cast<int>(question.size()) + 3, 22).attr, colourOf(rt, Palette::Value));
     EXPECT_EQ(log(), question + "N\r\n");
 }
 
@@ -110,7 +110,7 @@ TEST_F(PromptsTest, InteractiveAnswers) {
 }
 
 TEST_F(PromptsTest, QuestionUsesItsRowAndGivesItBack) {
-    writeAt(rt, 1, 22, ShortString(80, '#'), 0, false);
+    writeAt(rt, 1, 22, ShortString(80, '#'), Palette::MenuText, Origin::Screen);
     const std::string before = tp.screen.rowBytes(22);
     const std::string attributesBefore = tp.screen.rowAttributes(22);
     setCursorShape(rt, 0);
@@ -120,9 +120,9 @@ TEST_F(PromptsTest, QuestionUsesItsRowAndGivesItBack) {
     ASSERT_EQ(keys.shots.size(), 1u);
     const MemoryScreen& asking = keys.shots[0];
     EXPECT_EQ(asking.rowBytes(22), "# Go on (Y/N) ? " + std::string(63, ' ') + "#");
-    EXPECT_EQ(asking.cell(2, 22).attr, colourOf(rt, 4));
-    EXPECT_EQ(asking.cell(3, 22).attr, colourOf(rt, 10));
-    EXPECT_EQ(asking.cell(79, 22).attr, colourOf(rt, 4));
+    EXPECT_EQ(asking.cell(2, 22).attr, colourOf(rt, Palette::WorkArea));
+    EXPECT_EQ(asking.cell(3, 22).attr, colourOf(rt, Palette::Label));
+    EXPECT_EQ(asking.cell(79, 22).attr, colourOf(rt, Palette::WorkArea));
     EXPECT_EQ(asking.cursorCol(), 17);
     EXPECT_EQ(asking.cursorRow(), 22);
     EXPECT_EQ(asking.cursorShape(), 1);

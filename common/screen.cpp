@@ -54,9 +54,9 @@ void fillCells(Runtime& rt, Cell c, int x1, int y1, int x2, int y2) {
     }
 }
 
-// Makes a point absolute; false when a relative point lies outside the output area.
-bool absolutePoint(Runtime& rt, int& col, int& row, bool relative) {
-    if (!relative) return true;
+// Makes a point absolute; false when a point in the window lies outside its output area.
+bool absolutePoint(Runtime& rt, int& col, int& row, Origin origin) {
+    if (origin == Origin::Screen) return true;
     const DisplayState& d = rt.display;
     col += d.left - 1;
     row += d.top - 1;
@@ -65,10 +65,10 @@ bool absolutePoint(Runtime& rt, int& col, int& row, bool relative) {
 
 // Normalises the corners, makes them absolute and clips them; false when
 // nothing of the rectangle is left.
-bool absoluteRect(Runtime& rt, int& x1, int& y1, int& x2, int& y2, bool relative) {
+bool absoluteRect(Runtime& rt, int& x1, int& y1, int& x2, int& y2, Origin origin) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    if (relative) {
+    if (origin == Origin::Window) {
         const DisplayState& d = rt.display;
         x1 += d.left - 1;
         x2 += d.left - 1;
@@ -94,40 +94,9 @@ void putChar(Runtime& rt, int col, int row, std::uint8_t ch, int attr) {
     s.setCell(col, row, c);
 }
 
-int attributeFor(Runtime& rt, int colour) { return colour < 0 ? -1 : colourOf(rt, colour); }
+int attributeFor(Runtime& rt, Palette colour) { return colour == Palette::KeepAttributes ? -1 : colourOf(rt, colour); }
 
 int boxArmsAt(Runtime& rt, int col, int row) { return boxArmsOf(screenOf(rt).cell(col, row).ch); }
-
-void writeEncodedText(Runtime& rt, int col, int row, const ShortString& encoded, bool relative, bool withColours) {
-    if (!absolutePoint(rt, col, row, relative) || row < 1 || row > screenRows) return;
-    int attr = withColours ? rt.display.currentColour : -1;
-    Cell* const line = screenOf(rt).rowCells(row);
-    const auto put = [&](std::uint8_t ch) {
-        if (col >= 1 && col <= screenCols) {
-            line[col - 1].ch = ch;
-            if (attr >= 0) line[col - 1].attr = static_cast<std::uint8_t>(attr);
-        }
-        ++col;
-    };
-    const std::size_t n = encoded.size();
-    for (std::size_t i = 0; i < n;) {
-        auto b = static_cast<std::uint8_t>(encoded[i]);
-        if (b == encSetColour) {
-            if (i + 1 >= n) break;
-            if (withColours) attr = colourOf(rt, static_cast<std::uint8_t>(encoded[i + 1]));
-            i += 2;
-        } else if (b == encRepeat) {
-            if (i + 2 >= n) break;
-            int count = static_cast<std::uint8_t>(encoded[i + 1]);
-            auto ch = static_cast<std::uint8_t>(encoded[i + 2]);
-            for (int k = 0; k < count; ++k) put(ch);
-            i += 3;
-        } else {
-            put(b);
-            ++i;
-        }
-    }
-}
 
 void setOutputArea(DisplayState& d, const Window& w) {
     d.left = w.x1 + w.border;
@@ -176,7 +145,7 @@ void openFullScreenWindow(Runtime& rt) {
     d.savedColour = d.currentColour;
     d.savedCursorShape = d.cursorShape;
     s.enterFullScreen();
-    Window* w = makeWindow(rt, 1, 1, screenCols, screenRows, false);
+    Window* w = makeWindow(rt, 1, 1, screenCols, screenRows, Origin::Screen);
     activateWindow(rt, w);
     d.fullScreenWindow = w;
     d.fullScreenHookId = registerExitHook(rt, [&rt] { closeFullScreenWindow(rt); });
@@ -192,26 +161,27 @@ void closeFullScreenWindow(Runtime& rt) {
     useWholeScreen(d);
     d.currentColour = d.savedColour;
     setCursorShape(rt, d.savedCursorShape);
-    placeCursor(rt, d.savedCursorCol, d.savedCursorRow, false);
+    placeCursor(rt, d.savedCursorCol, d.savedCursorRow, Origin::Screen);
     removeExitHook(rt, d.fullScreenHookId);
     screenOf(rt).leaveFullScreen();
 }
 
-std::uint8_t colourOf(Runtime& rt, int index) {
+std::uint8_t colourOf(Runtime& rt, Palette slot) {
     const DisplayState& d = rt.display;
+    const int index = static_cast<int>(slot);
     if (index < 0 || index >= d.paletteSize || !d.palette) return 0x07;
     return d.palette[index];
 }
 
-void setColour(Runtime& rt, int index) {
-    rt.display.currentColour = colourOf(rt, index);
+void setColour(Runtime& rt, Palette slot) {
+    rt.display.currentColour = colourOf(rt, slot);
     rt.display.currentWindow->colour = rt.display.currentColour;
 }
 
-Window* makeWindow(Runtime& rt, int x1, int y1, int x2, int y2, bool relative) {
+Window* makeWindow(Runtime& rt, int x1, int y1, int x2, int y2, Origin origin) {
     DisplayState& d = rt.display;
     auto w = std::make_unique<Window>();
-    if (relative) {
+    if (origin == Origin::Window) {
         x1 += d.left - 1;
         x2 += d.left - 1;
         y1 += d.top - 1;
@@ -249,7 +219,7 @@ void activateWindow(Runtime& rt, Window* w) {
     if (w->cursorMode == 2)
         setCursorShape(rt, 0);
     else
-        placeCursor(rt, w->cursorCol, w->cursorRow, true);
+        placeCursor(rt, w->cursorCol, w->cursorRow, Origin::Window);
 }
 
 void closeWindow(Runtime& rt, Window* w) {
@@ -276,44 +246,64 @@ void discardWindowBackground(Runtime&, Window* w) {
     w->hasSave = false;
 }
 
-void drawWindowFrame(Runtime& rt, Window* w, int style, int colour) {
+void drawWindowFrame(Runtime& rt, Window* w, int style, Palette colour) {
     if (!w) return;
-    drawBox(rt, style, colour, w->x1, w->y1, w->x2, w->y2, false);
+    drawBox(rt, style, colour, w->x1, w->y1, w->x2, w->y2, Origin::Screen);
     w->border = 1;
 }
 
-void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, int colour) {
+void writeWindowTitle(Runtime& rt, Window* w, const ShortString& text, Palette colour) {
     if (!w) return;
     int max = std::max(w->x2 - w->x1 - 7, 0);
     ShortString shown = text.substr(0, max);
     if (static_cast<int>(text.size()) > max) shown += "...";
-    writeAt(rt, w->x1 + 2, w->y1, "[" + shown + "]", colour, false);
+    writeAt(rt, w->x1 + 2, w->y1, "[" + shown + "]", colour, Origin::Screen);
 }
 
-void writeWindowFooter(Runtime& rt, Window* w, const ShortString& text, int colour) {
+void writeWindowFooter(Runtime& rt, Window* w, const ShortString& text, Palette colour) {
     if (!w) return;
-    writeAt(rt, w->x2 - static_cast<int>(text.size()) - 2, w->y2, text, colour, false);
+    writeAt(rt, w->x2 - static_cast<int>(text.size()) - 2, w->y2, text, colour, Origin::Screen);
 }
 
-void writeAt(Runtime& rt, int col, int row, const ShortString& text, int colour, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return;
-    int limit = relative ? rt.display.right : screenCols;
+void writeAt(Runtime& rt, int col, int row, const ShortString& text, Palette colour, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return;
+    int limit = origin == Origin::Window ? rt.display.right : screenCols;
     int count = std::min(static_cast<int>(text.size()), limit - col + 1);
     int attr = attributeFor(rt, colour);
     for (int i = 0; i < count; ++i) putChar(rt, col + i, row, static_cast<std::uint8_t>(text[i]), attr);
 }
 
-void writeCentred(Runtime& rt, int row, const ShortString& text, int colour, bool relative) {
+void writeCentred(Runtime& rt, int row, const ShortString& text, Palette colour, Origin origin) {
     int col = (areaWidth(rt) - static_cast<int>(text.size()) + 1) / 2;
-    writeAt(rt, col, row, text, colour, relative);
+    writeAt(rt, col, row, text, colour, origin);
 }
 
-void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, bool relative) {
-    writeEncodedText(rt, col, row, encoded, relative, true);
-}
-
-void writeEncodedCharsOnly(Runtime& rt, int col, int row, const ShortString& encoded, bool relative) {
-    writeEncodedText(rt, col, row, encoded, relative, false);
+void writeEncoded(Runtime& rt, int col, int row, const ShortString& encoded, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin) || row < 1 || row > screenRows) return;
+    std::uint8_t attr = rt.display.currentColour;
+    Cell* const line = screenOf(rt).rowCells(row);
+    const auto put = [&](std::uint8_t ch) {
+        if (col >= 1 && col <= screenCols) line[col - 1] = Cell{ch, attr};
+        ++col;
+    };
+    const std::size_t n = encoded.size();
+    for (std::size_t i = 0; i < n;) {
+        auto b = static_cast<std::uint8_t>(encoded[i]);
+        if (b == encSetColour) {
+            if (i + 1 >= n) break;
+            attr = colourOf(rt, paletteSlot(static_cast<std::uint8_t>(encoded[i + 1])));
+            i += 2;
+        } else if (b == encRepeat) {
+            if (i + 2 >= n) break;
+            int count = static_cast<std::uint8_t>(encoded[i + 1]);
+            auto ch = static_cast<std::uint8_t>(encoded[i + 2]);
+            for (int k = 0; k < count; ++k) put(ch);
+            i += 3;
+        } else {
+            put(b);
+            ++i;
+        }
+    }
 }
 
 // A repeat run counts as one column, whatever its count.
@@ -336,28 +326,9 @@ int encodedWidth(const ShortString& encoded) {
     return width;
 }
 
-ShortString decodeEncoded(const ShortString& encoded) {
-    ShortString plain;
-    const std::size_t n = encoded.size();
-    for (std::size_t i = 0; i < n;) {
-        auto b = static_cast<std::uint8_t>(encoded[i]);
-        if (b == encSetColour) {
-            if (i + 1 >= n) break;
-            i += 2;
-        } else if (b == encRepeat) {
-            if (i + 2 >= n) break;
-            plain.append(static_cast<std::uint8_t>(encoded[i + 1]), encoded[i + 2]);
-            i += 3;
-        } else {
-            plain += encoded[i++];
-        }
-    }
-    return plain;
-}
-
-void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool relative) {
-    const int lastRow = relative ? rt.display.bottom : screenRows;
-    const int rowOffset = relative ? rt.display.top - 1 : 0;
+void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, Origin origin) {
+    const int lastRow = origin == Origin::Window ? rt.display.bottom : screenRows;
+    const int rowOffset = origin == Origin::Window ? rt.display.top - 1 : 0;
     int times = 1;
     for (const TemplateEntry& e : t) {
         if (e.kind == TemplateEntry::Kind::End) return;
@@ -367,17 +338,17 @@ void drawTemplate(Runtime& rt, int col, int row, const ScreenTemplate& t, bool r
         }
         for (int k = 0; k < times; ++k) {
             if (row + rowOffset > lastRow) return;
-            writeEncoded(rt, col, row, e.text, relative);
+            writeEncoded(rt, col, row, e.text, origin);
             ++row;
         }
         times = 1;
     }
 }
 
-ShortString colourCode(int index) { return ShortString{encSetColour, static_cast<char>(index)}; }
+ShortString colourCode(Palette slot) { return ShortString{encSetColour, static_cast<char>(slot)}; }
 ShortString repeated(int n, char c) { return ShortString{encRepeat, static_cast<char>(n), c}; }
 
-ScreenTemplate titleFrame(int frameColour, const ShortString& topBorder, const ShortString& titleRow) {
+ScreenTemplate titleFrame(Palette frameColour, const ShortString& topBorder, const ShortString& titleRow) {
     const ShortString frame = colourCode(frameColour);
     const ShortString separator = frame + '\xCC' + repeated(78, '\xCD') + '\xB9';
     const ShortString empty = frame + '\xBA' + repeated(78, ' ') + '\xBA';
@@ -388,8 +359,8 @@ ScreenTemplate titleFrame(int frameColour, const ShortString& topBorder, const S
             TemplateEntry{}};
 }
 
-void fillArea(Runtime& rt, std::uint8_t ch, int colour, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     const int attr = attributeFor(rt, colour);
     if (attr >= 0) {
         fillCells(rt, Cell{ch, static_cast<std::uint8_t>(attr)}, x1, y1, x2, y2);
@@ -401,33 +372,28 @@ void fillArea(Runtime& rt, std::uint8_t ch, int colour, int x1, int y1, int x2, 
     }
 }
 
-void setAreaColour(Runtime& rt, int index, int x1, int y1, int x2, int y2, bool relative) {
-    setAreaAttribute(rt, colourOf(rt, index), x1, y1, x2, y2, relative);
+void setAreaColour(Runtime& rt, Palette slot, int x1, int y1, int x2, int y2, Origin origin) {
+    setAreaAttribute(rt, colourOf(rt, slot), x1, y1, x2, y2, origin);
 }
 
-void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void setAreaAttribute(Runtime& rt, std::uint8_t attr, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     for (int row = y1; row <= y2; ++row) {
         Cell* const line = screenOf(rt).rowCells(row);
         for (int col = x1; col <= x2; ++col) line[col - 1].attr = attr;
     }
 }
 
-void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return;
+void setCellAttribute(Runtime& rt, std::uint8_t attr, int col, int row, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return;
     Cell c = screenOf(rt).cell(col, row);
     c.attr = attr;
     screenOf(rt).setCell(col, row, c);
 }
 
-std::uint8_t attributeAt(Runtime& rt, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return 0;
+std::uint8_t attributeAt(Runtime& rt, int col, int row, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return 0;
     return screenOf(rt).cell(col, row).attr;
-}
-
-std::uint8_t characterAt(Runtime& rt, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return ' ';
-    return screenOf(rt).cell(col, row).ch;
 }
 
 void saveArea(Runtime& rt, int x1, int y1, int x2, int y2, std::vector<Cell>& buffer) {
@@ -461,35 +427,8 @@ void restoreArea(Runtime& rt, int x1, int y1, int x2, int y2, const std::vector<
     }
 }
 
-void moveArea(Runtime& rt, int x1, int y1, int x2, int y2, int toCol, int toRow, bool relative) {
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    const DisplayState& d = rt.display;
-    int right = screenCols, bottom = screenRows;
-    if (relative) {
-        int dx = d.left - 1, dy = d.top - 1;
-        x1 += dx, x2 += dx, toCol += dx;
-        y1 += dy, y2 += dy, toRow += dy;
-        if (x1 > d.right || y1 > d.bottom) return;
-        right = d.right;
-        bottom = d.bottom;
-    }
-    int width = std::min(x2 - x1 + 1, right - toCol + 1);
-    int height = std::min(y2 - y1 + 1, bottom - toRow + 1);
-    if (width <= 0 || height <= 0) return;
-    // Copying through a buffer is safe however source and target overlap.
-    std::vector<Cell> cells;
-    cells.reserve(static_cast<std::size_t>(width) * height);
-    TextScreen& s = screenOf(rt);
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) cells.push_back(s.cell(x1 + c, y1 + r));
-    std::size_t i = 0;
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) s.setCell(toCol + c, toRow + r, cells[i++]);
-}
-
-void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, bool relative) {
-    if (lines == 0 || !absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, Origin origin) {
+    if (lines == 0 || !absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     TextScreen& s = screenOf(rt);
     const Cell blank{' ', rt.display.currentColour};
     auto copyRow = [&](int from, int to) {
@@ -502,10 +441,12 @@ void scrollArea(Runtime& rt, int x1, int y1, int x2, int y2, int lines, bool rel
     }
 }
 
-void scrollWindow(Runtime& rt, int lines) { scrollArea(rt, 1, 1, areaWidth(rt), areaHeight(rt), lines, true); }
+void scrollWindow(Runtime& rt, int lines) {
+    scrollArea(rt, 1, 1, areaWidth(rt), areaHeight(rt), lines, Origin::Window);
+}
 
-void drawLine(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void drawLine(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     const bool horizontal = y1 == y2;
     if (!horizontal && x1 != x2) return;
     const DisplayState& d = rt.display;
@@ -553,22 +494,22 @@ void drawLine(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2
     if (style & 4) putChar(rt, x2, y2, horizontal ? 0x10 : 0x1F, -1);
 }
 
-void drawBox(Runtime& rt, int style, int colour, int x1, int y1, int x2, int y2, bool relative) {
-    if (!absoluteRect(rt, x1, y1, x2, y2, relative)) return;
+void drawBox(Runtime& rt, int style, Palette colour, int x1, int y1, int x2, int y2, Origin origin) {
+    if (!absoluteRect(rt, x1, y1, x2, y2, origin)) return;
     if (style & 6) {
-        fillArea(rt, ' ', colour, x1, y1, x2, y2, false);
+        fillArea(rt, ' ', colour, x1, y1, x2, y2, Origin::Screen);
         if (style & 4) return;
     } else {
-        fillArea(rt, ' ', colour, x1, y1, x1, y2, false);
-        fillArea(rt, ' ', colour, x2, y1, x2, y2, false);
-        fillArea(rt, ' ', colour, x1, y1, x2, y1, false);
-        fillArea(rt, ' ', colour, x1, y2, x2, y2, false);
+        fillArea(rt, ' ', colour, x1, y1, x1, y2, Origin::Screen);
+        fillArea(rt, ' ', colour, x2, y1, x2, y2, Origin::Screen);
+        fillArea(rt, ' ', colour, x1, y1, x2, y1, Origin::Screen);
+        fillArea(rt, ' ', colour, x1, y2, x2, y2, Origin::Screen);
     }
     const int lineStyle = style & 1;
-    drawLine(rt, lineStyle, colour, x1, y1, x1, y2, false);
-    drawLine(rt, lineStyle, colour, x2, y1, x2, y2, false);
-    drawLine(rt, lineStyle, colour, x1, y1, x2, y1, false);
-    drawLine(rt, lineStyle, colour, x1, y2, x2, y2, false);
+    drawLine(rt, lineStyle, colour, x1, y1, x1, y2, Origin::Screen);
+    drawLine(rt, lineStyle, colour, x2, y1, x2, y2, Origin::Screen);
+    drawLine(rt, lineStyle, colour, x1, y1, x2, y1, Origin::Screen);
+    drawLine(rt, lineStyle, colour, x1, y2, x2, y2, Origin::Screen);
 }
 
 void setCursorShape(Runtime& rt, int shape) {
@@ -577,8 +518,8 @@ void setCursorShape(Runtime& rt, int shape) {
     screenOf(rt).setCursorShape(shape);
 }
 
-void placeCursor(Runtime& rt, int col, int row, bool relative) {
-    if (!absolutePoint(rt, col, row, relative)) return;
+void placeCursor(Runtime& rt, int col, int row, Origin origin) {
+    if (!absolutePoint(rt, col, row, origin)) return;
     screenOf(rt).setCursor(std::clamp(col, 1, screenCols), std::clamp(row, 1, screenRows));
 }
 
@@ -588,11 +529,10 @@ int areaHeight(Runtime& rt) { return rt.display.bottom - rt.display.top + 1; }
 
 void clearOutputArea(Runtime& rt) {
     int x1 = 1, y1 = 1, x2 = areaWidth(rt), y2 = areaHeight(rt);
-    if (absoluteRect(rt, x1, y1, x2, y2, true)) fillCells(rt, Cell{' ', rt.display.currentColour}, x1, y1, x2, y2);
-    placeCursor(rt, 1, 1, true);
+    if (absoluteRect(rt, x1, y1, x2, y2, Origin::Window))
+        fillCells(rt, Cell{' ', rt.display.currentColour}, x1, y1, x2, y2);
+    placeCursor(rt, 1, 1, Origin::Window);
 }
-
-void placeCursorInArea(Runtime& rt, int col, int row) { placeCursor(rt, col, row, true); }
 
 std::pair<int, int> cursorInArea(Runtime& rt) {
     const TextScreen& s = screenOf(rt);
@@ -628,11 +568,11 @@ void screenWrite(Runtime& rt, const ShortString& text) {
             }
         }
         if (row > height) {
-            scrollArea(rt, 1, 1, width, height, -1, true);
+            scrollArea(rt, 1, 1, width, height, -1, Origin::Window);
             row = height;
         }
     }
-    placeCursor(rt, col, row, true);
+    placeCursor(rt, col, row, Origin::Window);
 }
 
 void screenWriteLine(Runtime& rt, const ShortString& text) { screenWrite(rt, text + "\r\n"); }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int bannerColour = 9;
 constexpr int bannerRow = 24;
 
 // The source file as "folder/file.cpp": the same on every machine that builds it.
@@ -327,10 +326,10 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     }
     openFullScreenWindow(rt);
     setCursorShape(rt, 0);
-    drawTemplate(rt, 1, 1, options.titleTemplate, false);
+    drawTemplate(rt, 1, 1, options.titleTemplate, Origin::Screen);
     startClock(rt);
     showDate(rt);
-    writeCentred(rt, bannerRow, bannerLine(), bannerColour, false);
+    writeCentred(rt, bannerRow, bannerLine(), Palette::Banner, Origin::Screen);
     return true;
 }
 

@@ -31,8 +31,6 @@ namespace {
 constexpr int statusRow = 24;
 constexpr int counterRow = 17;
 constexpr int questionRow = 22;
-constexpr int textColour = 10;
-constexpr int counterColour = 25;
 constexpr const char* statusText = "Press [ESC] at anytime to stop conversion";
 constexpr std::string_view counterText = "Number of records processed: _____";
 constexpr int counterOffset = 29;  // the first "_"
@@ -651,8 +649,8 @@ public:
 
     void show() {
         if (changedFrom_ >= digits_) return;
-        writeAt(rt_, col_ + changedFrom_, counterRow, ShortString(text_ + changedFrom_, text_ + digits_), counterColour,
-                true);
+        writeAt(rt_, col_ + changedFrom_, counterRow, ShortString(text_ + changedFrom_, text_ + digits_),
+                Palette::Value, Origin::Window);
         changedFrom_ = digits_;
     }
 
@@ -787,12 +785,12 @@ void writeValues(ConversionRun& run, ValueWriter& out, int counterCol) {
 class RunScreen {
 public:
     explicit RunScreen(Runtime& rt) : rt_(rt) {
-        status_ = makeWindow(rt, 2, statusRow, 79, statusRow, false);
-        fillArea(rt, ' ', textColour, 2, statusRow, 79, statusRow, false);
-        writeAt(rt, 3, statusRow, statusText, textColour, false);
+        status_ = makeWindow(rt, 2, statusRow, 79, statusRow, Origin::Screen);
+        fillArea(rt, ' ', Palette::Label, 2, statusRow, 79, statusRow, Origin::Screen);
+        writeAt(rt, 3, statusRow, statusText, Palette::Label, Origin::Screen);
         setCursorShape(rt, 0);
         counterColumn_ = std::max((areaWidth(rt) - static_cast<int>(counterText.size())) / 2, 1);
-        writeAt(rt, counterColumn_, counterRow, ShortString(counterText), textColour, true);
+        writeAt(rt, counterColumn_, counterRow, ShortString(counterText), Palette::Label, Origin::Window);
     }
     int counterColumn() const { return counterColumn_ + counterOffset; }
     void close() { closeWindow(rt_, status_); }

@@ -31,9 +31,9 @@ TEST_F(RunTest, ShowsTheStatusLineAndCountsTheRecords) {
     EXPECT_EQ(during[counterRow - 1].substr(counterCol - 1, 34), "Number of records processed: 1____");
 
     EXPECT_EQ(tp.row(counterRow).substr(counterCol - 1, 34), "Number of records processed: 3____");
-    EXPECT_EQ(tp.screen.cell(counterCol, counterRow).attr, colourOf(rt, 10));
-    EXPECT_EQ(tp.screen.cell(counterDigitsCol, counterRow).attr, colourOf(rt, 25));
-    EXPECT_EQ(tp.screen.cell(counterDigitsCol + 1, counterRow).attr, colourOf(rt, 10));
+    EXPECT_EQ(tp.screen.cell(counterCol, counterRow).attr, colourOf(rt, Palette::Label));
+    EXPECT_EQ(tp.screen.cell(counterDigitsCol, counterRow).attr, colourOf(rt, Palette::Value));
+    EXPECT_EQ(tp.screen.cell(counterDigitsCol + 1, counterRow).attr, colourOf(rt, Palette::Label));
     // Row 24 comes back as it was.
     EXPECT_EQ(tp.screen.cell(40, 24), (Cell{'#', 0x1F}));
     EXPECT_EQ(tp.screen.cell(3, 24).ch, ' ');

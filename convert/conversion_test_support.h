@@ -57,7 +57,7 @@ class ConversionTest : public ::testing::Test {
 protected:
     ConversionTest() {
         initScreen(rt);
-        Window* work = makeWindow(rt, 2, 4, 79, 22, false);
+        Window* work = makeWindow(rt, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt, work);
         settings.inputFileName = "SALES.QVR";
         settings.outputFileName = "SALES.OUT";

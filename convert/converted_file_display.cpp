@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr int workAreaColour = 4;
-constexpr int labelColour = 10;
-constexpr int fieldEditColour = 23;
-constexpr int fieldFinalColour = 25;
-constexpr int statusColour = 10;
 constexpr int statusRow = 24;
 
 constexpr int nameLabelColumn = 5;
@@ -79,15 +74,15 @@ bool isUtf8Text(Runtime& rt, const ShortString& name) {
 }
 
 void clearWorkArea(Runtime& rt) {
-    setColour(rt, workAreaColour);
+    setColour(rt, Palette::WorkArea);
     clearOutputArea(rt);
 }
 
 // Waits for a key on the status line; true when it was Esc.
 bool pagePrompt(Runtime& rt) {
-    Window* status = makeWindow(rt, 2, statusRow, 79, statusRow, false);
-    fillArea(rt, ' ', statusColour, 2, statusRow, 79, statusRow, false);
-    writeAt(rt, 3, statusRow, "   Press any key to continue or [ESC] to stop", statusColour, false);
+    Window* status = makeWindow(rt, 2, statusRow, 79, statusRow, Origin::Screen);
+    fillArea(rt, ' ', Palette::Label, 2, statusRow, 79, statusRow, Origin::Screen);
+    writeAt(rt, 3, statusRow, "   Press any key to continue or [ESC] to stop", Palette::Label, Origin::Screen);
     const KeyCode key = readKey(rt);
     clearWorkArea(rt);
     closeWindow(rt, status);
@@ -132,13 +127,13 @@ void showFile(Runtime& rt, const ShortString& name) {
 bool askName(Runtime& rt, ShortString& name) {
     clearWorkArea(rt);
     const int row = areaHeight(rt) / 2;
-    writeAt(rt, nameLabelColumn, row, "Name of file to be displayed: ", labelColour, true);
+    writeAt(rt, nameLabelColumn, row, "Name of file to be displayed: ", Palette::Label, Origin::Window);
     CharSet scanCodes;
     scanCodes.set(-Key::F1).set(-Key::F2);
     for (;;) {
         KeyCode key = editField(rt, nameFieldColumn, row, fileNameChars, areaWidth(rt) - nameFieldColumn + 1,
                                 static_cast<int>(fileNameMaxLength), charSetOf("\r\x1b"), scanCodes, name,
-                                fieldEditColour, fieldFinalColour, true);
+                                Palette::FieldEdit, Palette::Value, Origin::Window);
         if (key == Key::Esc) return false;
         if (key == Key::F1) {
             showHelp(rt, 43);

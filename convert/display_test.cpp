@@ -17,7 +17,7 @@ protected:
     DisplayTest() {
         rt.programName = "QVCONV";
         initScreen(rt);
-        work = makeWindow(rt, 2, 4, 79, 22, false);
+        work = makeWindow(rt, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt, work);
     }
 

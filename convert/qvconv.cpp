@@ -21,16 +21,6 @@
 
 namespace {
 
-constexpr int frameColour = 5;
-constexpr int suiteNameColour = 8;
-constexpr int programTitleColour = 3;
-constexpr int workAreaColour = 4;
-constexpr int labelColour = 10;
-constexpr int valueColour = 25;
-constexpr int menuNumberColour = 1;
-constexpr int menuLabelColour = 0;
-constexpr int fieldEditColour = 23;
-constexpr int fieldFinalColour = 25;
 constexpr int promptRow = 22;
 
 constexpr int stateConversion = 30;
@@ -82,11 +72,11 @@ constexpr std::array<Keyword, 20> keywords{{
 
 // The suite's name in the top border, the program's title on row 2.
 ScreenTemplate titleTemplate() {
-    const ShortString frame = colourCode(frameColour);
-    return titleFrame(frameColour,
-                      frame + '\xC9' + repeated(33, '\xCD') + colourCode(suiteNameColour) + " VELTRAMOND " + frame +
+    const ShortString frame = colourCode(Palette::ScreenFrame);
+    return titleFrame(Palette::ScreenFrame,
+                      frame + '\xC9' + repeated(33, '\xCD') + colourCode(Palette::SuiteName) + " VELTRAMOND " + frame +
                           repeated(33, '\xCD') + '\xBB',
-                      frame + '\xBA' + repeated(31, ' ') + colourCode(programTitleColour) + "FORMAT CONVERSION" +
+                      frame + '\xBA' + repeated(31, ' ') + colourCode(Palette::ProgramTitle) + "FORMAT CONVERSION" +
                           repeated(30, ' ') + frame + '\xBA');
 }
 
@@ -124,7 +114,7 @@ public:
     explicit Qvconv(Runtime& rt) : rt_(rt) {}
 
     void run() {
-        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, false);
+        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt_, workWindow_);
         int state = stateFormatSelection;
         for (;;) {
@@ -144,14 +134,14 @@ public:
 
 private:
     void clearWorkArea() {
-        setColour(rt_, workAreaColour);
+        setColour(rt_, Palette::WorkArea);
         clearOutputArea(rt_);
     }
 
     // State 10.
     int formatSelection() {
         clearWorkArea();
-        writeAt(rt_, 2, 1, "Output format selection:", labelColour, true);
+        writeAt(rt_, 2, 1, "Output format selection:", Palette::Label, Origin::Window);
         int highlighted = 1;
         if (rt_.batchMode) {
             if (!batchParametersRead_) {
@@ -191,7 +181,7 @@ private:
     }
 
     static ShortString menuItem(int number, const char* label) {
-        return colourCode(menuNumberColour) + " " + intText(number) + ". " + colourCode(menuLabelColour) + label;
+        return colourCode(Palette::MenuNumber) + " " + intText(number) + ". " + colourCode(Palette::MenuText) + label;
     }
 
     // The questions the chosen format asks; the key that ended the last one.
@@ -259,8 +249,8 @@ private:
     // The one-character field on the last row of the work area.
     KeyCode askDelimiter() {
         const int row = areaHeight(rt_);
-        Window* box = makeWindow(rt_, 2, row, areaWidth(rt_), row, true);
-        writeAt(rt_, 2, row, "Field delimiter: [ ]", labelColour, true);
+        Window* box = makeWindow(rt_, 2, row, areaWidth(rt_), row, Origin::Window);
+        writeAt(rt_, 2, row, "Field delimiter: [ ]", Palette::Label, Origin::Window);
         const std::uint8_t current = settings_.fieldDelimiter;
         ShortString text;
         if (current == lineEndDelimiter)
@@ -269,11 +259,11 @@ private:
             text = ShortString(1, static_cast<char>(current));
         KeyCode key = Key::Enter;
         if (rt_.batchMode) {
-            writeAt(rt_, delimiterColumn, row, text, valueColour, true);
+            writeAt(rt_, delimiterColumn, row, text, Palette::Value, Origin::Window);
             waitHundredths(rt_, 100);
         } else {
             key = editField(rt_, delimiterColumn, row, charRange(1, 255), 1, 1, enterOrEsc, CharSet(), text,
-                            fieldEditColour, fieldFinalColour, true);
+                            Palette::FieldEdit, Palette::Value, Origin::Window);
             if (key != Key::Esc) {
                 if (text.empty())
                     settings_.fieldDelimiter = 0;
@@ -291,10 +281,10 @@ private:
     int fileNames() {
         clearWorkArea();
         setCursorShape(rt_, 0);
-        writeAt(rt_, 3, 2, "Output format: ", labelColour, true);
-        writeAt(rt_, 18, 2, formatTitle(settings_.outputFormat), valueColour, true);
-        writeAt(rt_, 3, inputRow, "Input file : ", labelColour, true);
-        writeAt(rt_, 3, outputRow, "Output file: ", labelColour, true);
+        writeAt(rt_, 3, 2, "Output format: ", Palette::Label, Origin::Window);
+        writeAt(rt_, 18, 2, formatTitle(settings_.outputFormat), Palette::Value, Origin::Window);
+        writeAt(rt_, 3, inputRow, "Input file : ", Palette::Label, Origin::Window);
+        writeAt(rt_, 3, outputRow, "Output file: ", Palette::Label, Origin::Window);
         for (;;) {
             if (!inputFileField()) return rt_.batchMode ? programEnds : stateFormatSelection;
             if (outputFileField()) return stateConversion;
@@ -308,8 +298,8 @@ private:
     // A name field as the line editor leaves it, with the name as completed.
     void showFinishedField(int row, const ShortString& name) {
         const int width = std::min(fieldWidth(), static_cast<int>(fileNameMaxLength));
-        fillArea(rt_, '_', workAreaColour, fieldColumn, row, fieldColumn + width - 1, row, true);
-        writeAt(rt_, fieldColumn, row, cutTo(name, static_cast<std::size_t>(width)), fieldFinalColour, true);
+        fillArea(rt_, '_', Palette::WorkArea, fieldColumn, row, fieldColumn + width - 1, row, Origin::Window);
+        writeAt(rt_, fieldColumn, row, cutTo(name, static_cast<std::size_t>(width)), Palette::Value, Origin::Window);
     }
 
     // True once a record file is open.
@@ -318,8 +308,8 @@ private:
         for (;;) {
             KeyCode key = editField(rt_, fieldColumn, inputRow, fileNameChars, fieldWidth(),
                                     static_cast<int>(fileNameMaxLength), enterOrEsc,
-                                    scanCodes({Key::F1, Key::F2, Key::Down}), name, fieldEditColour,
-                                    fieldFinalColour, true);
+                                    scanCodes({Key::F1, Key::F2, Key::Down}), name, Palette::FieldEdit,
+                                    Palette::Value, Origin::Window);
             const bool accepting = key == Key::Enter || key == Key::Down;
             if (key == Key::F1) {
                 showHelp(rt_, 20);
@@ -356,8 +346,8 @@ private:
         for (;;) {
             KeyCode key = editField(rt_, fieldColumn, outputRow, fileNameChars, fieldWidth(),
                                     static_cast<int>(fileNameMaxLength), enterOrEsc,
-                                    scanCodes({Key::F1, Key::F2, Key::Up}), name, fieldEditColour,
-                                    fieldFinalColour, true);
+                                    scanCodes({Key::F1, Key::F2, Key::Up}), name, Palette::FieldEdit,
+                                    Palette::Value, Origin::Window);
             if (key == Key::F1) {
                 showHelp(rt_, 21);
             } else {
@@ -402,8 +392,8 @@ private:
         clearWorkArea();
         setCursorShape(rt_, 0);
         if (isBinary(settings_.outputFormat)) return stateFormatSelection;
-        writeAt(rt_, 5, 4, "Options:", labelColour, true);
-        writeAt(rt_, 5, 5, ShortString(8, '\xCD'), labelColour, true);
+        writeAt(rt_, 5, 4, "Options:", Palette::Label, Origin::Window);
+        writeAt(rt_, 5, 5, ShortString(8, '\xCD'), Palette::Label, Origin::Window);
         MenuForm menu;
         menu.firstRow = 9;
         menu.rowStep = 2;
@@ -411,7 +401,7 @@ private:
         menu.helpBase = 40;
         menu.inWindow = true;
         for (const char* item : {" 0. Main menu ", " 1. Next conversion ", " 2. Display the converted file "})
-            menu.items.push_back(colourCode(menuNumberColour) + item);
+            menu.items.push_back(colourCode(Palette::MenuNumber) + item);
         menu.items.push_back("");
         menu.enabled.set(0).set(1).set(2);
         switch (menu.run(rt_)) {

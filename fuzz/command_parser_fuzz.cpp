@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!span.toIsName || span.toName.size() >= 10);
 
     TransferFuzzRun fuzz;
-    activateWindow(fuzz.run.rt, makeWindow(fuzz.run.rt, 2, 4, 79, 22, false));
+    activateWindow(fuzz.run.rt, makeWindow(fuzz.run.rt, 2, 4, 79, 22, Origin::Screen));
     WorksheetPass& sheet = fuzz.sheet;
     SourceList& sources = fuzz.sources;
     TransferCounters& counters = fuzz.counters;

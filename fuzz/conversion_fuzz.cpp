@@ -48,7 +48,7 @@ void checkDbaseSize(OutputFormat f, const RecordFileInfo& info) {
 void convertTo(OutputFormat format, const ConversionSettings& base) {
     BasicFuzzRun<EndOfInputKeyboard> run;
     Runtime& rt = run.rt;
-    activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, false));
+    activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, Origin::Screen));
     ConversionSettings settings = base;
     settings.outputFormat = format;
     RecordFileInfo info;

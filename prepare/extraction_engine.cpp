@@ -23,7 +23,6 @@
 namespace {
 constexpr int questionRow = 22;
 constexpr int counterRow = 22;
-constexpr int counterColour = 10;
 constexpr int counterDigits = 5;
 const ShortString counterLabel = " records in QVR file";
 const ShortString processingStatus = "Press [ESC] at anytime to stop processing";
@@ -255,8 +254,8 @@ void Extraction::showCount() {
         countOverdrawn_ = false;
         changed = 0;
     }
-    writeAt(rt_, counterLabelColumn - counterDigits + changed, counterRow, countText_.substr(changed), counterColour,
-            false);
+    writeAt(rt_, counterLabelColumn - counterDigits + changed, counterRow, countText_.substr(changed), Palette::Label,
+            Origin::Screen);
 }
 
 bool Extraction::askToStop() {
@@ -346,7 +345,7 @@ bool Extraction::cutRecords() {
     while (!kept(recordLine)) ++recordLine;
 
     showStatus(rt_, processingStatus);
-    writeAt(rt_, counterLabelColumn, counterRow, counterLabel, counterColour, false);
+    writeAt(rt_, counterLabelColumn, counterRow, counterLabel, Palette::Label, Origin::Screen);
 
     for (;;) {
         std::int32_t recordColumn = layout_.header.firstColumn;

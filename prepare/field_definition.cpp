@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr int labelColour = 10;
-constexpr int workColour = 4;
-constexpr int nameEditColour = 23;
-constexpr int nameShownColour = 25;
-constexpr int tableFrameColour = 17;
-constexpr int tableTitleColour = 14;
 constexpr int promptRow = 4;
 constexpr int nameColumn = 32;
 constexpr std::int32_t farthest = 32767;
@@ -85,9 +79,9 @@ bool askFieldName(Runtime& rt, const RecordLayout& layout, ShortString& name, Se
     exitScans.set(static_cast<std::size_t>(-Key::F1));
     exitScans.set(static_cast<std::size_t>(-Key::F2));
     for (;;) {
-        writeAt(rt, 3, promptRow, "Name of field to be defined:           ", labelColour, false);
+        writeAt(rt, 3, promptRow, "Name of field to be defined:           ", Palette::Label, Origin::Screen);
         KeyCode key = editField(rt, nameColumn, promptRow, allowed, fieldNameMax, fieldNameMax, exitChars, exitScans,
-                                name, nameEditColour, nameShownColour, false);
+                                name, Palette::FieldEdit, Palette::Value, Origin::Screen);
         if (key == Key::Esc) return false;
         if (key == Key::F1) {
             showFieldsTable(rt, layout);
@@ -196,9 +190,9 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
             layout.fields[static_cast<std::size_t>(beingDefined)].setDetail = type.detail;
         }
 
-        fillArea(rt, ' ', workColour, 3, promptRow, 79, promptRow, false);
-        writeAt(rt, 3, promptRow, "Defining field: ", labelColour, false);
-        writeAt(rt, 19, promptRow, name, nameShownColour, false);
+        fillArea(rt, ' ', Palette::WorkArea, 3, promptRow, 79, promptRow, Origin::Screen);
+        writeAt(rt, 3, promptRow, "Defining field: ", Palette::Label, Origin::Screen);
+        writeAt(rt, 19, promptRow, name, Palette::Value, Origin::Screen);
 
         area.markAttribute = fieldMarkAttribute(rt, beingDefined + 1);
         area.firstLine = area.firstColumn = area.lastLine = area.lastColumn = -1;
@@ -227,21 +221,21 @@ void defineFields(Runtime& rt, ReportWindow& window, RecordLayout& layout) {
 
 void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
     // Wide enough for the heading, tall enough for nine fields a page.
-    Window* w = makeWindow(rt, 18, 6, 49, 19, false);
-    drawWindowFrame(rt, w, 1, tableFrameColour);
-    writeWindowTitle(rt, w, helpFileName(rt) + " Help", tableTitleColour);
+    Window* w = makeWindow(rt, 18, 6, 49, 19, Origin::Screen);
+    drawWindowFrame(rt, w, 1, Palette::HelpFrame);
+    writeWindowTitle(rt, w, helpFileName(rt) + " Help", Palette::WindowTitle);
     activateWindow(rt, w);
     clearOutputArea(rt);
     const int shape = rt.display.cursorShape;
     setCursorShape(rt, 0);
 
-    writeAt(rt, 1, 1, "\xCD\xCD\xCD Fields already defined \xCD\xCD\xCD", -1, true);
-    writeAt(rt, 1, 2, "  #    Name         Length", -1, true);
+    writeAt(rt, 1, 1, "\xCD\xCD\xCD Fields already defined \xCD\xCD\xCD", Palette::KeepAttributes, Origin::Window);
+    writeAt(rt, 1, 2, "  #    Name         Length", Palette::KeepAttributes, Origin::Window);
     bool stopped = false;
     int row = 3;
     for (std::size_t i = 0; i < layout.fields.size() && !stopped; ++i) {
         if (row > 11) {
-            writeAt(rt, 1, 12, "Any key to continue ...", -1, true);
+            writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, Origin::Window);
             if (readKey(rt) == Key::Esc) {
                 stopped = true;
                 break;
@@ -253,12 +247,12 @@ void showFieldsTable(Runtime& rt, const RecordLayout& layout) {
         ShortString name = f.name;
         padRight(name, fieldNameMax);
         writeAt(rt, 1, row,
-                intTextPadded(static_cast<long>(i + 1), 3, ' ') + "    " + name + intTextPadded(f.length(), 7, ' '), -1,
-                true);
+                intTextPadded(static_cast<long>(i + 1), 3, ' ') + "    " + name + intTextPadded(f.length(), 7, ' '),
+                Palette::KeepAttributes, Origin::Window);
         ++row;
     }
     if (!stopped) {
-        writeAt(rt, 1, 12, "Any key to continue ...", -1, true);
+        writeAt(rt, 1, 12, "Any key to continue ...", Palette::KeepAttributes, Origin::Window);
         readKey(rt);
     }
     setCursorShape(rt, shape);

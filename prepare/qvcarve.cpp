@@ -24,13 +24,6 @@
 
 namespace {
 
-constexpr int frameColour = 5;
-constexpr int productColour = 8;
-constexpr int titleColour = 3;
-constexpr int workColour = 4;
-constexpr int labelColour = 10;
-constexpr int nameEditColour = 23;
-constexpr int nameShownColour = 25;
 // What the rows that show a file name leave for it.
 constexpr std::size_t shownNameWidth = 58;
 constexpr int reportNameHelp = 14;
@@ -46,16 +39,16 @@ constexpr int stepRun = 50;
 enum class DialogStep { reportName, sourceMenu, descriptionName, targetName, done, giveUp };
 
 ScreenTemplate screenFrame() {
-    const ShortString frame = colourCode(frameColour);
-    return titleFrame(frameColour,
-                      frame + "\xC9" + repeated(33, '\xCD') + " " + colourCode(productColour) + "VELTRAMOND" + frame +
-                          " " + repeated(33, '\xCD') + "\xBB",
-                      frame + "\xBA" + colourCode(titleColour) + repeated(31, ' ') + "DATA PREPARATION " +
+    const ShortString frame = colourCode(Palette::ScreenFrame);
+    return titleFrame(Palette::ScreenFrame,
+                      frame + "\xC9" + repeated(33, '\xCD') + " " + colourCode(Palette::SuiteName) + "VELTRAMOND" +
+                          frame + " " + repeated(33, '\xCD') + "\xBB",
+                      frame + "\xBA" + colourCode(Palette::ProgramTitle) + repeated(31, ' ') + "DATA PREPARATION " +
                           repeated(30, ' ') + frame + "\xBA");
 }
 
 ShortString menuItem(const char* number, const char* text) {
-    return colourCode(1) + number + colourCode(0) + text;
+    return colourCode(Palette::MenuNumber) + number + colourCode(Palette::MenuText) + text;
 }
 
 std::vector<ShortString> sourceMenuItems() {
@@ -83,7 +76,7 @@ constexpr PreparationMode modeOfMenuItem[] = {PreparationMode::automatic,     Pr
 // Enter on a pattern, a directory or a bare drive opens the chooser.
 bool wantsChooser(const ShortString& name) { return isPattern(name); }
 
-void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', workColour, 2, 4, 79, 22, false); }
+void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', Palette::WorkArea, 2, 4, 79, 22, Origin::Screen); }
 
 // What endPreparation closes before it ends the program.
 void closePreparation(Runtime& rt) {
@@ -172,9 +165,10 @@ private:
     void processingMenu() {
         clearWorkArea(rt_);
         showStatus(rt_, "");  // the last marking instruction no longer applies
-        writeAt(rt_, 3, 4, "Description file: " + shortenedPath(files_.description, shownNameWidth), labelColour,
-                false);
-        writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), labelColour, false);
+        writeAt(rt_, 3, 4, "Description file: " + shortenedPath(files_.description, shownNameWidth), Palette::Label,
+                Origin::Screen);
+        writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), Palette::Label,
+                Origin::Screen);
         setCursorShape(rt_, 0);
         MenuForm menu;
         menu.firstRow = 8;
@@ -204,7 +198,7 @@ private:
 
     // The report, what to do with it, the description and the target.
     void runFileDialogs() {
-        Window* w = makeWindow(rt_, 2, 4, 79, 22, false);
+        Window* w = makeWindow(rt_, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt_, w);
         setCursorShape(rt_, 0);
         DialogStep step = DialogStep::reportName;
@@ -230,11 +224,11 @@ private:
         exitScans.set(static_cast<std::size_t>(-Key::F1));
         exitScans.set(static_cast<std::size_t>(-Key::F2));
         for (;;) {
-            writeAt(rt_, labelCol, row, label, labelColour, true);
+            writeAt(rt_, labelCol, row, label, Palette::Label, Origin::Window);
             const int col = labelCol + static_cast<int>(label.size());
             const int width = areaWidth(rt_) - col + 1;
             KeyCode key = editField(rt_, col, row, fileNameChars, width, static_cast<int>(fileNameMaxLength),
-                                    exitChars, exitScans, name, nameEditColour, nameShownColour, true);
+                                    exitChars, exitScans, name, Palette::FieldEdit, Palette::Value, Origin::Window);
             if (key == Key::F1) {
                 showHelp(rt_, helpContext);
                 continue;
@@ -279,7 +273,8 @@ private:
 
     DialogStep sourceMenu() {
         clearOutputArea(rt_);
-        writeAt(rt_, 2, 1, "Source file: " + shortenedPath(files_.report, shownNameWidth), labelColour, true);
+        writeAt(rt_, 2, 1, "Source file: " + shortenedPath(files_.report, shownNameWidth), Palette::Label,
+                Origin::Window);
         MenuForm menu;
         menu.firstRow = 6;
         menu.rowStep = 2;
@@ -399,7 +394,7 @@ void endPreparation(Runtime& rt, const EndPreparation& first) {
 int runQvcarve(Runtime& rt) {
     return runProgram(rt, [&rt] {
         if (!startProgram(rt, qvcarveStartup())) return;
-        setColour(rt, workColour);
+        setColour(rt, Palette::WorkArea);
         Preparation preparation(rt);
         preparation.run();
     });

@@ -15,9 +15,6 @@ constexpr std::uint8_t rulerTeeRight = 0xC3;  // ├
 constexpr std::uint8_t rulerTeeDown = 0xC2;   // ┬
 constexpr std::uint8_t rulerCorner = 0xDA;    // ┌
 
-constexpr int rulerColour = 24;
-constexpr int textColour = 4;
-constexpr int statusColour = 10;
 constexpr std::uint8_t cursorRulerAttribute = 0x0F;
 
 constexpr int columnRulerRow = 6;
@@ -79,7 +76,7 @@ void ReportWindow::redrawText() {
     TextScreen& screen = rt_.platform.screen;
     for (int r = 0; r < height; ++r) {
         const int row = firstTextRow + r;
-        fillArea(rt_, ' ', textColour, firstTextColumn, row, lastScreenColumn, row, false);
+        fillArea(rt_, ' ', Palette::WorkArea, firstTextColumn, row, lastScreenColumn, row, Origin::Screen);
         if (left_ >= 256) continue;
         const ShortString& text = reader_.lineAt(top() + r);
         Cell* cells = screen.rowCells(row);
@@ -93,12 +90,13 @@ void ReportWindow::redrawText() {
 }
 
 void ReportWindow::drawLineRuler() {
-    fillArea(rt_, ' ', rulerColour, 2, firstTextRow, lineRulerColumn, firstTextRow + height - 1, false);
+    fillArea(rt_, ' ', Palette::Ruler, 2, firstTextRow, lineRulerColumn, firstTextRow + height - 1, Origin::Screen);
     for (int r = 0; r < height; ++r) {
         const std::int32_t line = top() + r;
         const int row = firstTextRow + r;
         if (!isMarkedNumber(line)) {
-            writeAt(rt_, lineRulerColumn, row, ShortString(1, static_cast<char>(rulerTeeRight)), rulerColour, false);
+            writeAt(rt_, lineRulerColumn, row, ShortString(1, static_cast<char>(rulerTeeRight)), Palette::Ruler,
+                    Origin::Screen);
             continue;
         }
         ShortString number = intText(line);
@@ -108,7 +106,7 @@ void ReportWindow::drawLineRuler() {
             // Five digits and more take the mark's place; the lowest five are shown.
             number = number.substr(number.size() - 5);
         }
-        writeAt(rt_, 2, row, number, rulerColour, false);
+        writeAt(rt_, 2, row, number, Palette::Ruler, Origin::Screen);
     }
     shownCursorRow_ = 0;
 }
@@ -128,10 +126,11 @@ void ReportWindow::drawColumnRuler() {
         }
     }
     if (left_ == 1) numbers[lineRulerColumn - 2] = '1';
-    fillArea(rt_, ' ', rulerColour, 2, columnNumberRow, lastScreenColumn, columnRulerRow, false);
-    writeAt(rt_, 2, columnNumberRow, numbers, rulerColour, false);
-    writeAt(rt_, lineRulerColumn, columnRulerRow, ShortString(1, static_cast<char>(rulerCorner)), rulerColour, false);
-    writeAt(rt_, firstTextColumn, columnRulerRow, marks, rulerColour, false);
+    fillArea(rt_, ' ', Palette::Ruler, 2, columnNumberRow, lastScreenColumn, columnRulerRow, Origin::Screen);
+    writeAt(rt_, 2, columnNumberRow, numbers, Palette::Ruler, Origin::Screen);
+    writeAt(rt_, lineRulerColumn, columnRulerRow, ShortString(1, static_cast<char>(rulerCorner)), Palette::Ruler,
+            Origin::Screen);
+    writeAt(rt_, firstTextColumn, columnRulerRow, marks, Palette::Ruler, Origin::Screen);
     shownCursorCol_ = 0;
 }
 
@@ -143,23 +142,23 @@ void ReportWindow::paintRectangle(std::uint8_t attribute, std::int32_t firstColu
     const std::int32_t c2 = std::min(lastColumn, right());
     if (l1 > l2 || c1 > c2) return;
     setAreaAttribute(rt_, attribute, firstTextColumn + (c1 - left_), firstTextRow + (l1 - top()),
-                     firstTextColumn + (c2 - left_), firstTextRow + (l2 - top()), false);
+                     firstTextColumn + (c2 - left_), firstTextRow + (l2 - top()), Origin::Screen);
 }
 
 void showStatus(Runtime& rt, const ShortString& text) {
-    fillArea(rt, ' ', statusColour, 2, statusRow, lastScreenColumn, statusRow, false);
-    writeAt(rt, 3, statusRow, cutTo(text, lastScreenColumn - 2), statusColour, false);
+    fillArea(rt, ' ', Palette::Label, 2, statusRow, lastScreenColumn, statusRow, Origin::Screen);
+    writeAt(rt, 3, statusRow, cutTo(text, lastScreenColumn - 2), Palette::Label, Origin::Screen);
 }
 
 void ReportWindow::showCursor() {
-    const std::uint8_t plain = attributeAt(rt_, lineRulerColumn, columnRulerRow, false);
-    if (shownCursorRow_ != 0) setCellAttribute(rt_, plain, lineRulerColumn, shownCursorRow_, false);
-    if (shownCursorCol_ != 0) setCellAttribute(rt_, plain, shownCursorCol_, columnRulerRow, false);
+    const std::uint8_t plain = attributeAt(rt_, lineRulerColumn, columnRulerRow, Origin::Screen);
+    if (shownCursorRow_ != 0) setCellAttribute(rt_, plain, lineRulerColumn, shownCursorRow_, Origin::Screen);
+    if (shownCursorCol_ != 0) setCellAttribute(rt_, plain, shownCursorCol_, columnRulerRow, Origin::Screen);
     shownCursorRow_ = firstTextRow + cursorRow_;
     shownCursorCol_ = firstTextColumn + (cursorColumn_ - left_);
-    setCellAttribute(rt_, cursorRulerAttribute, lineRulerColumn, shownCursorRow_, false);
-    setCellAttribute(rt_, cursorRulerAttribute, shownCursorCol_, columnRulerRow, false);
-    placeCursor(rt_, shownCursorCol_, shownCursorRow_, false);
+    setCellAttribute(rt_, cursorRulerAttribute, lineRulerColumn, shownCursorRow_, Origin::Screen);
+    setCellAttribute(rt_, cursorRulerAttribute, shownCursorCol_, columnRulerRow, Origin::Screen);
+    placeCursor(rt_, shownCursorCol_, shownCursorRow_, Origin::Screen);
 }
 
 bool ReportWindow::insideBounds(const MarkArea& area) const {

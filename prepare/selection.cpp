@@ -12,8 +12,6 @@
 
 namespace {
 constexpr std::uint8_t selectedRecordAttribute = 0x79;
-constexpr int workColour = 4;
-constexpr int countColour = 10;
 constexpr int countRow = 22;
 constexpr int recordSelectionHelp = 60;
 constexpr int lineRemovalHelp = 70;
@@ -21,12 +19,13 @@ constexpr std::int32_t widestRemoval = 200;
 
 std::uint8_t removedLineAttribute(Runtime& rt) { return rt.display.isColour ? 0x49 : 0x70; }
 
-void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', workColour, 2, 4, 79, 22, false); }
+void clearWorkArea(Runtime& rt) { fillArea(rt, ' ', Palette::WorkArea, 2, 4, 79, 22, Origin::Screen); }
 
 void showSelectedCount(Runtime& rt, std::size_t count) {
     const ShortString text = intText(static_cast<long>(count)) + " Selected records";
-    fillArea(rt, ' ', workColour, 2, countRow, 79, countRow, false);
-    writeAt(rt, (TextScreen::columns - static_cast<int>(text.size())) / 2 + 1, countRow, text, countColour, false);
+    fillArea(rt, ' ', Palette::WorkArea, 2, countRow, 79, countRow, Origin::Screen);
+    writeAt(rt, (TextScreen::columns - static_cast<int>(text.size())) / 2 + 1, countRow, text, Palette::Label,
+            Origin::Screen);
 }
 
 void putWord(std::vector<std::uint8_t>& bytes, std::int16_t v) {
@@ -227,7 +226,7 @@ void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout
         }
     }
     if (list.empty()) window.endProgram();
-    fillArea(rt, ' ', workColour, 2, countRow, 79, countRow, false);
+    fillArea(rt, ' ', Palette::WorkArea, 2, countRow, 79, countRow, Origin::Screen);
 }
 
 void removeLines(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list) {

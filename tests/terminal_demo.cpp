@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr int frameColour = 5;
-constexpr int titleColour = 14;
-constexpr int windowColour = 4;
-constexpr int textColour = 10;
-constexpr int menuNumberColour = 1;
 constexpr int promptRow = 22;
 
 TemplateEntry text(const ShortString& t) {
@@ -37,7 +32,7 @@ TemplateEntry repeat(int count) {
 }
 
 ScreenTemplate titleTemplate() {
-    const ShortString c = colourCode(frameColour);
+    const ShortString c = colourCode(Palette::ScreenFrame);
     return {text(c + '\xC9' + repeated(78, '\xCD') + '\xBB'),
             text(c + '\xBA' + repeated(26, ' ') + "QVDEMO  terminal check" + repeated(30, ' ') + '\xBA'),
             text(c + '\xCC' + repeated(78, '\xCD') + '\xB9'),
@@ -54,7 +49,7 @@ MenuForm demoMenu(int initial) {
     menu.initial = initial;
     menu.inWindow = true;
     for (const char* item : {" 0. Leave ", " 1. Say hello ", " 2. Say goodbye "})
-        menu.items.push_back(colourCode(menuNumberColour) + item);
+        menu.items.push_back(colourCode(Palette::MenuNumber) + item);
     menu.items.push_back("");
     menu.enabled.set(0).set(1).set(2);
     return menu;
@@ -67,11 +62,11 @@ void runDemo(Runtime& rt) {
     options.usesBufferedFiles = false;
     if (!startProgram(rt, options)) return;
 
-    Window* w = makeWindow(rt, 15, 6, 65, 18, false);
+    Window* w = makeWindow(rt, 15, 6, 65, 18, Origin::Screen);
     activateWindow(rt, w);
-    setColour(rt, windowColour);
-    drawWindowFrame(rt, w, 3, windowColour);
-    writeWindowTitle(rt, w, "Terminal demo", titleColour);
+    setColour(rt, Palette::WorkArea);
+    drawWindowFrame(rt, w, 3, Palette::WorkArea);
+    writeWindowTitle(rt, w, "Terminal demo", Palette::WindowTitle);
     activateWindow(rt, w);
     clearOutputArea(rt);
 
@@ -79,8 +74,8 @@ void runDemo(Runtime& rt) {
     int item = 1;
     for (;;) {
         item = demoMenu(item).run(rt);
-        if (item == 1) writeAt(rt, 3, 9, "Hello from the demo.  ", textColour, true);
-        if (item == 2) writeAt(rt, 3, 9, "Goodbye from the demo.", textColour, true);
+        if (item == 1) writeAt(rt, 3, 9, "Hello from the demo.  ", Palette::Label, Origin::Window);
+        if (item == 2) writeAt(rt, 3, 9, "Goodbye from the demo.", Palette::Label, Origin::Window);
         if (item != 0) continue;
         const KeyCode k = ask(rt, promptRow, "End the demo (Y/N) ? ", yesNo, 1, 'Y');
         if (k == 'Y' || k == 'y' || k == Key::Esc) break;

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int fixedColour = 10;
-constexpr int countColour = 25;
-constexpr int clearColour = 4;
 constexpr int commandRow = 10;
 constexpr int commandTextColumn = 11;
 constexpr int cellCountRow = 14;
@@ -65,27 +62,27 @@ ShortString stopQuestion(Transfer& t) {
 // Replacement of "?": the parameter is offered for editing on row 16.
 void offerReplacement(Transfer& t, ShortString& parameter) {
     Runtime& rt = t.rt;
-    Window* w = makeWindow(rt, 1, replacementRow, areaWidth(rt), replacementRow, true);
+    Window* w = makeWindow(rt, 1, replacementRow, areaWidth(rt), replacementRow, Origin::Window);
     const ShortString prompt = "Replacement of ? : ";
-    writeAt(rt, 3, replacementRow, prompt, fixedColour, true);
+    writeAt(rt, 3, replacementRow, prompt, Palette::Label, Origin::Window);
     const int col = 3 + static_cast<int>(prompt.size());
     const int width = std::max(1, areaWidth(rt) - col + 1);
     editFieldByIndex(rt, col, replacementRow, replacementChars, width, 255, indexSetOf({0}), indexSetOf({1}),
-                     parameter, 23, 25, true);
+                     parameter, Palette::FieldEdit, Palette::Value, Origin::Window);
     closeWindow(rt, w);
     setCursorShape(rt, 0);
 }
 
 void showCommand(Transfer& t, const ShortString& command) {
     Runtime& rt = t.rt;
-    fillArea(rt, ' ', clearColour, 1, commandRow, areaWidth(rt), commandRow + 2, true);
-    writeAt(rt, 2, commandRow, "Command: ", fixedColour, true);
-    Window* w = makeWindow(rt, commandTextColumn, commandRow, areaWidth(rt), commandRow + 2, true);
+    fillArea(rt, ' ', Palette::WorkArea, 1, commandRow, areaWidth(rt), commandRow + 2, Origin::Window);
+    writeAt(rt, 2, commandRow, "Command: ", Palette::Label, Origin::Window);
+    Window* w = makeWindow(rt, commandTextColumn, commandRow, areaWidth(rt), commandRow + 2, Origin::Window);
     discardWindowBackground(rt, w);
     activateWindow(rt, w);
-    setColour(rt, clearColour);
+    setColour(rt, Palette::WorkArea);
     clearOutputArea(rt);
-    setColour(rt, countColour);
+    setColour(rt, Palette::Value);
     // The teletype output acts on some control characters; a command from
     // a file is shown, never obeyed.
     ShortString shown = command;
@@ -97,11 +94,12 @@ void showCommand(Transfer& t, const ShortString& command) {
 }
 
 void showCellCount(Transfer& t) {
-    writeAt(t.rt, cellCountColumn, cellCountRow, intText(t.counters.totalCellsTransferred), fixedColour, true);
+    writeAt(t.rt, cellCountColumn, cellCountRow, intText(t.counters.totalCellsTransferred), Palette::Label,
+            Origin::Window);
 }
 
 void showValueCount(Transfer& t, const CommandState& s) {
-    writeAt(t.rt, valueCountColumn, valueCountRow, intText(s.valuesAdded) + "     ", countColour, true);
+    writeAt(t.rt, valueCountColumn, valueCountRow, intText(s.valuesAdded) + "     ", Palette::Value, Origin::Window);
 }
 
 // --- The command's source ------------------------------------------------
@@ -437,8 +435,8 @@ ShortString sumValueText(double sum) {
 }
 
 void showEscHint(Transfer& t) {
-    fillArea(t.rt, ' ', fixedColour, 2, hintRow, 79, hintRow, false);
-    writeAt(t.rt, 3, hintRow, "Press [ESC] at any time to stop processing", fixedColour, false);
+    fillArea(t.rt, ' ', Palette::Label, 2, hintRow, 79, hintRow, Origin::Screen);
+    writeAt(t.rt, 3, hintRow, "Press [ESC] at any time to stop processing", Palette::Label, Origin::Screen);
 }
 
 bool askStop(Transfer& t, const ShortString& question) {
@@ -504,12 +502,13 @@ bool executeCommand(Transfer& t, const ShortString& commandText) {
     }
 
     t.sheet.sheetFull = false;
-    fillArea(rt, ' ', clearColour, 10, 18, areaWidth(rt), 18, true);
+    fillArea(rt, ' ', Palette::WorkArea, 10, 18, areaWidth(rt), 18, Origin::Window);
     s.ok = s.ok && !s.stopRepeating;
 
     if (c.totalCellsTransferred == 0)
-        writeAt(rt, 11, cellCountRow, "Number of cells transferred:      ", fixedColour, true);
-    if (s.sumMode && s.ok) writeAt(rt, 11, valueCountRow, "Number of values added:      ", fixedColour, true);
+        writeAt(rt, 11, cellCountRow, "Number of cells transferred:      ", Palette::Label, Origin::Window);
+    if (s.sumMode && s.ok)
+        writeAt(rt, 11, valueCountRow, "Number of values added:      ", Palette::Label, Origin::Window);
     if (c.repetition > 0) {
         if (t.sheet.direction == 'H')
             ++t.sheet.commandRow;

@@ -233,7 +233,7 @@ protected:
 
     void SetUp() override {
         tp.writeFile("DATA.QVR", dataFile);
-        activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, false));
+        activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, Origin::Screen));
         begin("");
     }
     void TearDown() override {

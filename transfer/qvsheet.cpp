@@ -15,19 +15,15 @@
 
 namespace {
 
-constexpr int frameColour = 5;
-constexpr int suiteNameColour = 8;
-constexpr int programTitleColour = 3;
-constexpr int labelColour = 10;
 constexpr std::uint16_t noOpcode = 0xFFFF;
 
 ScreenTemplate titleTemplate() {
-    const ShortString frame = colourCode(frameColour);
-    return titleFrame(frameColour,
-                      frame + '\xC9' + repeated(33, '\xCD') + ' ' + colourCode(suiteNameColour) + "VELTRAMOND" + frame +
-                          ' ' + repeated(33, '\xCD') + '\xBB',
-                      frame + '\xBA' + colourCode(programTitleColour) + repeated(27, ' ') + "D A T A   T R A N S F E R" +
-                          repeated(26, ' ') + frame + '\xBA');
+    const ShortString frame = colourCode(Palette::ScreenFrame);
+    return titleFrame(Palette::ScreenFrame,
+                      frame + '\xC9' + repeated(33, '\xCD') + ' ' + colourCode(Palette::SuiteName) + "VELTRAMOND" +
+                          frame + ' ' + repeated(33, '\xCD') + '\xBB',
+                      frame + '\xBA' + colourCode(Palette::ProgramTitle) + repeated(27, ' ') +
+                          "D A T A   T R A N S F E R" + repeated(26, ' ') + frame + '\xBA');
 }
 
 StartupOptions startupOptions() {
@@ -46,7 +42,7 @@ public:
     explicit Qvsheet(Runtime& rt) : rt_(rt), sheet_(rt), sources_(rt), t_{rt, sheet_, sources_, counters_} {}
 
     void run() {
-        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, false);
+        workWindow_ = makeWindow(rt_, 2, 4, 79, 22, Origin::Screen);
         activateWindow(rt_, workWindow_);
         setCursorShape(rt_, 0);
         sources_.outOfMemory = [this] { endAfterShortage(); };
@@ -59,8 +55,8 @@ public:
         sheet_.output.name = sheet_.outputName;  // for its messages
         sheet_.outputOpen = true;
         counters_.totalCellsTransferred = 0;
-        writeAt(rt_, 2, 2, "Updating : " + shortenedPath(sheet_.outputName, 65), labelColour, true);
-        writeAt(rt_, 2, 3, "Cell : ", labelColour, true);
+        writeAt(rt_, 2, 2, "Updating : " + shortenedPath(sheet_.outputName, 65), Palette::Label, Origin::Window);
+        writeAt(rt_, 2, 3, "Cell : ", Palette::Label, Origin::Window);
         counters_.stopRequested = false;
         showEscHint(t_);
         pass();

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int cellNameColour = 25;
 constexpr int cellNameColumn = 9;
 constexpr int cellNameRow = 3;
 // A label's text starts after format, column, row and the alignment prefix.
@@ -125,7 +124,7 @@ ShortString cellName(int column, int row) {
 }
 
 void showCell(Transfer& t, int column, int row) {
-    writeAt(t.rt, cellNameColumn, cellNameRow, cellName(column, row), cellNameColour, true);
+    writeAt(t.rt, cellNameColumn, cellNameRow, cellName(column, row), Palette::Value, Origin::Window);
 }
 
 void includeInRange(WorksheetPass& s, int column, int row) {

@@ -58,7 +58,7 @@ protected:
 
     WorksheetTest() {
         initScreen(rt);
-        activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, false));
+        activateWindow(rt, makeWindow(rt, 2, 4, 79, 22, Origin::Screen));
         logMessages();
     }
     ~WorksheetTest() override {
