@@ -4,9 +4,9 @@
 #include <typeinfo>
 
 #include "common/keyboard_clock.h"
+#include "common/program_error.h"
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "common/startup.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "tests/support/test_runtime.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
 
 const KeyCode editKeys[23] = {

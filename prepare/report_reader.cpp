@@ -5,8 +5,8 @@
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
+#include "common/program_error.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 
 namespace {
 constexpr std::uint8_t CR = 13;

@@ -6,10 +6,10 @@
 
 #include "common/file_chooser.h"
 #include "common/file_names.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/report_text.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "common/file_names.h"
 #include "common/screen.h"
-#include "common/startup.h"
 #include "tests/support/test_runtime.h"
 #include "transfer/test_sources.h"
 
