@@ -40,11 +40,6 @@ void drawClock(Runtime& rt, const DateTime& t) {
 }  // namespace
 
 KeyCode readKey(Runtime& rt) {
-    KeyboardState& k = rt.keyboard;
-    if (k.hasPushedBack) {
-        k.hasPushedBack = false;
-        return k.pushedBack;
-    }
     Keyboard& keyboard = rt.platform.keyboard;
     for (;;) {
         if (keyboard.keyWaiting() || keyboard.noKeyWillCome()) return keyboard.nextKey();
@@ -54,11 +49,6 @@ KeyCode readKey(Runtime& rt) {
 }
 
 Input readInput(Runtime& rt) {
-    KeyboardState& k = rt.keyboard;
-    if (k.hasPushedBack) {
-        k.hasPushedBack = false;
-        return Input::ofKey(k.pushedBack);
-    }
     Keyboard& keyboard = rt.platform.keyboard;
     for (;;) {
         if (keyboard.inputWaiting() || keyboard.noKeyWillCome()) return keyboard.nextInput();
@@ -69,17 +59,11 @@ Input readInput(Runtime& rt) {
 
 bool keyPressed(Runtime& rt) {
     KeyboardState& k = rt.keyboard;
-    if (k.hasPushedBack) return true;
     if (++k.pollsSinceClockTick >= pollsPerClockTick) {
         k.pollsSinceClockTick = 0;
         tickClock(rt);
     }
     return rt.platform.keyboard.keyWaiting();
-}
-
-void pushBackKey(Runtime& rt, KeyCode k) {
-    rt.keyboard.hasPushedBack = true;
-    rt.keyboard.pushedBack = k;
 }
 
 void flushKeyboard(Runtime& rt) { rt.platform.keyboard.flush(); }
