@@ -271,8 +271,6 @@ BufferedFile* addWorksheetInput(SourceList& s, const ShortString& name) {
     return &e.file;
 }
 
-SourceEntry* worksheetInputEntry(SourceList& s) { return headEntry(s); }
-
 void useWorksheetInput(SourceList& s) { s.current = headEntry(s); }
 
 SourceEntry& currentSource(SourceList& s) {
