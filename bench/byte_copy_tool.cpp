@@ -12,7 +12,7 @@
 
 #include "bench/bench_process.h"
 #include "common/buffered_file.h"
-#include "common/startup.h"
+#include "common/program_error.h"
 
 namespace {
 

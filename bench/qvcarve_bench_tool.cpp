@@ -8,8 +8,8 @@
 
 #include "bench/bench_process.h"
 #include "common/buffered_file.h"
+#include "common/program_error.h"
 #include "common/screen.h"
-#include "common/startup.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
 #include "prepare/report_reader.h"

@@ -9,9 +9,9 @@
 
 #include "bench/bench_process.h"
 #include "common/buffered_file.h"
+#include "common/program_error.h"
 #include "common/record_file.h"
 #include "common/screen.h"
-#include "common/startup.h"
 #include "convert/conversion.h"
 #include "convert/qvconv.h"
 

@@ -7,6 +7,7 @@
 
 #include "common/file_names.h"
 #include "common/file_replacement.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "tests/support/test_platform.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/batch_log.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "platform/cp437.h"

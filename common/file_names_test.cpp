@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/batch_log.h"
 #include "common/file_replacement.h"
 #include "common/runtime.h"
 #include "common/screen.h"

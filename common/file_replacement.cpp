@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/batch_log.h"
 #include "common/file_names.h"
 #include "common/prompts.h"
 #include "common/runtime.h"

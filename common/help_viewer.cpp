@@ -5,10 +5,10 @@
 #include <new>
 
 #include "common/file_names.h"
+#include "common/help_lookup.h"
 #include "common/keyboard_clock.h"
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "common/startup.h"
 
 namespace {
 

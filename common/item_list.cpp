@@ -4,9 +4,9 @@
 #include <typeinfo>
 
 #include "common/keyboard_clock.h"
+#include "common/program_error.h"
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "common/startup.h"
 
 namespace {
 
@@ -31,25 +31,9 @@ void ItemList::append(const ListItem& item) {
     ++nextFree;
 }
 
-ListItem* ItemList::first() { return goTo(1); }
-
-ListItem* ItemList::last() { return goTo(count()); }
-
-ListItem* ItemList::next() { return goTo(current + 1); }
-
-ListItem* ItemList::prev() { return goTo(current - 1); }
-
-ListItem* ItemList::currentItem() { return at(current); }
-
 ListItem* ItemList::at(int i) {
     if (i <= 0 || i >= nextFree) return nullptr;
     return items_[static_cast<std::size_t>(i - 1)].get();
-}
-
-ListItem* ItemList::goTo(int i) {
-    ListItem* item = at(i);
-    if (item) current = i;
-    return item;
 }
 
 namespace {

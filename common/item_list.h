@@ -24,20 +24,12 @@ public:
     // A copy of item at the end; an item of another type than the first is a
     // program error.
     virtual void append(const ListItem& item);
-    virtual ListItem* first();
-    virtual ListItem* last();
-    virtual ListItem* next();
-    virtual ListItem* prev();
-    virtual ListItem* currentItem();
-    virtual int currentIndex() const { return current; }
     virtual ListItem* at(int i);  // 1-based; nil outside
-    virtual ListItem* goTo(int i);
     virtual bool isEmpty() const { return nextFree < 2; }
     virtual int count() const { return nextFree - 1; }
 
     int delta;
     int capacity = 0;
-    int current = 0;
     int nextFree = 1;
     int top = 0, bottom = 0, selected = 0;
     Palette highlightColour = Palette::MenuText, normalColour = Palette::MenuText;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "tests/support/test_runtime.h"
@@ -28,11 +29,10 @@ void fill(ItemList& list, int n) {
     for (int i = 1; i <= n; ++i) list.append(Word("item " + std::to_string(i)));
 }
 
-TEST(ItemListTest, KeepsCopiesAndWalksThem) {
+TEST(ItemListTest, KeepsCopiesInOrder) {
     ItemList list(2);
     EXPECT_TRUE(list.isEmpty());
-    EXPECT_EQ(list.first(), nullptr);
-    EXPECT_EQ(list.currentItem(), nullptr);
+    EXPECT_EQ(list.at(1), nullptr);
     Word w("one");
     list.append(w);
     w.text = "two";
@@ -46,21 +46,8 @@ TEST(ItemListTest, KeepsCopiesAndWalksThem) {
     EXPECT_EQ(textOf(list.at(1)), "one");
     EXPECT_EQ(list.at(0), nullptr);
     EXPECT_EQ(list.at(4), nullptr);
-    EXPECT_EQ(list.currentIndex(), 0);  // at() does not move
-
-    EXPECT_EQ(textOf(list.first()), "one");
-    EXPECT_EQ(textOf(list.next()), "two");
-    EXPECT_EQ(textOf(list.next()), "three");
-    EXPECT_EQ(list.next(), nullptr);
-    EXPECT_EQ(list.currentIndex(), 3);
-    EXPECT_EQ(textOf(list.prev()), "two");
-    EXPECT_EQ(textOf(list.first()), "one");
-    EXPECT_EQ(list.prev(), nullptr);
-    EXPECT_EQ(list.currentIndex(), 1);
-    EXPECT_EQ(textOf(list.last()), "three");
-    EXPECT_EQ(textOf(list.goTo(2)), "two");
-    EXPECT_EQ(list.goTo(9), nullptr);
-    EXPECT_EQ(textOf(list.currentItem()), "two");
+    EXPECT_EQ(textOf(list.at(2)), "two");
+    EXPECT_EQ(textOf(list.at(3)), "three");
 }
 
 TEST(ItemListTest, AnItemOfAnotherTypeIsAProgramError) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
 
 const KeyCode editKeys[23] = {
@@ -37,11 +38,6 @@ void drawClock(Runtime& rt, const DateTime& t) {
 }  // namespace
 
 KeyCode readKey(Runtime& rt) {
-    KeyboardState& k = rt.keyboard;
-    if (k.hasPushedBack) {
-        k.hasPushedBack = false;
-        return k.pushedBack;
-    }
     Keyboard& keyboard = rt.platform.keyboard;
     for (;;) {
         if (keyboard.keyWaiting() || keyboard.noKeyWillCome()) return keyboard.nextKey();
@@ -51,11 +47,6 @@ KeyCode readKey(Runtime& rt) {
 }
 
 Input readInput(Runtime& rt) {
-    KeyboardState& k = rt.keyboard;
-    if (k.hasPushedBack) {
-        k.hasPushedBack = false;
-        return Input::ofKey(k.pushedBack);
-    }
     Keyboard& keyboard = rt.platform.keyboard;
     for (;;) {
         if (keyboard.inputWaiting() || keyboard.noKeyWillCome()) return keyboard.nextInput();
@@ -66,17 +57,11 @@ Input readInput(Runtime& rt) {
 
 bool keyPressed(Runtime& rt) {
     KeyboardState& k = rt.keyboard;
-    if (k.hasPushedBack) return true;
     if (++k.pollsSinceClockTick >= pollsPerClockTick) {
         k.pollsSinceClockTick = 0;
         tickClock(rt);
     }
     return rt.platform.keyboard.keyWaiting();
-}
-
-void pushBackKey(Runtime& rt, KeyCode k) {
-    rt.keyboard.hasPushedBack = true;
-    rt.keyboard.pushedBack = k;
 }
 
 void flushKeyboard(Runtime& rt) { rt.platform.keyboard.flush(); }

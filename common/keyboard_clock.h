@@ -7,8 +7,6 @@
 struct Runtime;
 
 struct KeyboardState {
-    bool hasPushedBack = false;
-    KeyCode pushedBack = 0;
     std::int32_t timerStart = 0;
     unsigned pollsSinceClockTick = 0;  // keyPressed moves the live clock now and then
 };
@@ -28,9 +26,8 @@ constexpr std::int32_t hundredthsPerDay = 8'640'000;
 KeyCode readKey(Runtime& rt);
 // Blocks for a key or a mouse event, for the places that take the mouse.
 Input readInput(Runtime& rt);
-// Is a key waiting (or pushed back)? Cheap enough to ask once per record.
+// Is a key waiting? Cheap enough to ask once per record.
 bool keyPressed(Runtime& rt);
-void pushBackKey(Runtime& rt, KeyCode k);
 void flushKeyboard(Runtime& rt);
 extern const KeyCode editKeys[23];
 int editKeyIndex(KeyCode k);  // 0..22, or 23 when not in the table

@@ -33,12 +33,9 @@ private:
     bool taken_ = false;
 };
 
-TEST_F(KeyboardClockTest, PushedBackKeyComesFirstAndOnlyTheLastPushCounts) {
+TEST_F(KeyboardClockTest, KeyPressedTellsOfAWaitingKey) {
     tp.press({'a'});
-    pushBackKey(rt, 'z');
-    pushBackKey(rt, Key::F1);
     EXPECT_TRUE(keyPressed(rt));
-    EXPECT_EQ(readKey(rt), Key::F1);
     EXPECT_EQ(readKey(rt), 'a');
     EXPECT_FALSE(keyPressed(rt));
     tp.press({Key::Up});
@@ -56,8 +53,6 @@ TEST_F(KeyboardClockTest, OnlyReadInputSeesTheMouse) {
     tp.press({'b'});
     EXPECT_EQ(readKey(rt), 'a');
     EXPECT_EQ(readInput(rt), Input::ofMouse(click));
-    pushBackKey(rt, 'p');
-    EXPECT_EQ(readInput(rt), Input::ofKey('p'));
     EXPECT_EQ(readInput(rt), Input::ofKey('b'));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/batch_log.h"
 #include "common/keyboard_clock.h"
 #include "common/runtime.h"
 #include "common/screen.h"

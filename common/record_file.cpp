@@ -137,15 +137,6 @@ bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info) 
     return false;
 }
 
-std::int16_t outputWidth(const FieldDescriptor& d) {
-    return static_cast<std::int16_t>(std::min<int>(fullOutputWidth(d), std::numeric_limits<std::int16_t>::max()));
-}
-
-void readFieldText(Runtime& rt, const FieldDescriptor& d, std::string& out) {
-    out.resize(std::max<int>(d.length, 0));
-    rt.bufferedInput.readBytes(out.data(), static_cast<int>(out.size()));
-}
-
 bool checkRecordFileLayout(BufferedFile& file, RecordFileInfo& info) {
     info = RecordFileInfo{};
     Area a;
@@ -177,10 +168,6 @@ std::int32_t recordOffset(const RecordFileInfo& info, int n) {
     std::int64_t offset = std::int64_t{areaSize} * (info.header.fieldCount + 1) +
                           std::int64_t{n - 1} * info.header.recordLength;
     return static_cast<std::int32_t>(offset);
-}
-
-std::int32_t fieldOffset(const RecordFileInfo& info, int n, const FieldDescriptor& d) {
-    return recordOffset(info, n) + d.start - 1;
 }
 
 void beginRecordFile(BufferedFile& out, int fieldCount) { out.writeRepeated(areaSize * (fieldCount + 1), 0); }

@@ -46,14 +46,10 @@ struct RecordFileInfo {
 // numeric field whose output width would not fit 16 bits is rejected like
 // any other field with wrong characteristics.
 bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info);
-std::int16_t outputWidth(const FieldDescriptor& d);
-// The next d.length bytes of rt.bufferedInput, zero bytes past its end.
-void readFieldText(Runtime& rt, const FieldDescriptor& d, std::string& out);
 
 // Transfer rules, on a file positioned at byte 0; no messages.
 bool checkRecordFileLayout(BufferedFile& file, RecordFileInfo& info);
 std::int32_t recordOffset(const RecordFileInfo& info, int n);
-std::int32_t fieldOffset(const RecordFileInfo& info, int n, const FieldDescriptor& d);
 
 // Writer: fields carry name, type, length, decimals and integerWidth.
 void beginRecordFile(BufferedFile& out, int fieldCount);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/batch_log.h"
 #include "common/buffered_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
@@ -44,6 +45,13 @@ std::string recordFile(const Head& h, const std::vector<Desc>& ds, const std::st
     std::string s = headerBytes(h);
     for (const Desc& d : ds) s += descriptorBytes(d);
     return s + data;
+}
+
+// The next field's bytes from the input, as a conversion reads them.
+std::string nextFieldText(Runtime& rt, const FieldDescriptor& d) {
+    std::string text(d.length, '\0');
+    rt.bufferedInput.readBytes(text.data(), d.length);
+    return text;
 }
 
 // Messages are watched in batch mode, where each goes to the log with its
@@ -210,10 +218,9 @@ TEST_F(RecordFileTest, TransferRulesNormaliseNamesAndKeepTypeAndStart) {
 
     EXPECT_EQ(recordOffset(info, 1), 128);
     EXPECT_EQ(recordOffset(info, 3), 148);
-    EXPECT_EQ(fieldOffset(info, 3, info.fields[2]), 155);
 }
 
-TEST_F(RecordFileTest, OutputWidth) {
+TEST_F(RecordFileTest, ANumericFieldIsAsWideAsItsOutput) {
     struct Case {
         int length, integerWidth, decimals, width;
     } cases[] = {
@@ -224,12 +231,12 @@ TEST_F(RecordFileTest, OutputWidth) {
         {0, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        FieldDescriptor d;
-        d.type = 'N';
-        d.length = static_cast<std::int16_t>(c.length);
-        d.integerWidth = static_cast<std::uint8_t>(c.integerWidth);
-        d.decimals = static_cast<std::uint8_t>(c.decimals);
-        EXPECT_EQ(outputWidth(d), c.width) << c.length << " " << c.integerWidth << " " << c.decimals;
+        tp.writeFile("N.QVR", recordFile({c.length, 0, 1}, {{.name = "N", .type = 'N', .length = c.length,
+                                                             .decimals = c.decimals, .integerWidth = c.integerWidth}}));
+        RecordFileInfo info;
+        ASSERT_TRUE(openRecordFile(rt, "N.QVR", info)) << c.length;
+        rt.bufferedInput.closeInput();
+        EXPECT_EQ(info.fields[0].width, c.width) << c.length << " " << c.integerWidth << " " << c.decimals;
     }
 }
 
@@ -266,11 +273,9 @@ TEST_F(RecordFileTest, FieldsReadInOrder) {
     RecordFileInfo info;
     ASSERT_TRUE(openRecordFile(rt, "D.QVR", info));
     std::vector<std::string> values;
-    std::string value;
     for (int r = 0; r < info.header.recordCount; ++r)
         for (const FieldDescriptor& d : info.fields) {
-            readFieldText(rt, d, value);
-            values.push_back(value);
+            values.push_back(nextFieldText(rt, d));
         }
     const std::vector<std::string> expected = {
         "ab", longValue, "cd", longValue.substr(0, 100) + zeros(200),
@@ -331,12 +336,9 @@ TEST_F(RecordFileTest, WhatTheWriterStopsWithReadsBack) {
 
     RecordFileInfo info;
     ASSERT_TRUE(openRecordFile(rt, "K.QVR", info));
-    std::string id, value;
     for (int r = 1; r <= 5; ++r) {
-        readFieldText(rt, info.fields[0], id);
-        readFieldText(rt, info.fields[1], value);
-        EXPECT_EQ(id, "00" + std::to_string(r));
-        EXPECT_EQ(value, "  12.5");
+        EXPECT_EQ(nextFieldText(rt, info.fields[0]), "00" + std::to_string(r));
+        EXPECT_EQ(nextFieldText(rt, info.fields[1]), "  12.5");
     }
     EXPECT_EQ(log(), "");
 }

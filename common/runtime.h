@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "common/batch_log.h"
 #include "common/buffered_file.h"
 #include "common/keyboard_clock.h"
+#include "common/program_error.h"
 #include "common/screen.h"
-#include "common/startup.h"
 #include "common/text_utils.h"
 #include "platform/platform.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/large_memory.h"
+#include "common/program_error.h"
 #include "common/runtime.h"
 
 const std::uint8_t colourPalette[40] = {

@@ -119,20 +119,7 @@ void padRight(ShortString& s, int width) {
     if (static_cast<int>(s.size()) < target) s.append(target - s.size(), ' ');
 }
 
-int lastPosOf(char c, const ShortString& s) {
-    std::size_t p = s.rfind(c);
-    return p == ShortString::npos ? 0 : static_cast<int>(p) + 1;
-}
-
 void deleteAll(char c, ShortString& s) { s.erase(std::remove(s.begin(), s.end(), c), s.end()); }
-
-bool charInSet(int k, const CharSet& set) { return k >= 0 && k <= 255 && set.test(k); }
-
-bool sameBytes(const void* p, const void* q, int n) { return n <= 0 || std::memcmp(p, q, n) == 0; }
-
-std::int16_t maxOf(std::int16_t a, std::int16_t b) { return a > b ? a : b; }
-
-std::int16_t minOf(std::int16_t a, std::int16_t b) { return a < b ? a : b; }
 
 char hexDigit(int n) { return "0123456789ABCDEF"[n & 0x0F]; }
 
@@ -148,18 +135,6 @@ ShortString intTextPadded(long n, int width, char padChar) {
     int target = std::min(width, static_cast<int>(maxLength));
     if (static_cast<int>(s.size()) < target) s.insert(at, target - s.size(), padChar);
     return s;
-}
-
-std::size_t normaliseNumberChars(char* text, std::size_t n) {
-    const NormalisedNumber number = normaliseInPlace(text, n);
-    const std::size_t size = number.size();
-    if (number.begin != text)
-        text[0] = '0';
-    else if (number.zeroFirst) {
-        std::memmove(text + 1, text, size - 1);
-        text[0] = '0';
-    }
-    return size;
 }
 
 std::size_t normaliseNumberCharsTo(const char* text, std::size_t n, char* out) {
@@ -232,15 +207,4 @@ std::size_t formatNumberChars(char* text, std::size_t n, int width, int decimals
         std::memset(p, '0', static_cast<std::size_t>(end - p));
     }
     return target;
-}
-
-void formatNumberText(ShortString& s, int width, int decimals) {
-    char out[maxLength];
-    s.assign(out, formatNumberChars(s.data(), s.size(), width, decimals, out));
-}
-
-std::int16_t numberWidth(int minWidth, int digits, int decimals) {
-    int width = std::max(minWidth, decimals > 0 ? digits + decimals + 1 : digits);
-    if (digits == 0) ++width;
-    return static_cast<std::int16_t>(width);
 }

@@ -19,25 +19,18 @@ void trimLeft(ShortString& s);
 void trimRight(ShortString& s);
 void trim(ShortString& s);
 void padRight(ShortString& s, int width);
-int lastPosOf(char c, const ShortString& s);  // 1-based, 0 when absent
 void deleteAll(char c, ShortString& s);
-bool charInSet(int k, const CharSet& set);
-bool sameBytes(const void* p, const void* q, int n);
-std::int16_t maxOf(std::int16_t a, std::int16_t b);
-std::int16_t minOf(std::int16_t a, std::int16_t b);
 char hexDigit(int n);
 ShortString hex4(std::uint16_t n);
 ShortString intText(long n);
 ShortString intTextPadded(long n, int width, char padChar);
 void normaliseNumberText(ShortString& s);
-void formatNumberText(ShortString& s, int width, int decimals);
-// The same over the bytes text[0, n), which the first overwrites: it
-// leaves its result there and returns its length (text has room for n + 1
-// bytes). The second writes its result, at most 255 bytes, to out, which
-// has room for 255 bytes; it may write past the result within that room.
-std::size_t normaliseNumberChars(char* text, std::size_t n);
-// normaliseNumberChars with its result written to out (room for n + 1
-// bytes), text left as it is.
+// normaliseNumberText over the bytes text[0, n), its result written to out
+// (room for n + 1 bytes), text left as it is; returns the result's length.
 std::size_t normaliseNumberCharsTo(const char* text, std::size_t n, char* out);
+// The number in text[0, n), normalised, right-aligned in width columns with
+// decimals digits after the point (cut, not rounded); blanks and a "#" when
+// it does not fit. The result, at most 255 bytes, goes to out, which has
+// room for 255 bytes; it may write past the result within that room, and
+// over a text longer than 255 bytes. Returns the result's length.
 std::size_t formatNumberChars(char* text, std::size_t n, int width, int decimals, char* out);
-std::int16_t numberWidth(int minWidth, int digits, int decimals);

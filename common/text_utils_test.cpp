@@ -28,24 +28,17 @@ TEST(TextUtils, UpperCaseAndTrimming) {
 }
 
 TEST(TextUtils, Characters) {
-    EXPECT_EQ(lastPosOf('\\', "C:\\A\\B"), 5);
-    EXPECT_EQ(lastPosOf('x', "C:\\A\\B"), 0);
     ShortString s = "1,234,5";
     deleteAll(',', s);
     EXPECT_EQ(s, "12345");
 
     const CharSet yesNo = charSetOf("YyNn");
-    EXPECT_TRUE(charInSet('y', yesNo));
-    EXPECT_FALSE(charInSet('x', yesNo));
-    EXPECT_FALSE(charInSet(-59, charRange(0, 255)));
-    EXPECT_FALSE(charInSet(256, charRange(0, 255)));
-    EXPECT_TRUE(charInSet(255, charRange(0, 255)));
-
-    EXPECT_TRUE(sameBytes("abc", "abd", 2));
-    EXPECT_FALSE(sameBytes("abc", "abd", 3));
-    EXPECT_TRUE(sameBytes(nullptr, nullptr, 0));
-    EXPECT_EQ(maxOf(-3, 2), 2);
-    EXPECT_EQ(minOf(-3, 2), -3);
+    EXPECT_TRUE(yesNo.test('y'));
+    EXPECT_FALSE(yesNo.test('x'));
+    EXPECT_EQ(yesNo.count(), 4u);
+    EXPECT_EQ(charRange(0, 255).count(), 256u);
+    EXPECT_EQ(charRange('!', '~').count(), 94u);
+    EXPECT_FALSE(charRange('!', '~').test(' '));
 }
 
 TEST(TextUtils, NumbersAsText) {
@@ -95,9 +88,6 @@ TEST(TextUtils, NormaliseNumberText) {
         ShortString s = c.input;
         normaliseNumberText(s);
         EXPECT_EQ(s, c.expected) << "input \"" << c.input << "\"";
-        ShortString room = ShortString(c.input) + "?";
-        room.resize(normaliseNumberChars(room.data(), room.size() - 1));
-        EXPECT_EQ(room, c.expected) << "bytes \"" << c.input << "\"";
         const ShortString input = c.input;
         ShortString to(input.size() + 1, '?');
         to.resize(normaliseNumberCharsTo(input.data(), input.size(), to.data()));
@@ -143,24 +133,14 @@ TEST(TextUtils, FormatNumberText) {
         {"           .5", 20, 1, "                 0.5"},
     };
     for (const FormatCase& c : cases) {
-        ShortString s = c.input;
-        formatNumberText(s, c.width, c.decimals);
-        EXPECT_EQ(s, c.expected) << c.input << " width " << c.width << " decimals " << c.decimals;
         ShortString bytes = c.input;
         char out[255];
         EXPECT_EQ(ShortString(out, formatNumberChars(bytes.data(), bytes.size(), c.width, c.decimals, out)), c.expected)
             << "bytes " << c.input << " width " << c.width << " decimals " << c.decimals;
     }
     ShortString wide = "5";
-    formatNumberText(wide, 300, 0);
-    EXPECT_EQ(wide, ShortString(254, ' ') + "5");
-}
-
-TEST(TextUtils, NumberWidth) {
-    EXPECT_EQ(numberWidth(3, 5, 2), 8);
-    EXPECT_EQ(numberWidth(10, 5, 2), 10);
-    EXPECT_EQ(numberWidth(1, 4, 0), 4);
-    EXPECT_EQ(numberWidth(1, 0, 2), 4);
+    char out[255];
+    EXPECT_EQ(ShortString(out, formatNumberChars(wide.data(), wide.size(), 300, 0, out)), ShortString(254, ' ') + "5");
 }
 
 }  // namespace

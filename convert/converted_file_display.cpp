@@ -6,11 +6,11 @@
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/report_text.h"
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "common/startup.h"
 
 namespace {
 

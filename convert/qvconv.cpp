@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "common/batch_log.h"
 #include "common/file_chooser.h"
 #include "common/file_names.h"
 #include "common/file_replacement.h"
@@ -12,6 +13,7 @@
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
 #include "common/menu_form.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/record_file.h"
 #include "common/runtime.h"

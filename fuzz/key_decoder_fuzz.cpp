@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoder.feed(std::string_view(reinterpret_cast<const char*>(data + i), n), now);
         i += n;
         if (decoder.msUntilExpiry(now) > 40) std::abort();
-        while (decoder.hasKey()) {
-            const KeyCode k = decoder.popKey();
+        while (decoder.hasInput()) {
+            const Input in = decoder.popInput();
             // 0 would be a lone Alt press, which a terminal cannot report.
-            if (k == 0 || k > 255 || k < -165) std::abort();
+            if (!in.isMouse && (in.key == 0 || in.key > 255 || in.key < -165)) std::abort();
         }
     }
     decoder.expire(now + 1000);

@@ -45,7 +45,8 @@ void convert(Runtime& rt, const ShortString& fileName) {
     std::string value;
     for (int r = 0; r < h.recordCount && budget > 0; ++r)
         for (const FieldDescriptor& d : info.fields) {
-            readFieldText(rt, d, value);
+            value.resize(d.length);
+            in.readBytes(value.data(), d.length);
             require(static_cast<int>(value.size()) == d.length);
             budget -= d.length + 1;
         }
@@ -69,7 +70,7 @@ void transfer(Runtime& rt, const ShortString& fileName) {
         for (const FieldDescriptor& d : info.fields) {
             if (budget <= 0) break;
             require(d.name.size() == 10 && d.start >= 1 && d.start <= h.recordLength + 1);
-            file.seekInput(fieldOffset(info, n, d));
+            file.seekInput(recordOffset(info, n) + d.start - 1);
             value.resize(d.length);
             file.readBytes(value.data(), d.length);
             budget -= d.length + 1;

@@ -6,6 +6,7 @@
 #include "common/file_names.h"
 #include "common/file_replacement.h"
 #include "common/keyboard_clock.h"
+#include "common/program_error.h"
 #include "common/report_text.h"
 #include "common/runtime.h"
 #include "common/screen.h"

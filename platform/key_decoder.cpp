@@ -465,16 +465,6 @@ Input KeyDecoder::popInput() {
     return in;
 }
 
-bool KeyDecoder::hasKey() {
-    while (!inputs_.empty() && inputs_.front().isMouse) inputs_.pop_front();
-    return !inputs_.empty();
-}
-
-KeyCode KeyDecoder::popKey() {
-    if (!hasKey()) return Key::Esc;
-    return popInput().key;
-}
-
 void KeyDecoder::clear() {
     inputs_.clear();
     pending_.clear();

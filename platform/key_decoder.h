@@ -51,9 +51,6 @@ public:
     bool hasInput() const { return !inputs_.empty(); }
     // The oldest; the Esc key when there is none.
     Input popInput();
-    // Keys alone: these drop the mouse events that came before the next key.
-    bool hasKey();
-    KeyCode popKey();
     // Forgets decoded keys and incomplete input.
     void clear();
 

@@ -9,19 +9,21 @@
 namespace {
 
 // Everything the bytes give once no more come.
+// The keys decoded so far, mouse events left out as a reader of keys leaves them.
+std::vector<KeyCode> drain(KeyDecoder& d) {
+    std::vector<KeyCode> keys;
+    while (d.hasInput()) {
+        const Input in = d.popInput();
+        if (!in.isMouse) keys.push_back(in.key);
+    }
+    return keys;
+}
+
 std::vector<KeyCode> decode(const std::string& bytes) {
     KeyDecoder d;
     d.feed(bytes, 0);
     d.expire(1000);
-    std::vector<KeyCode> keys;
-    while (d.hasKey()) keys.push_back(d.popKey());
-    return keys;
-}
-
-std::vector<KeyCode> drain(KeyDecoder& d) {
-    std::vector<KeyCode> keys;
-    while (d.hasKey()) keys.push_back(d.popKey());
-    return keys;
+    return drain(d);
 }
 
 struct Case {
@@ -248,20 +250,11 @@ TEST(KeyDecoder, MouseReportsCutAnywhereDecodeWhole) {
     }
 }
 
-TEST(KeyDecoder, AReaderOfKeysDropsTheMouse) {
-    KeyDecoder d;
-    d.feed("\x1b[<0;1;1Mx\x1b[<0;1;1m", 0);
-    EXPECT_TRUE(d.hasKey());
-    EXPECT_EQ(d.popKey(), 'x');
-    EXPECT_FALSE(d.hasKey());
-    EXPECT_FALSE(d.hasInput());
-}
-
 TEST(KeyDecoder, LoneEscWaitsForItsTimeOut) {
     KeyDecoder d(40);
     d.feed("\x1b", 1000);
     d.expire(1039);
-    EXPECT_FALSE(d.hasKey());
+    EXPECT_FALSE(d.hasInput());
     EXPECT_EQ(d.msUntilExpiry(1030), 10);
     d.expire(1040);
     EXPECT_EQ(drain(d), std::vector<KeyCode>{Key::Esc});
@@ -330,7 +323,7 @@ TEST(KeyDecoder, KeysCutAnywhereAndReadLateDecodeAsSentOneByOne) {
                 d.expire(late);
                 EXPECT_EQ(drain(d), expected) << "cut at " << cut << ", " << late << " ms later";
                 d.expire(late + 40);
-                EXPECT_FALSE(d.hasKey());
+                EXPECT_FALSE(d.hasInput());
             }
         }
     }
@@ -360,7 +353,7 @@ TEST(KeyDecoder, StalledSequenceIsDroppedAndTheNextKeyIsNotEaten) {
     KeyDecoder d(40);
     d.feed("\x1b[1;5", 0);
     d.expire(100);
-    EXPECT_FALSE(d.hasKey());
+    EXPECT_FALSE(d.hasInput());
     d.feed("C", 200);
     EXPECT_EQ(drain(d), std::vector<KeyCode>{'C'});
 }

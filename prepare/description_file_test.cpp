@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/batch_log.h"
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "tests/support/test_runtime.h"

@@ -9,6 +9,7 @@
 #include "common/file_names.h"
 #include "common/file_replacement.h"
 #include "common/keyboard_clock.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/record_file.h"
 #include "common/runtime.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/help_lookup.h"
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
 #include "common/prompts.h"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/batch_log.h"
 #include "common/file_chooser.h"
 #include "common/file_names.h"
 #include "common/file_replacement.h"
@@ -11,6 +12,7 @@
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"
 #include "common/menu_form.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"

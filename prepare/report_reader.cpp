@@ -5,8 +5,8 @@
 
 #include "common/buffered_file.h"
 #include "common/file_names.h"
+#include "common/program_error.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 
 namespace {
 constexpr std::uint8_t CR = 13;
@@ -233,18 +233,6 @@ void ReportReader::readPreviousLineInto(ShortString& line) {
     in.seekInput(start);
 }
 
-ShortString ReportReader::readNextLine() {
-    ShortString line;
-    readLineInto(line);
-    return line;
-}
-
-ShortString ReportReader::readPreviousLine() {
-    ShortString line;
-    readPreviousLineInto(line);
-    return line;
-}
-
 bool ReportReader::scrollForward(std::int32_t n) {
     if (n <= 0) return false;
     top_ += n;
@@ -287,12 +275,5 @@ const ShortString& ReportReader::bringIn(std::int32_t line) {
     if (line > bottom()) scrollForward(line - bottom());
     if (line < top_) scrollBack(top_ - line);
     return slot(line);
-}
-
-std::uint8_t ReportReader::charAt(std::int32_t line, std::int32_t column) {
-    if (line < 1 || column < 1) return ' ';
-    const ShortString& text = lineAt(line);
-    if (column > static_cast<std::int32_t>(text.size())) return ' ';
-    return static_cast<std::uint8_t>(text[column - 1]);
 }
 

@@ -27,10 +27,6 @@ public:
 
     // Back to line 1; the first 15 lines read anew.
     void reset();
-    // The line at the read position; advances past it and its line end.
-    ShortString readNextLine();
-    // The line before the read position; moves back to its start.
-    ShortString readPreviousLine();
     // The lines held move down (forward) or up (back) the report by n; false
     // when they stay (n not above 0, or back from line 1).
     bool scrollForward(std::int32_t n);
@@ -41,8 +37,6 @@ public:
         if (line >= top_ && line <= bottom()) return slot(line);
         return bringIn(line);
     }
-    // The character of lineAt(line): a blank beyond its end and before column 1.
-    std::uint8_t charAt(std::int32_t line, std::int32_t column);
     // Brings the line in and tells whether the report ended before it: for
     // a report of fewer than 15 lines, when the line is beyond its last;
     // otherwise when bringing the line in read past the end of the report.

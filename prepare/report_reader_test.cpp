@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -21,6 +22,25 @@ protected:
     }
 
     ReportReader reader{rt};
+
+    // Reads the report from line 1 on, then scrolls back from past its end a
+    // line at a time, each scroll reading the lines held backward, and checks
+    // every line both ways. Line 1 is read forward again whenever the lines
+    // held come back to it, so the backward reading reaches line 2.
+    void expectLinesBothWays(const std::vector<std::string>& lines) {
+        const int n = static_cast<int>(lines.size());
+        auto lineOf = [&](int k) { return k <= n ? lines[k - 1] : std::string(); };
+        reader.reset();
+        for (int k = 1; k <= n + 2; ++k) EXPECT_EQ(reader.lineAt(k), lineOf(k)) << "forward, line " << k;
+        EXPECT_EQ(reader.pastEndLines(), std::max(reader.bottom() - n, 0));
+        reader.lineAt(n + ReportReader::height + 1);
+        while (reader.top() > 2) {
+            ASSERT_TRUE(reader.scrollBack(1));
+            for (int k = reader.top(); k <= reader.bottom(); ++k)
+                EXPECT_EQ(reader.lineAt(k), lineOf(k)) << "backward, line " << k;
+            EXPECT_EQ(reader.pastEndLines(), std::max(reader.bottom() - n, 0));
+        }
+    }
 };
 
 std::string numberedReport(int lines, const char* lineEnd) {
@@ -39,15 +59,7 @@ class LineEnds : public ReportReaderTest, public ::testing::WithParamInterface<L
 TEST_P(LineEnds, ForwardAndBackwardReadTheSameLines) {
     const LineEndCase& c = GetParam();
     open(c.bytes);
-    std::vector<std::string> expected = c.lines;
-    expected.push_back("");
-    expected.push_back("");
-    for (const auto& line : expected) EXPECT_EQ(reader.readNextLine(), line);
-    EXPECT_EQ(reader.pastEndLines(), 2);
-    for (auto it = expected.rbegin(); it != expected.rend(); ++it) EXPECT_EQ(reader.readPreviousLine(), *it);
-    EXPECT_EQ(rt.bufferedInput.position, 0);
-    EXPECT_EQ(reader.pastEndLines(), 0);
-    for (const auto& line : c.lines) EXPECT_EQ(reader.readNextLine(), line);
+    expectLinesBothWays(c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,11 +109,8 @@ TEST_F(ReportReaderTest, ShortReportIsFollowedByEmptyLines) {
     reader.reset();
     EXPECT_EQ(reader.initialPastEnd(), 12);
     EXPECT_EQ(reader.lineAt(3), "three");
-    EXPECT_EQ(reader.charAt(3, 5), 'e');
-    EXPECT_EQ(reader.charAt(3, 6), ' ');
-    EXPECT_EQ(reader.charAt(4, 1), ' ');
-    EXPECT_EQ(reader.charAt(0, 1), ' ');
-    EXPECT_EQ(reader.charAt(1, 0), ' ');
+    EXPECT_EQ(reader.lineAt(4), "");
+    EXPECT_EQ(reader.lineAt(0), "");
 }
 
 TEST_F(ReportReaderTest, FifteenLineReportHasNoEmptyLineAfterReset) {
@@ -134,12 +143,7 @@ TEST_P(ReportText, LinesAsShownAndTheNotice) {
     EXPECT_EQ(reader.scan().replaced, c.replaced);
     EXPECT_EQ(reader.scan().cutLines, c.cutLines);
     EXPECT_FALSE(reader.scan().binary);
-    for (const auto& line : c.lines) EXPECT_EQ(reader.readNextLine(), line);
-    EXPECT_EQ(reader.readNextLine(), "");
-    EXPECT_EQ(reader.pastEndLines(), 1);
-    EXPECT_EQ(reader.readPreviousLine(), "");
-    for (auto it = c.lines.rbegin(); it != c.lines.rend(); ++it) EXPECT_EQ(reader.readPreviousLine(), *it);
-    EXPECT_EQ(rt.bufferedInput.position, 0);
+    expectLinesBothWays(c.lines);
 }
 
 const std::string a254(254, 'a');
@@ -199,10 +203,8 @@ TEST_F(ReportReaderTest, AUtf8CharacterCutByTheEndOfABlock) {
             tp.writeFile("REPORT.TXT", bytes);
             ASSERT_TRUE(reader.openReport("REPORT.TXT"));
             EXPECT_TRUE(reader.scan().utf8);
-            for (const auto& line : lines) EXPECT_EQ(reader.readNextLine(), line) << inside;
-            EXPECT_EQ(reader.readNextLine(), "");
-            EXPECT_EQ(reader.readPreviousLine(), "");
-            for (auto it = lines.rbegin(); it != lines.rend(); ++it) EXPECT_EQ(reader.readPreviousLine(), *it) << inside;
+            SCOPED_TRACE(inside);
+            expectLinesBothWays(lines);
         }
     }
 }
@@ -235,13 +237,8 @@ TEST_F(ReportReaderTest, LineEndsAtABlockBoundary) {
             lines.push_back("");
             bytes += lines[lines.size() - 3] + end + "next" + end + end;
             open(bytes);
-            for (const auto& line : lines) EXPECT_EQ(reader.readNextLine(), line) << offset << " " << int(end[0]);
-            EXPECT_EQ(reader.readNextLine(), "");
-            EXPECT_EQ(reader.pastEndLines(), 1);
-            EXPECT_EQ(reader.readPreviousLine(), "");
-            for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-                EXPECT_EQ(reader.readPreviousLine(), *it) << offset << " " << int(end[0]);
-            EXPECT_EQ(rt.bufferedInput.position, 0);
+            SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(int(end[0])));
+            expectLinesBothWays(lines);
         }
     }
 }

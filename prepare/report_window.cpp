@@ -66,12 +66,6 @@ void ReportWindow::scrollBack(std::int32_t n) {
     drawLineRuler();
 }
 
-void ReportWindow::redraw() {
-    redrawText();
-    drawLineRuler();
-    drawColumnRuler();
-}
-
 void ReportWindow::redrawText() {
     TextScreen& screen = rt_.platform.screen;
     for (int r = 0; r < height; ++r) {

@@ -66,7 +66,6 @@ public:
     // Back to line 1, column 1; the first 15 lines read anew.
     void reset();
 
-    void redraw();  // text and both rulers
     void redrawText();
     void drawLineRuler();
     void drawColumnRuler();

@@ -57,7 +57,9 @@ std::string numberedReport(int lines, const char* lineEnd) {
 TEST_F(ReportWindowTest, RulersAndTextAsShown) {
     open("Hello\r\n\r\nWorld\r\n");
     window.reset();
-    window.redraw();
+    window.redrawText();
+    window.drawLineRuler();
+    window.drawColumnRuler();
     EXPECT_TRUE(startsWith(tp.row(5), "     1    5   10   15   20   25   30")) << tp.row(5);
     EXPECT_TRUE(startsWith(tp.row(6), "     ┌┼┬┬┬┼┬┬┬┬┼┬┬┬┬┼")) << tp.row(6);
     EXPECT_TRUE(startsWith(tp.row(7), "    1┼Hello    ")) << tp.row(7);
@@ -330,7 +332,9 @@ TEST_F(ReportWindowTest, ADragSelectsARecordOrRemovesLines) {
 TEST_F(ReportWindowTest, PagingDownPastTheEndAndBackShowsTheSameText) {
     open(numberedReport(40, "\n"));
     window.reset();
-    window.redraw();
+    window.redrawText();
+    window.drawLineRuler();
+    window.drawColumnRuler();
     const std::vector<std::string> before = tp.screenRows();
     tp.press({Key::PgDn, Key::PgDn, Key::PgDn, Key::PgDn});
     tp.press({Key::Esc});

@@ -170,10 +170,6 @@ bool saveSelection(Runtime& rt, const ShortString& fileName, const SelectionList
     return ok;
 }
 
-bool lineKept(const RecordLayout& layout, SelectionList& list, std::int32_t line) {
-    return !removesLines(layout.mode) || !list.lineRemoved(line);
-}
-
 void repaintSelection(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list) {
     if (selectsRecords(layout.mode)) {
         const std::int32_t h = layout.recordHeight();

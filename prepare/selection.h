@@ -61,9 +61,6 @@ bool loadSelection(Runtime& rt, const ShortString& fileName, bool sorted, Select
 // Writes the list to the selection file. False after "Disk write error".
 bool saveSelection(Runtime& rt, const ShortString& fileName, const SelectionList& list);
 
-// False when the layout's mode is 'N' or 'T' and a removed block holds the line.
-bool lineKept(const RecordLayout& layout, SelectionList& list, std::int32_t line);
-
 // The interactive dialogs. Record selection ends the program through
 // window.endProgram when nothing was selected.
 void selectRecords(Runtime& rt, ReportWindow& window, const RecordLayout& layout, SelectionList& list);

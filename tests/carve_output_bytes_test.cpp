@@ -14,7 +14,6 @@
 
 #include "common/report_text.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 #include "prepare/qvcarve.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"

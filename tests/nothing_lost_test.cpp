@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
 #include "convert/qvconv.h"
 #include "prepare/qvcarve.h"

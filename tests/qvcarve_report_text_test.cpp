@@ -2,8 +2,8 @@
 // lines, and files that are no text report.
 #include <gtest/gtest.h>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 #include "prepare/qvcarve.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"

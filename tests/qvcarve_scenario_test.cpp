@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 #include "prepare/qvcarve.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"

@@ -9,8 +9,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 #include "convert/qvconv.h"
 #include "tests/support/person_keyboard.h"
 #include "tests/support/record_file_bytes.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/program_error.h"
 #include "common/runtime.h"
 #include "tests/support/person_keyboard.h"
 #include "tests/support/record_file_bytes.h"

@@ -7,6 +7,7 @@
 
 #include "common/keyboard_clock.h"
 #include "common/menu_form.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"

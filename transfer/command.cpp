@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/batch_log.h"
 #include "common/file_names.h"
 #include "common/keyboard_clock.h"
 #include "common/line_editor.h"

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "common/batch_log.h"
 #include "common/file_names.h"
 #include "common/keyboard_clock.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"

@@ -6,10 +6,10 @@
 
 #include "common/file_chooser.h"
 #include "common/file_names.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/report_text.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 
 namespace {
 
@@ -270,8 +270,6 @@ BufferedFile* addWorksheetInput(SourceList& s, const ShortString& name) {
     }
     return &e.file;
 }
-
-SourceEntry* worksheetInputEntry(SourceList& s) { return headEntry(s); }
 
 void useWorksheetInput(SourceList& s) { s.current = headEntry(s); }
 

@@ -76,7 +76,6 @@ struct SourceList {
 // (trailing Ctrl-Z bytes are data), and makes it the current source.
 // Null when the file cannot be opened; the entry then stays, closed.
 BufferedFile* addWorksheetInput(SourceList& sources, const ShortString& name);
-SourceEntry* worksheetInputEntry(SourceList& sources);
 void useWorksheetInput(SourceList& sources);
 // The source a command works on (a program error when there is none).
 SourceEntry& currentSource(SourceList& sources);

@@ -6,11 +6,15 @@
 
 #include "common/file_names.h"
 #include "common/screen.h"
-#include "common/startup.h"
 #include "tests/support/test_runtime.h"
 #include "transfer/test_sources.h"
 
 namespace {
+
+// The worksheet input: the head of the list once it was added.
+SourceEntry* worksheetInput(SourceList& s) {
+    return !s.entries.empty() && s.entries.front()->worksheetInput ? s.entries.front().get() : nullptr;
+}
 
 using namespace test_sources;
 
@@ -81,7 +85,7 @@ TEST_F(SourcesTest, ReadsEachKindByFieldAndRecord) {
         EXPECT_EQ(field(1), "Brill   ");
         EXPECT_EQ(field(2), "  987");
         closeSource(sources);
-        EXPECT_EQ(sources.current, worksheetInputEntry(sources));
+        EXPECT_EQ(sources.current, worksheetInput(sources));
     }
     EXPECT_EQ(batchLogText(), "");
 }
@@ -133,7 +137,7 @@ TEST_F(SourcesTest, NamesResolvedInTheWorksheetsFolderRecordFileFirst) {
         closeSource(sources);
     }
     EXPECT_FALSE(openSource(sources, "HERE"));
-    EXPECT_EQ(sources.current, worksheetInputEntry(sources));
+    EXPECT_EQ(sources.current, worksheetInput(sources));
     EXPECT_EQ(batchLogText(), message("File HERE.DBF not found"));
 }
 
@@ -207,7 +211,7 @@ TEST_F(SourcesTest, BadFilesAreWrongFormatAndLeaveNothing) {
         tp.writeFile(std::string("BOOKS/") + c.name, c.bytes);
         EXPECT_FALSE(openSource(sources, c.name));
         EXPECT_EQ(cached(), 0u);
-        EXPECT_EQ(sources.current, worksheetInputEntry(sources));
+        EXPECT_EQ(sources.current, worksheetInput(sources));
         expected += message(std::string(c.name) + ": wrong format");
     }
     EXPECT_EQ(batchLogText(), expected);

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "common/file_names.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
-#include "common/startup.h"
 #include "platform/platform.h"
 #include "transfer/command.h"
 #include "transfer/sources.h"

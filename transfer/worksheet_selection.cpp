@@ -9,9 +9,9 @@
 #include "common/file_names.h"
 #include "common/file_replacement.h"
 #include "common/line_editor.h"
+#include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
-#include "common/startup.h"
 #include "transfer/sources.h"
 #include "transfer/worksheet.h"
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/program_error.h"
 #include "common/screen.h"
 #include "tests/support/test_runtime.h"
 #include "transfer/command.h"

@@ -32,3 +32,10 @@ int glyphCount(const std::string& utf8) {
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
+
+StartupOptions startupOptionsFor(const char* programName) {
+    StartupOptions options;
+    options.programName = programName;
+    options.usesBufferedFiles = false;
+    return options;
+}

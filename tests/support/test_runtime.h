@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/batch_log.h"
 #include "common/runtime.h"
+#include "common/startup.h"
 #include "tests/support/test_platform.h"
 
 // One part of a key script: a text (each byte its character key) or a key code.
@@ -26,6 +28,9 @@ std::string screenColumnText(const TextScreen& screen, int col, int row, int len
 int glyphCount(const std::string& utf8);
 // The attribute bytes of a row from column col on, two hex digits each.
 std::string screenAttributes(const TextScreen& screen, int row, int col, int length);
+
+// Start-up options for a program started by a test: no buffered-file hook.
+StartupOptions startupOptionsFor(const char* programName);
 
 // A program run on a TestPlatform: tp is the machine, rt the run's state.
 class RuntimeTest : public ::testing::Test {
