@@ -9,7 +9,9 @@
 
 // What a whole-process bench command runs on: the real file system, a
 // memory screen, no keyboard and a virtual clock, so that only the engine's
-// work is timed.
+// work is timed. As for the programs run without a terminal, nobody
+// watches: no question waits for its time-out (on a clock that nothing
+// moves on, it would wait for ever).
 struct BenchProcess {
     explicit BenchProcess(std::vector<std::string> args = {}) : rt(platform, std::move(args)) {}
 
@@ -18,6 +20,6 @@ struct BenchProcess {
     VirtualClock clock;
     PosixFileSystem files;
     CapturedConsole console;
-    Platform platform{screen, keyboard, clock, files, console};
+    Platform platform{screen, keyboard, clock, files, console, true};
     Runtime rt;
 };

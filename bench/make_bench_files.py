@@ -12,6 +12,12 @@ lacking in code page 437), ONE.TXT one record. For each size a description
 in mode 'A' (sizeA.DES) and one in mode 'T' (sizeT.DES) whose selection
 file (sizeT.DEX) removes every heading.
 
+Report-like data, as printed reports hold it (names with commas and
+quotes, negative amounts, blanks, "N/A", values of every width): RLIKE.QVR
+32767 records of nine fields in 119 bytes, and RLIKE.TXT, a report of 546
+pages of 28 such records in two lines each, with RLIKEA.DES, RLIKET.DES and
+RLIKET.DEX as for LARGE.TXT.
+
 With --huge as well: HUGE.QVR, 32767 records of 32 text fields of 1000
 bytes (1 GB), and HUGE.TXT, 32767 records of 400 lines (1 GB) with
 HUGEA.DES, for the memory of a run on a 1 GB input.
@@ -127,6 +133,101 @@ def selection(name, pages):
             out.write(struct.pack("<hh", p * PAGE + 1, p * PAGE + HEADING))
 
 
+# Report-like: name, type, length, decimals, integer width (119 bytes).
+RLIKE_FIELDS = [
+    ("NAME", "C", 28, 0, 0), ("CITY", "C", 16, 0, 0), ("CODE", "C", 6, 0, 0), ("QTY", "N", 6, 0, 6),
+    ("PRICE", "N", 10, 2, 7), ("AMOUNT", "N", 12, 2, 9), ("DUE", "C", 10, 0, 0), ("NOTE", "C", 21, 0, 0),
+    ("RATE", "N", 10, 3, 6),
+]
+SURNAMES = ["Smith", "O'Neill", "Dubois", "Meyer", "van Dijk", "Novak", "Garcia", "Kowalski", "Brown", "Rossi"]
+FIRMS = ["Harbour Supplies", "Mill & Stone", "River Oak Farms", "North Bridge", "Hill Field"]
+CITIES = ["Leeds", "Cork", "Lyon", "Bremen", "Utrecht", "Brno", "Porto", "Gdansk", "Bath", "Turin"]
+NOTES = ["", "", "", "paid", "see letter, 3 May", 'marked "urgent"', "credit, returned", "N/A", "part, rest due"]
+
+
+def rlike_name():
+    kind = random.randint(0, 5)
+    if kind == 0:
+        return f"{random.choice(SURNAMES)}, {random.choice('ABCDEFGHJKLMNPRSTW')}."
+    if kind == 1:
+        return f'"{random.choice(FIRMS)}" Ltd.'
+    if kind == 2:
+        return f"{random.choice(FIRMS)}, {random.choice(CITIES)}"
+    return f"{random.choice(SURNAMES)} {random.choice(FIRMS)}"
+
+
+def rlike_number(length, decimals, negative_share=0.15):
+    """Mostly short amounts, some long ones, a share negative, a few blank or not available."""
+    roll = random.random()
+    if roll < 0.05:
+        return " " * length
+    if roll < 0.08:
+        return "N/A".rjust(length)
+    digits = random.choice([1, 2, 3, 3, 4, 4, 5, 6, 7])
+    digits = min(digits, length - decimals - 3 if decimals else length - 2)
+    whole = random.randint(0, 10 ** digits - 1)
+    sign = "-" if random.random() < negative_share else ""
+    if decimals == 0:
+        body = f"{sign}{whole:,}" if len(f"{sign}{whole:,}") <= length else f"{sign}{whole}"
+    else:
+        fraction = random.randint(0, 10 ** decimals - 1)
+        body = f"{sign}{whole:,}.{fraction:0{decimals}d}"
+        if len(body) > length:
+            body = f"{sign}{whole}.{fraction:0{decimals}d}"
+    return body[-length:].rjust(length)
+
+
+def rlike_values():
+    due = "" if random.random() < 0.2 else f"{random.randint(1, 28):02d}.{random.randint(1, 12):02d}.1989"
+    code = "" if random.random() < 0.1 else f"{random.choice('ABCKMX')}-{random.randint(0, 999)}"
+    return {"NAME": rlike_name(), "CITY": random.choice(CITIES), "CODE": code, "QTY": rlike_number(6, 0, 0.05),
+            "PRICE": rlike_number(10, 2, 0.02), "AMOUNT": rlike_number(12, 2), "DUE": due,
+            "NOTE": random.choice(NOTES), "RATE": rlike_number(10, 3, 0.1)}
+
+
+def rlike_qvr(name, count):
+    random.seed(count + 7)
+
+    def row(i):
+        v = rlike_values()
+        return "".join(v[f[0]][:f[2]].ljust(f[2]) if f[1] == "C" else v[f[0]] for f in RLIKE_FIELDS).encode()
+    record_file(name, count, RLIKE_FIELDS, row)
+
+
+# name, line, first column, last column (record-relative, 0-based), as rlike_lines lays them out
+RLIKE_REPORT_FIELDS = [("NAME", 0, 0, 27), ("CITY", 0, 29, 44), ("CODE", 0, 46, 51), ("QTY", 0, 53, 58),
+                       ("AMOUNT", 0, 60, 71), ("DUE", 1, 2, 11), ("NOTE", 1, 13, 33), ("PRICE", 1, 35, 44),
+                       ("RATE", 1, 46, 55)]
+
+
+def rlike_lines():
+    v = rlike_values()
+    return [v["NAME"][:28].ljust(28) + " " + v["CITY"].ljust(16) + " " + v["CODE"].ljust(6) + " " + v["QTY"] +
+            " " + v["AMOUNT"],
+            "  " + v["DUE"].ljust(10) + " " + v["NOTE"].ljust(21) + " " + v["PRICE"] + " " + v["RATE"]]
+
+
+def rlike_report(name, pages, records=RECORDS):
+    random.seed(pages + 7)
+    with open(name, "wb") as out:
+        for p in range(pages):
+            lines = [f"VELTRAMOND TRADING          OPEN ITEMS BY CUSTOMER                PAGE {p + 1:5d}",
+                     "CUSTOMER                     CITY             CODE    QTY       AMOUNT",
+                     "  DUE        NOTE                       PRICE       RATE",
+                     "-" * 80]
+            for _ in range(records):
+                lines += rlike_lines()
+            for line in lines:
+                out.write(line[:80].ljust(80).encode("ascii") + b"\r\n")
+
+
+def rlike_description(name, mode):
+    with open(name, "wb") as out:
+        out.write(des_record("Q&Vescrip.", mode, HEADING + 1, HEADING + 2, 1, 80, False))
+        for i, (fname, line, first, last) in enumerate(RLIKE_REPORT_FIELDS):
+            out.write(des_record(fname, "N", line, line, first, last, i == len(RLIKE_REPORT_FIELDS) - 1))
+
+
 qvr("LARGE.QVR", 32767)
 qvr("SMALL.QVR", 400)
 qvr("ONE.QVR", 1)
@@ -138,6 +239,11 @@ for size, pages in (("LARGE", 546), ("SMALL", 10)):
 report("UTF8.TXT", 546, "utf-8")
 report("ONE.TXT", 1, records=1)
 description("ONEA.DES", "A")
+rlike_qvr("RLIKE.QVR", 32767)
+rlike_report("RLIKE.TXT", 546)
+rlike_description("RLIKEA.DES", "A")
+rlike_description("RLIKET.DES", "T")
+selection("RLIKET.DEX", 546)
 if "--huge" in sys.argv:
     huge_qvr("HUGE.QVR")
     huge_report("HUGE.TXT")

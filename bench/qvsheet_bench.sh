@@ -4,11 +4,15 @@
 # without a shell, in turn, median of the per-round ratios:
 #   - a command that writes N values (N/2 records of a text and a number
 #     field, down column A), N = 1024 ... 8192;
-#   - the same with a BLANK record formatting each of those cells, which
-#     rereads the output written so far once per blank;
+#   - the same with a BLANK record formatting each of those cells, up to
+#     65536 cells (8192 a column, one command a column);
 #   - 50 repetitions of a command whose condition refers to a cell (a code
 #     in row 1, shifted one column each time) over a 5000-record source,
-#     each writing the sum of the records of its code.
+#     each writing the sum of the records of its code;
+#   - 1024 and 8191 repetitions of a command whose condition refers to the
+#     cell the repetition before it wrote;
+#   - 4096 commands, each writing one cell, in a folder beside 10,000
+#     files and in a folder alone (each command opens its source again).
 #   bench/qvsheet_bench.sh [BUILD_DIR] [ROUNDS]    (default: build beside this script's folder, 11 rounds)
 # Needs python3 and the bench tools (cmake -DVM_BENCH=ON).
 set -eu
@@ -33,7 +37,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 python3 - <<'PY'
-import random, struct
+import os, random, shutil, struct
 
 def record(op, body):
     return struct.pack("<HH", op, len(body)) + body
@@ -66,12 +70,26 @@ for n in (1024, 2048, 4096, 8192):
             for _ in range(n // 2)]
     record_file(f"S{n}.QVR", [("NAME", "C", 8, 0, 0), ("AMOUNT", "N", 10, 2, 7)], rows)
     worksheet(f"V{n}.CMD", [label(0, 0, f"QVR:S{n}/F1:2"), label(1, 0, "Amounts")])
-    worksheet(f"B{n}.CMD", [label(0, 0, f"QVR:S{n}/F1:2")] + [record(12, cell(0, r, 0x02)) for r in range(n)])
+for n in (1024, 2048, 4096, 8192, 16384, 65536):
+    columns, per_column = (n + 8191) // 8192, min(n, 8192)
+    worksheet(f"B{n}.CMD", [label(c, 0, f"QVR:S{per_column}/F1:2") for c in range(columns)] +
+              [record(12, cell(c, r, 0x02)) for c in range(columns) for r in range(per_column)])
+first_name = open("S1024.QVR", "rb").read()[32 + 2 * 32:][:8].decode().strip()
+for n in (1024, 8191):
+    worksheet(f"R{n}.CMD", [label(0, 0, first_name), label(0, 1, f"QVR:S1024/F1/H/R1:1/CF1=[A1]/D{n - 1}")])
 
 codes = [f"K{i:02d}" for i in range(50)]
 rows = [random.choice(codes).ljust(4) + f"{random.randint(0, 9999)}.{random.randint(0, 99):02d}".rjust(8) for _ in range(5000)]
 record_file("CODES.QVR", [("CODE", "C", 4, 0, 0), ("AMOUNT", "N", 8, 2, 5)], rows)
 worksheet("C50.CMD", [label(c, 0, code) for c, code in enumerate(codes)] + [label(0, 2, "QVR:CODES/F2/CF1=[A1]/D/SUM")])
+
+os.makedirs("crowded/work")
+os.makedirs("alone/work")
+for i in range(10000):
+    open(f"crowded/file{i:05d}.txt", "wb").close()
+for folder in ("crowded/work", "alone/work"):
+    shutil.copy("S1024.QVR", folder)
+    worksheet(f"{folder}/M4096.CMD", [label(c, r, "QVR:S1024/F1/R1:1") for c in range(4) for r in range(1024)])
 PY
 
 # Each worksheet once, to see that it does its job.
@@ -80,15 +98,23 @@ check() {
     "$build/bench/qvsheet-bench" "$1" >/dev/null
     grep -q "^$2 Cell(s) transferred" QVRBATCH.MSG || { echo "$1: not $2 cells" >&2; cat QVRBATCH.MSG >&2; exit 1; }
 }
-for n in 1024 2048 4096 8192; do check V$n $n; check B$n $n; done
+for n in 1024 2048 4096 8192; do check V$n $n; done
+for n in 1024 2048 4096 8192 16384 65536; do check B$n $n; done
 check C50 50
+check R1024 1024
+check R8191 8191
+for folder in crowded/work alone/work; do (cd $folder && check M4096 4096); done
 
 timer="$build/bench/ratio-timer"
 tool="$build/bench/qvsheet-bench"
-row() { "$timer" -n "$rounds" -f "$2.WK1" -f QVRBATCH.MSG "$1" "$tool $2" "cat $2.CMD >CAT.OUT"; }
+row() { "$timer" -n "$rounds" -f "$2.WK1" -f "$2.WK1~" -f QVRBATCH.MSG "$1" "$tool $2" "cat $2.CMD >CAT.OUT"; }
 
 echo "| job | time ÷ cat of the worksheet, median | least-most | job | cat | peak memory |"
 echo "|---|---|---|---|---|---|"
 for n in 1024 2048 4096 8192; do row "$n values ($(wc -c <V$n.CMD)-byte worksheet, $(wc -c <S$n.QVR)-byte source)" V$n; done
-for n in 1024 2048 4096 8192; do row "$n values, each cell formatted by a BLANK record ($(wc -c <B$n.CMD) bytes)" B$n; done
+for n in 1024 2048 4096 8192 16384 65536; do row "$n values, each cell formatted by a BLANK record ($(wc -c <B$n.CMD) bytes)" B$n; done
 row "50 repetitions of a cell-reference condition over 5000 records" C50
+for n in 1024 8191; do row "$n repetitions, each referring to the cell the one before wrote" R$n; done
+for folder in crowded/work alone/work; do
+    (cd $folder && row "4096 commands, one cell each, in $folder ($(ls .. | wc -l) names beside it)" M4096)
+done

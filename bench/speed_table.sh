@@ -71,6 +71,19 @@ row "XLSX" "$conv XLSX LARGE.QVR O.XLSX" "$catq" O.XLSX
 row "SQLite, new database" "$conv SQLITE LARGE.QVR O.DB" "$catq" O.DB
 row "byte-at-a-time copy, state in registers" "$copy local LARGE.QVR O.BIN" "$catq" O.BIN
 row "byte-at-a-time copy through BufferedFile" "$copy buffered LARGE.QVR O.BIN" "$catq" O.BIN
+echo "| **report-like data beside \`cat\`** (record file $(wc -c <RLIKE.QVR) bytes, 32767 records of 9 fields; report $(wc -c <RLIKE.TXT) bytes, 15288 records) | | | | | |"
+catl="cat RLIKE.QVR >CAT.OUT"
+catt="cat RLIKE.TXT >CAT.OUT"
+row "carve, mode T (headings removed)" "$carve RLIKE.TXT RLIKET.DES T.QVR" "$catt" "T.QVR RLIKET.DEF"
+row "carve, mode A" "$carve RLIKE.TXT RLIKEA.DES A.QVR" "$catt" "A.QVR RLIKEA.DEF"
+row "CSV" "$conv CSV RLIKE.QVR O.CSV" "$catl" O.CSV
+row "CSV, blanks removed" "$conv CSV RLIKE.QVR O.CSV SUP" "$catl" O.CSV
+row "dBASE III" "$conv DB3 RLIKE.QVR O.DBF" "$catl" O.DBF
+row "dBASE II" "$conv DB2 RLIKE.QVR O.DBF" "$catl" O.DBF
+row "ASCII, \";\" between fields" "$conv TXT RLIKE.QVR O.TXT ;" "$catl" O.TXT
+row "SYLK" "$conv SLK RLIKE.QVR O.SLK" "$catl" O.SLK
+row "DIF" "$conv DIF RLIKE.QVR O.DIF" "$catl" O.DIF
+row "SIF" "$conv SIF RLIKE.QVR O.SIF" "$catl" O.SIF
 echo "| **start-up, beside \`/bin/true\`** | | | | | |"
 row "\`qvconv /H\`" "$build/qvconv /H" /bin/true
 row "\`qvcarve /H\`" "$build/qvcarve /H" /bin/true

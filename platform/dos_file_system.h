@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,7 +123,9 @@ public:
     // to case, until anything is created, removed or renamed through this
     // file system (a file put in place of another only changes the names
     // listed), or forgetLookups is called. Hold nothing across a wait for a
-    // person: forget first (see LookupsTogether).
+    // person: forget first (see LookupsTogether). Held or not, the names
+    // found without regard to case may be kept until the same moments (a
+    // name not found never is); one no longer there is looked up afresh.
     virtual void holdLookups() {}
     virtual void releaseLookups() {}
     virtual void forgetLookups() {}
@@ -186,7 +190,10 @@ private:
     // The host file a DOS path names; relative to the current directory
     // when the DOS path is and stays below it.
     Found find(const std::string& dosPath);
-    std::string nameIn(const std::string& dir, const std::string& name, bool exactMissing);
+    Found findAfresh(const std::string& dosPath);
+    std::optional<std::string> nameIn(const std::string& dir, const std::string& name, bool exactMissing);
+    std::string* rememberedName(const std::string& dir, const std::string& name);
+    void rememberName(const std::string& dir, const std::string& name, const std::string& found);
     const std::vector<std::string>& listing(const std::string& hostDir);
     std::string currentHostDirectory();
     void forgetListed();
@@ -199,6 +206,11 @@ private:
     // and the current directory while they are.
     std::vector<std::pair<std::string, std::vector<std::string>>> listings_;
     std::string heldCurrentDirectory_;
+    // The names found without regard to case, by the full host path of
+    // their folder and the name looked for, kept until anything changes
+    // through this file system.
+    static constexpr std::size_t mostNamesRemembered = 4096;
+    std::unordered_map<std::string, std::string> foundNames_;
 };
 
 // Wraps another file system and fails the Nth operation of a kind on demand

@@ -235,6 +235,11 @@ void makeExecutableWhenProgram(const std::string& hostPath) {
 
 bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+bool isFolder(const std::string& host) {
+    struct stat st {};
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::uint32_t packedModificationTime(time_t mtime) {
     std::tm t{};
     if (!localtime_r(&mtime, &t)) return packDosDateTime(1980, 1, 1, 0, 0, 0);
@@ -330,6 +335,7 @@ class PosixFileSystem::Change {
 public:
     explicit Change(PosixFileSystem& files) : files_(files) {}
     ~Change() {
+        files_.foundNames_.clear();
         if (movedTo_.empty())
             files_.forgetListed();
         else
@@ -397,16 +403,39 @@ const std::vector<std::string>& PosixFileSystem::listing(const std::string& host
     return listings_.back().second;
 }
 
-// The name in dir that equals name without regard to case; the name as
-// given when there is none. The exact name wins; among several others the
-// first in byte order. exactMissing: the exact name was just looked for.
-std::string PosixFileSystem::nameIn(const std::string& dir, const std::string& name, bool exactMissing) {
+// The name in dir that equals name without regard to case, or none. The
+// exact name wins; among several others the first in byte order.
+// exactMissing: the exact name was just looked for.
+std::optional<std::string> PosixFileSystem::nameIn(const std::string& dir, const std::string& name,
+                                                   bool exactMissing) {
     struct stat st {};
     if (!exactMissing && ::lstat(joinHost(dir, name).c_str(), &st) == 0) return name;
     const std::string* best = nullptr;
     for (const std::string& entry : listing(dir))
         if (sameIgnoringCase(name, entry.c_str()) && (!best || *best > entry)) best = &entry;
-    return best ? *best : name;
+    if (!best) return std::nullopt;
+    return *best;
+}
+
+namespace {
+
+// A relative folder by its full path: the current directory may change
+// from outside.
+std::string rememberedNameKey(const std::string& dir, const std::string& name) {
+    return joinHost(dir == "." ? hostCurrentDirectory() : absoluteHost(dir), name);
+}
+
+}  // namespace
+
+std::string* PosixFileSystem::rememberedName(const std::string& dir, const std::string& name) {
+    if (foundNames_.empty()) return nullptr;
+    const auto it = foundNames_.find(rememberedNameKey(dir, name));
+    return it == foundNames_.end() ? nullptr : &it->second;
+}
+
+void PosixFileSystem::rememberName(const std::string& dir, const std::string& name, const std::string& found) {
+    if (foundNames_.size() >= mostNamesRemembered) foundNames_.clear();
+    foundNames_.emplace(rememberedNameKey(dir, name), found);
 }
 
 PosixFileSystem::Found PosixFileSystem::find(const std::string& dosPath) {
@@ -458,15 +487,37 @@ PosixFileSystem::Found PosixFileSystem::find(const std::string& dosPath) {
         found.seen = true;
         return found;
     }
-    bool asGiven = true;  // every name so far as given: the last one is then known missing
+    bool asGiven = true;     // every name so far as given: the last one is then known missing
+    bool unchecked = false;  // host was reached through remembered names not looked at since
     for (std::size_t i = exact; i < parts.size(); ++i) {
-        const std::string name = nameIn(host, parts[i], asGiven && i + 1 == parts.size());
+        const bool last = i + 1 == parts.size();
+        std::string name = parts[i];
+        if (const std::string* known = rememberedName(host, parts[i])) {
+            // A remembered name that is gone by now: the whole path is
+            // looked up afresh.
+            if (last && ::lstat(joinHost(host, *known).c_str(), &found.st) != 0) return findAfresh(dosPath);
+            name = *known;
+            found.seen = last;
+            unchecked = true;
+        } else if (const std::optional<std::string> inFolder = nameIn(host, parts[i], asGiven && last)) {
+            name = *inFolder;
+            rememberName(host, parts[i], name);
+            unchecked = false;
+        } else if (unchecked) {
+            if (!isFolder(host)) return findAfresh(dosPath);
+            unchecked = false;
+        }
         asGiven = asGiven && name == parts[i];
         host = joinHost(host, name);
     }
     found.host = host;
     found.missing = host == given;
     return found;
+}
+
+PosixFileSystem::Found PosixFileSystem::findAfresh(const std::string& dosPath) {
+    foundNames_.clear();
+    return find(dosPath);
 }
 
 std::string PosixFileSystem::hostPath(const std::string& dosPath) {
@@ -493,7 +544,10 @@ void PosixFileSystem::releaseLookups() {
     if (lookupHolds_ > 0 && --lookupHolds_ == 0) forgetListed();
 }
 
-void PosixFileSystem::forgetLookups() { forgetListed(); }
+void PosixFileSystem::forgetLookups() {
+    forgetListed();
+    foundNames_.clear();
+}
 
 std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenMode mode) {
     const Found found = find(dosPath);
@@ -590,14 +644,14 @@ bool DosFileSystem::isFile(const std::string& dosPath) {
 }
 
 bool PosixFileSystem::isFile(const std::string& dosPath) {
-    // A file under the name as given is one search finds; only without one
-    // do the other cases of the name need the folder's list.
+    // The file the name leads to is one search finds; only without one do
+    // the other cases of the name need the folder's list, listed once.
+    const LookupsTogether together(*this);
     std::string dirPart, name;
     splitPattern(dosPath, dirPart, name);
     if (!name.empty() && name != "." && name != ".." && name.find_first_of("*?") == std::string::npos) {
-        const std::string dir = find(dirPart).host;
         struct stat st {};
-        if (!dir.empty() && ::stat(joinHost(dir, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+        if (find(dosPath).followed(st) && S_ISREG(st.st_mode)) return true;
     }
     return DosFileSystem::isFile(dosPath);
 }

@@ -259,6 +259,31 @@ TEST_F(PosixFileSystemTest, LookupsNotHeldSeeTheFolderAsItIsNow) {
     EXPECT_TRUE(files.identity("later.TXT", id));
 }
 
+TEST_F(PosixFileSystemTest, NamesFoundAreKeptUntilAChangeAndLookedUpAfreshOnceGone) {
+    fs::create_directories(dir_ / "Data");
+    put("Data/Report.txt", "r");
+    const auto found = [&](const std::string& name) { return fs::path(files.hostPath(name)).lexically_relative(dir_); };
+    EXPECT_EQ(found("DATA\\REPORT.TXT"), "Data/Report.txt");
+    fs::create_directory(dir_ / "DATA");
+    EXPECT_EQ(found("DATA\\REPORT.TXT"), "Data/Report.txt") << "as found a moment ago";
+    EXPECT_EQ(found(dosDir() + "\\DATA\\REPORT.TXT"), "Data/Report.txt") << "under its full name too";
+    ASSERT_TRUE(files.open("OTHER.TXT", OpenMode::Create));
+    EXPECT_EQ(found("DATA\\REPORT.TXT"), "DATA/REPORT.TXT") << "forgotten at a change";
+    fs::remove(dir_ / "DATA");
+    files.forgetLookups();
+    EXPECT_EQ(found("DATA\\REPORT.TXT"), "Data/Report.txt");
+    // Renamed from outside: the file, its folder, and a missing name in a folder gone.
+    fs::rename(dir_ / "Data" / "Report.txt", dir_ / "Data" / "REPORT.txt");
+    EXPECT_EQ(found("DATA\\REPORT.TXT"), "Data/REPORT.txt");
+    fs::rename(dir_ / "Data", dir_ / "data");
+    EXPECT_EQ(found("DATA\\REPORT.TXT"), "data/REPORT.txt");
+    fs::rename(dir_ / "data", dir_ / "dAtA");
+    EXPECT_EQ(found("DATA\\MISSING.TXT"), "dAtA/MISSING.TXT");
+    EXPECT_FALSE(files.isFile("DATA\\NEW.TXT"));
+    put("dAtA/New.txt", "made beside the program");
+    EXPECT_TRUE(files.isFile("DATA\\NEW.TXT")) << "a name not found is not kept";
+}
+
 TEST_F(PosixFileSystemTest, NamesAboveTheCurrentDirectoryAreLookedUpFromItsOwnPath) {
     fs::create_directories(dir_ / "Work" / "Here");
     put("Work/Report.TXT", "r");

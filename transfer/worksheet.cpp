@@ -82,20 +82,29 @@ void noteBodyCell(Transfer& t) {
     includeInRange(s, column, row);
 }
 
+// Indexes a record written at start, its body beginning with body: a
+// record findCell takes for a value cell.
+void indexWrittenRecord(WorksheetPass& s, std::int32_t start, std::uint16_t op, std::uint16_t length,
+                        const std::uint8_t* body) {
+    const bool valueCell = (op == opcode::integer && length >= 7) || (op == opcode::number && length >= 13) ||
+                           (op == opcode::label && length >= 5);
+    if (valueCell) s.writtenCells.note(signedWordAt(body + 1), signedWordAt(body + 3), start);
+}
+
 [[noreturn]] void failOpening(Runtime& rt, const char* what, const ShortString& name) {
     reportFailure(rt, ShortString(what) + fileBaseName(name));
     throw ProgramExit{0};
 }
 
 // Searches the output written so far: it is closed behind a provisional EOF
-// record, read by a reader of its own, then written on from where it was.
+// record, read by a reader of its own (room for which the caller made),
+// then written on from where it was.
 template <class Search>
 void searchOutput(Transfer& t, Search search) {
     WorksheetPass& s = t.sheet;
     const std::int32_t resumeAt = s.output.position;
     writeHeader(s.output, opcode::eof, 0);
     s.output.closeOutput();
-    ensureMemory(t.sources, sourceEntryBytes);
     {
         BufferedFile reader(t.rt);
         if (!reader.openInput(s.outputFile, true)) failOpening(t.rt, "Error reading file: ", s.outputName);
@@ -159,6 +168,7 @@ bool readRecordHeader(Transfer& t) {
 
 void copyRecord(Transfer& t) {
     WorksheetPass& s = t.sheet;
+    const std::int32_t start = s.output.position;
     writeHeader(s.output, s.opcode, s.length);
     std::int32_t rest = s.length;
     if (s.opcode == opcode::range && s.length == 8) s.rangePosition = s.output.position;
@@ -166,6 +176,7 @@ void copyRecord(Transfer& t) {
         s.input->readBytes(s.recordBody, 5);
         s.output.writeBytes(s.recordBody, 5);
         rest -= 5;
+        indexWrittenRecord(s, start, s.opcode, s.length, s.recordBody);
         noteBodyCell(t);
     }
     copyBytes(s, rest);
@@ -202,6 +213,7 @@ bool readLabelCommand(Transfer& t, ShortString& command) {
 
 void writeLabelBack(Transfer& t) {
     WorksheetPass& s = t.sheet;
+    if (s.bodyLength >= 5) indexWrittenRecord(s, s.output.position, s.opcode, s.length, s.recordBody);
     writeHeader(s.output, s.opcode, s.length);
     s.output.writeBytes(s.recordBody, s.bodyLength);
     if (s.length > s.bodyLength) {
@@ -256,6 +268,7 @@ void writeLabelCell(Transfer& t, const ShortString& text) {
     for (char& c : body)
         if (c == '\0') c = ' ';
     body = labelBytesForReaders(body);
+    s.writtenCells.note(s.targetColumn, s.targetRow, s.output.position);
     writeHeader(s.output, opcode::label, static_cast<std::uint16_t>(body.size() + 7));
     writeCellAddress(s);
     s.output.writeByte('\'');
@@ -308,12 +321,14 @@ void writeValueCell(Transfer& t, const ShortString& text) {
         writeCellAddress(s);
         s.output.writeBytes(naValue, sizeof naValue);
     } else if (value == std::floor(value) && value >= -32767 && value <= 32767) {
+        s.writtenCells.note(s.targetColumn, s.targetRow, s.output.position);
         writeHeader(s.output, opcode::integer, 7);
         writeCellAddress(s);
         s.output.writeWord(static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
     } else {
         std::uint8_t bytes[8];
         std::memcpy(bytes, &value, 8);  // little-endian hosts only, like the rest of the suite's files
+        s.writtenCells.note(s.targetColumn, s.targetRow, s.output.position);
         writeHeader(s.output, opcode::number, 13);
         writeCellAddress(s);
         s.output.writeBytes(bytes, 8);
@@ -321,10 +336,10 @@ void writeValueCell(Transfer& t, const ShortString& text) {
     s.noteCommandCell();
 }
 
-FoundCell findCell(BufferedFile& stream, int mode, int column, int row) {
+FoundCell findCell(BufferedFile& stream, int mode, int column, int row, std::int32_t from) {
     FoundCell found;
     const std::int64_t size = stream.file->size();
-    std::int32_t start = 0;
+    std::int32_t start = from;
     for (;;) {
         if (start + 4 > size) break;
         stream.seekInput(start);
@@ -390,7 +405,11 @@ bool lookupCellText(Transfer& t, int column, int row, ShortString& text) {
     s.input->seekInput(back);
     if (found.position >= 0 && found.opcode == opcode::label && startsWithCommandPrefix(found.text)) found.position = -1;
     if (found.position < 0 && s.outputOpen) {
-        searchOutput(t, [&](BufferedFile& reader) { found = findCell(reader, 2, column, row); });
+        // Room for the output's reader is made whether the cell is there
+        // or not: a run short of memory ends at the same cell either way.
+        ensureMemory(t.sources, sourceEntryBytes);
+        if (const std::int32_t at = s.writtenCells.find(column, row); at >= 0)
+            searchOutput(t, [&](BufferedFile& reader) { found = findCell(reader, 2, column, row, at); });
     }
     text = found.position >= 0 ? found.text : ShortString();
     return found.position >= 0;
@@ -403,11 +422,11 @@ bool mergeBlankFormat(Transfer& t, int column, int row, std::uint8_t format) {
     if (!s.commandCellsWritten || column < s.writtenFirstColumn || column > s.writtenLastColumn ||
         row < s.writtenFirstRow || row > s.writtenLastRow)
         return false;
-    FoundCell found;
-    searchOutput(t, [&](BufferedFile& reader) { found = findCell(reader, 2, column, row); });
-    if (found.position < 0) return false;
+    ensureMemory(t.sources, sourceEntryBytes);  // as for a reader of the output (see lookupCellText)
+    const std::int32_t at = s.writtenCells.find(column, row);
+    if (at < 0) return false;
     const std::int32_t end = s.output.position;
-    s.output.seekOutput(found.position + 4);
+    s.output.seekOutput(at + 4);
     s.output.writeByte(format);
     s.output.seekOutput(end);
     return true;

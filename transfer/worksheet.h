@@ -5,6 +5,7 @@
 #include "common/buffered_file.h"
 #include "common/text_utils.h"
 #include "platform/dos_file_system.h"
+#include "transfer/cell_index.h"
 #include "transfer/transfer.h"
 
 // Worksheet record opcodes the program looks into.
@@ -88,6 +89,9 @@ struct WorksheetPass {
     std::int16_t writtenLastColumn = 0;
     std::int16_t writtenLastRow = 0;
     void noteCommandCell();
+    // Every value cell of the output so far, commands' and copied ones:
+    // the searches of cell references and BLANK records read no output.
+    CellIndex writtenCells;
 };
 
 // A value cell found by findCell.
@@ -125,9 +129,9 @@ bool readDecimalNumber(const ShortString& text, double& value);
 ShortString cellName(int column, int row);
 // Shows the cell as the current cell on the screen.
 void showCell(Transfer& t, int column, int row);
-// Searches a worksheet stream from its start. Mode 1 ends at the first cell
-// of a later row, mode 2 reads to the end.
-FoundCell findCell(BufferedFile& stream, int mode, int column, int row);
+// Searches a worksheet stream from its start, or from the record at from.
+// Mode 1 ends at the first cell of a later row, mode 2 reads to the end.
+FoundCell findCell(BufferedFile& stream, int mode, int column, int row, std::int32_t from = 0);
 // The text of a cell of the input, or else of the output written so far.
 bool lookupCellText(Transfer& t, int column, int row, ShortString& text);
 // Gives a BLANK record's format to a cell a command wrote there.

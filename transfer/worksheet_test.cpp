@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,7 @@ TEST_F(WorksheetTest, BlankFormatGoesToTheCellACommandWroteThere) {
         sheet.output.closeQuietly();
         releaseAllSources(sources);
         sheet.commandCellsWritten = false;
+        sheet.writtenCells.clear();
         begin();
         writeValueCell(t, c.value);
         sheet.cellOffset = 3;
@@ -368,6 +370,82 @@ TEST_F(WorksheetTest, BlankFormatGoesToTheCellACommandWroteThere) {
         sheet.cellOffset = 4;
         writeValueCell(t, "9");  // writing goes on after the cells
         EXPECT_EQ(output(), c.output + label(1, 7, "z", 'r') + integer(1, 8, 9, 'r'));
+    }
+}
+
+// Random worksheets handled record by record as the pass does, commands
+// writing cells in between: after every record, the cell the index names
+// for each address is the one a search from the output's start finds.
+TEST_F(WorksheetTest, TheIndexOfWrittenCellsFindsWhatRereadingTheOutputFinds) {
+    const int addresses[] = {-1, 0, 1, 2, 3, 32767, 65535};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const auto address = [&] { return addresses[pick(5)]; };  // the 16-bit ones
+        std::string input = bof();
+        for (int i = 0; i < 40; ++i) {
+            const int c = address(), r = address();
+            switch (pick(9)) {
+                case 0: input += integer(c, r, pick(100)); break;
+                case 1: input += number(c, r, pick(1000) / 8.0); break;
+                case 2:  // longer than the record buffer at times
+                    input += label(c, r, std::string(pick(3) == 0 ? 300u : random() % 6, static_cast<char>('a' + pick(26))));
+                    break;
+                case 3: input += label(c, r, "QVR:NOWHERE/F1"); break;
+                case 4: input += blank(c, r, static_cast<char>(pick(256))); break;
+                case 5: input += formula(c, r, 1); break;
+                case 6:  // an integer or a number of any length up to its own
+                    input += record(pick(2) ? 13 : 14, (cell(c, r) + std::string(8, '\x01')).substr(0, random() % 14));
+                    break;
+                case 7: input += record(pick(2) ? 51 : 0x18, cell(c, r) + "xy"); break;
+                default: input += range(0, 0, 3, 3); break;
+            }
+        }
+        sheet.output.closeQuietly();
+        releaseAllSources(sources);
+        sheet.commandCellsWritten = false;
+        sheet.writtenCells.clear();
+        begin(input + eof());
+        sheet.input->seekInput(0);
+        while (readRecordHeader(t) && sheet.opcode != 1) {
+            ShortString command;
+            if (sheet.opcode == 15) {
+                if (readLabelCommand(t, command)) writeLabelBack(t);
+            } else if (sheet.opcode == 12) {
+                handleBlankRecord(t);
+            } else {
+                copyRecord(t);
+            }
+            if (sheet.input->position != sheet.nextRecordStart) sheet.input->seekInput(sheet.nextRecordStart);
+            if (pick(3) == 0) {
+                sheet.direction = pick(2) ? 'V' : 'H';
+                sheet.cellOffset = static_cast<std::int16_t>(pick(3));
+                const char* values[] = {"12", "2.5", "NA", "text", "40000"};
+                writeValueCell(t, values[pick(5)]);
+            }
+            // The search as it was made on the output: closed behind an EOF record and read from its start.
+            const std::int32_t resumeAt = sheet.output.position;
+            sheet.output.writeWord(1);
+            sheet.output.writeWord(0);
+            sheet.output.closeOutput();
+            BufferedFile reader(rt);
+            ASSERT_TRUE(reader.openInput("OUT.WK1", true));
+            for (const int c : addresses)
+                for (const int r : addresses) {
+                    const FoundCell reread = findCell(reader, 2, c, r);
+                    const std::int32_t indexed = sheet.writtenCells.find(c, r);
+                    ASSERT_EQ(indexed, reread.position) << cellName(c, r);
+                    if (indexed < 0) continue;
+                    const FoundCell there = findCell(reader, 2, c, r, indexed);
+                    EXPECT_EQ(there.position, reread.position);
+                    EXPECT_EQ(there.text, reread.text);
+                    EXPECT_EQ(there.opcode, reread.opcode);
+                }
+            reader.closeInput();
+            ASSERT_TRUE(sheet.output.openOutput("OUT.WK1", false));
+            sheet.output.seekOutput(resumeAt);
+        }
     }
 }
 
