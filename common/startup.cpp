@@ -334,6 +334,11 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     return true;
 }
 
+void showBanner(Runtime& rt) {
+    fillArea(rt, ' ', bannerColour, 2, bannerRow, 79, bannerRow, false);  // inside the frame
+    writeCentred(rt, bannerRow, bannerLine(), bannerColour, false);
+}
+
 ShortString bannerLine() { return ShortString(suiteVersion) + "  -  from printed reports to your data"; }
 
 void noteFailure(Runtime& rt, const ShortString& message) {

@@ -135,6 +135,9 @@ void printVersion(Runtime& rt);
 bool startProgram(Runtime& rt, const StartupOptions& options);
 // The product banner of row 24 and of the console help.
 ShortString bannerLine();
+// Row 24 as the start-up leaves it, the banner alone: when no instruction
+// stands there any more.
+void showBanner(Runtime& rt);
 
 // Runs body as the program: catches the end-of-program unwinding and every
 // unexpected error, runs the exit hooks last registered first, returns the

@@ -13,6 +13,7 @@
 #include "common/record_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/startup.h"
 #include "prepare/description_file.h"
 #include "prepare/number_recognizer.h"
 #include "prepare/report_reader.h"
@@ -307,6 +308,7 @@ bool Extraction::run() {
     resetReport();
     settleSelection();
     const bool stop = cutRecords();
+    showBanner(rt_);
 
     if ((layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) &&
         kind_ != PreparationKind::processExisting && !saveSelection(rt_, files_.selection, selection_))

@@ -168,6 +168,37 @@ TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndWritesNoTarget) {
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
 }
 
+// Row 24 holds the banner whenever no instruction applies: under the
+// processing menu and at the end of the run; during the run it tells how
+// to stop.
+TEST_F(QvcarveScenario, TheBannerComesBackWhenNoInstructionApplies) {
+    tp.writeFile("REPORT.TXT", invoices);
+    press(openReport('1'));
+    press(markRecord());
+    press({Key::Enter});
+    press(markField(1, 1, 8));
+    press({Key::Esc, '2', Key::Esc, 'N'});
+
+    EXPECT_EQ(run(), 0);
+
+    const std::string banner = bannerLine();
+    const int bannerColumn = (80 - static_cast<int>(banner.size()) + 1) / 2;
+    const std::string row24 = "║" + std::string(bannerColumn - 2, ' ') + banner +
+                              std::string(80 - bannerColumn - banner.size(), ' ') + "║";
+    const struct {
+        int row;
+        const char* text;
+    } screens[] = {{4, "Description file: REPORT.DES"}, {22, "2 records written to REPORT.QVR"}};
+    for (const auto& shown : screens) {
+        const MemoryScreen* s = shotShowing(shown.row, shown.text);
+        ASSERT_NE(s, nullptr) << shown.text;
+        EXPECT_EQ(s->rowText(24), row24) << shown.text;
+    }
+    const MemoryScreen* stopAsked = shotShowing(22, "Stop processing REPORT.TXT (Y/N) ? ");
+    ASSERT_NE(stopAsked, nullptr);
+    EXPECT_EQ(screenText(*stopAsked, 24, 3, 41), "Press [ESC] at anytime to stop processing");
+}
+
 TEST_F(QvcarveScenario, EscWhileMarkingTheRecordAsksBeforeGivingUp) {
     tp.writeFile("REPORT.TXT", invoices);
     press(openReport('1'));
