@@ -167,7 +167,10 @@ bool ReportWindow::insideBounds(const MarkArea& area) const {
            cursorColumn_ >= area.boundFirstColumn && cursorColumn_ <= area.boundLastColumn;
 }
 
-void ReportWindow::moveCursor(std::int32_t dy, std::int32_t dx) {
+// A cursor that leaves the window on the right takes it along by its whole
+// move, or (leastScroll) only as far as it must, so that what was in view on
+// the left stays so as far as it can.
+void ReportWindow::moveCursor(std::int32_t dy, std::int32_t dx, bool leastScroll) {
     const std::int32_t oldLeft = left_;
     cursorColumn_ += dx;
     const std::int32_t target = cursorLine() + dy;
@@ -187,7 +190,7 @@ void ReportWindow::moveCursor(std::int32_t dy, std::int32_t dx) {
             cursorColumn_ = 1;
         }
     } else if (cursorColumn_ > right()) {
-        left_ += dx;
+        left_ = leastScroll ? cursorColumn_ - width + 1 : left_ + dx;
     }
     if (left_ != oldLeft) {
         drawColumnRuler();
@@ -365,7 +368,8 @@ std::optional<KeyCode> ReportWindow::act(MarkArea& a, KeyCode key, std::int32_t 
     if (cursorColumn_ + dx > lastColumnNamed) dx = lastColumnNamed - cursorColumn_;
 
     const std::int32_t oldTop = top(), oldLeft = left_;
-    moveCursor(dy, dx);
+    // Scrolled by the whole jump to the line's end, the record's start would leave the screen.
+    moveCursor(dy, dx, key == Key::CtrlRight);
     if (top() != oldTop || left_ != oldLeft) painted_ = false;  // the text was drawn anew
 
     if (anchorSet_ && key != Key::Del) paintMarked(a);

@@ -93,7 +93,7 @@ private:
     void scrollForward(std::int32_t n);
     void scrollBack(std::int32_t n);
     void showCursor();
-    void moveCursor(std::int32_t dy, std::int32_t dx);
+    void moveCursor(std::int32_t dy, std::int32_t dx, bool leastScroll);
     std::optional<KeyCode> act(MarkArea& area, KeyCode key, std::int32_t dy, std::int32_t dx);
     void moveOfKey(KeyCode key, std::int32_t& dy, std::int32_t& dx);
     void setCornerForDel(MarkArea& area);

@@ -168,6 +168,27 @@ TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndWritesNoTarget) {
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
 }
 
+// Ctrl+Right takes the cursor to the line's end; the window scrolls only as
+// far as that needs, so a record as wide as the window stays in view whole.
+TEST_F(QvcarveScenario, CtrlRightKeepsTheRecordStartInView) {
+    tp.writeFile("REPORT.TXT",
+                 "\t\t\tORDER 100231\tBaxter, Lamb and Co\t03/02/89\t120\t12,480.00\r\n"
+                 "\t\t\tORDER 100232\tHolt Bros\t\t03/02/89\t8\t960.00\r\n");
+    press(openReport('1'));
+    press(keys({Key::Tab, Key::Tab, Key::Right, Key::Right, Key::Right, Key::Right}));  // column 25
+    press(keys({Key::Ins, Key::CtrlRight, Key::Enter}));
+    press(keys({"ORDER", Key::Enter}));
+    press(markField(1, 1, 12));
+    press(keys({Key::Esc, '2'}));
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(shown(7, "║   1┼ORDER 100231    Baxter, Lamb and Co     03/02/89        120     12,480.00║"))
+        << "columns 25-97 in view";
+    EXPECT_EQ(tp.readFile("REPORT.DES"), desHeader('A', 1, 1, 25, 97) + des("ORDER", 'C', 0, 0, 0, 0, 0, 11));
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), qvr({{"ORDER", 'C', 12, 0, 0}}, 2, "ORDER 100231ORDER 100232"));
+}
+
 // Row 24 holds the banner whenever no instruction applies: under the
 // processing menu and at the end of the run; during the run it tells how
 // to stop.
