@@ -66,6 +66,13 @@ Input readInput(Runtime& rt) {
     }
 }
 
+bool inputWithin(Runtime& rt, int n) {
+    Keyboard& keyboard = rt.platform.keyboard;
+    if (rt.keyboard.hasPushedBack || keyboard.inputWaiting() || keyboard.noKeyWillCome()) return true;
+    tickClock(rt);
+    return keyboard.waitForInput(n);
+}
+
 bool keyPressed(Runtime& rt) {
     KeyboardState& k = rt.keyboard;
     if (k.hasPushedBack) return true;

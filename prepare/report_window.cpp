@@ -39,6 +39,15 @@ constexpr KeyCode keyPreviousWord = -155;  // Alt+Left
 constexpr KeyCode keyNextWordLetter = -33;      // Alt+F
 constexpr KeyCode keyPreviousWordLetter = -48;  // Alt+B
 constexpr std::int32_t wheelLines = 3;
+// A drag held beyond the window's edge moves on by a line or a column this
+// often, as terminals scroll a selection: they report no motion while the
+// mouse stays in its cell.
+constexpr int edgeScrollHundredths = 4;
+
+bool inText(int column, int row) {
+    return column >= ReportWindow::firstTextColumn && column <= lastScreenColumn && row >= ReportWindow::firstTextRow &&
+           row < ReportWindow::firstTextRow + ReportWindow::height;
+}
 
 bool isMarkedNumber(std::int32_t n) { return n == 1 || n % 5 == 0; }
 
@@ -265,6 +274,7 @@ KeyCode ReportWindow::markArea(MarkArea& a) {
     painted_ = false;
     mouseDown_ = false;
     dragging_ = false;
+    edgeHeld_ = false;
     drawColumnRuler();
     drawLineRuler();
     // A definition in progress has painted its marks already.
@@ -274,8 +284,14 @@ KeyCode ReportWindow::markArea(MarkArea& a) {
 
     for (;;) {
         showCursor();
-        const Input in = readInput(rt_);
-        const std::optional<KeyCode> out = in.isMouse ? actOnMouse(a, in.mouse) : act(a, in.key, 0, 0);
+        std::optional<KeyCode> out;
+        if (mouseDown_ && edgeHeld_ && !inputWithin(rt_, edgeScrollHundredths)) {
+            out = dragTo(a, dragColumn_, dragRow_);
+        } else {
+            const Input in = readInput(rt_);
+            edgeHeld_ = edgeHeld_ && in.isMouse;  // a key ends the scrolling, should the release never come
+            out = in.isMouse ? actOnMouse(a, in.mouse) : act(a, in.key, 0, 0);
+        }
         if (out) return *out;
     }
 }
@@ -283,7 +299,8 @@ KeyCode ReportWindow::markArea(MarkArea& a) {
 // The mouse does what the keys would: a press moves the cursor to the cell,
 // a drag from there is Ins where it began and moves the cursor along, the
 // release is Enter where it ends. In record selection the drag selects the
-// record where it began; the rest of it is ignored.
+// record where it began; the rest of it is ignored. A drag held beyond the
+// window's edge goes on scrolling until the button is released.
 std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m) {
     using A = MouseEvent::Action;
     const std::int32_t line = top() + (m.row - firstTextRow);
@@ -294,9 +311,7 @@ std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m
         scrollByWheel(a, m.action == A::wheelDown ? wheelLines : -wheelLines);
         return std::nullopt;
     case A::press: {
-        const bool inText = m.column >= firstTextColumn && m.column <= lastScreenColumn && m.row >= firstTextRow &&
-                            m.row < firstTextRow + height;
-        if (m.button != MouseEvent::Button::left || !inText) return std::nullopt;
+        if (m.button != MouseEvent::Button::left || !inText(m.column, m.row)) return std::nullopt;
         mouseDown_ = true;
         dragging_ = false;
         return moveTo(a, line, column);
@@ -313,7 +328,7 @@ std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m
                 }
             }
         }
-        return moveTo(a, line, column);
+        return dragTo(a, m.column, m.row);
     case A::release: {
         if (!mouseDown_) return std::nullopt;
         mouseDown_ = false;
@@ -323,6 +338,13 @@ std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m
     }
     }
     return std::nullopt;
+}
+
+std::optional<KeyCode> ReportWindow::dragTo(MarkArea& a, int screenColumn, int screenRow) {
+    dragColumn_ = screenColumn;
+    dragRow_ = screenRow;
+    edgeHeld_ = !inText(screenColumn, screenRow);
+    return moveTo(a, top() + (screenRow - firstTextRow), left_ + (screenColumn - firstTextColumn));
 }
 
 // Into the window, as the keys move the cursor; a cell beyond its edge
