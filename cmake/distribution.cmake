@@ -63,6 +63,10 @@ set_tests_properties(cmake_install_prefix PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
 add_test(NAME qvinstall_tmux
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/qvinstall_tmux_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(qvinstall_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+# The installer stopped with Ctrl+Z at a question and brought back with fg.
+add_test(NAME qvinstall_suspend_tmux
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/terminal/qvinstall_suspend_tmux_test.sh $<TARGET_FILE:qvinstall>)
+set_tests_properties(qvinstall_suspend_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 
 # The Debian package: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME veltramond)

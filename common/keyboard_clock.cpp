@@ -55,6 +55,13 @@ Input readInput(Runtime& rt) {
     }
 }
 
+bool inputWithin(Runtime& rt, int n) {
+    Keyboard& keyboard = rt.platform.keyboard;
+    if (keyboard.inputWaiting() || keyboard.noKeyWillCome()) return true;
+    tickClock(rt);
+    return keyboard.waitForInput(n);
+}
+
 bool keyPressed(Runtime& rt) {
     KeyboardState& k = rt.keyboard;
     if (++k.pollsSinceClockTick >= pollsPerClockTick) {

@@ -26,6 +26,9 @@ constexpr std::int32_t hundredthsPerDay = 8'640'000;
 KeyCode readKey(Runtime& rt);
 // Blocks for a key or a mouse event, for the places that take the mouse.
 Input readInput(Runtime& rt);
+// Waits at most n hundredths for a key or a mouse event; true when one is
+// waiting (or none will ever come), so that readInput takes it at once.
+bool inputWithin(Runtime& rt, int n);
 // Is a key waiting? Cheap enough to ask once per record.
 bool keyPressed(Runtime& rt);
 void flushKeyboard(Runtime& rt);

@@ -56,4 +56,9 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
     return true;
 }
 
+void showBanner(Runtime& rt) {
+    fillArea(rt, ' ', Palette::Banner, 2, bannerRow, 79, bannerRow, Origin::Screen);  // inside the frame
+    writeCentred(rt, bannerRow, bannerLine(), Palette::Banner, Origin::Screen);
+}
+
 ShortString bannerLine() { return ShortString(suiteVersion) + "  -  from printed reports to your data"; }

@@ -30,3 +30,6 @@ void printVersion(Runtime& rt);
 bool startProgram(Runtime& rt, const StartupOptions& options);
 // The product banner of row 24 and of the console help.
 ShortString bannerLine();
+// Row 24 as the start-up leaves it, the banner alone: when no instruction
+// stands there any more.
+void showBanner(Runtime& rt);

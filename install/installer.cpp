@@ -1,5 +1,6 @@
 #include "install/installer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int copyBlockSize = 16384;
 constexpr std::size_t pathLimit = 79;
+constexpr KeyCode showAgainKey = 12;  // Ctrl+L
 const ShortString dashes(79, '-');
 
 bool isLetter(KeyCode k) { return (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z'); }
@@ -119,13 +121,25 @@ private:
         return entered;
     }
 
+    // The next key of an answer. Ctrl+L shows the question again, from the
+    // start of the line; the keyboard gives one after Ctrl+Z and fg, when
+    // the shell's lines stand below the question.
+    KeyCode answerKey(const std::function<void()>& showQuestion) {
+        for (;;) {
+            const KeyCode k = readKey(rt_);
+            if (k != showAgainKey) return k;
+            out_.write("\r");
+            showQuestion();
+        }
+    }
+
     void askDrive() {
+        const auto show = [this] { out_.write("What is the letter of your hard disk ? C\b"); };
         do {
             driveRoot_.clear();
-            out_.write("What is the letter of your hard disk ? ");
-            out_.write("C\b");
+            show();
             KeyCode k;
-            do k = readKey(rt_);
+            do k = answerKey(show);
             while (k != Key::Enter && k != Key::Esc && !isLetter(k));
             if (k == Key::Esc) interrupt();
             if (k == Key::Enter) {
@@ -142,8 +156,9 @@ private:
         line();
         do {
             ShortString directory = "VELTRAM";
-            out_.write("Copy to directory : \\" + directory);
-            for (KeyCode k = readKey(rt_); k != Key::Enter; k = readKey(rt_)) {
+            const auto show = [&] { out_.write("Copy to directory : \\" + directory); };
+            show();
+            for (KeyCode k = answerKey(show); k != Key::Enter; k = answerKey(show)) {
                 if (k == Key::Esc) interrupt();
                 if (k == Key::Backspace) {
                     if (!directory.empty()) {
@@ -168,10 +183,10 @@ private:
 
     bool askYesNo(const ShortString& question) {
         line();
-        out_.write(question);
-        out_.write("Y\b");
+        const auto show = [&] { out_.write(question + "Y\b"); };
+        show();
         KeyCode k;
-        do k = readKey(rt_);
+        do k = answerKey(show);
         while (k != Key::Enter && k != Key::Esc && k != 'N' && k != 'Y' && k != 'n' && k != 'y');
         if (k == Key::Esc) interrupt();
         out_.write(ShortString(1, static_cast<char>(k)));
@@ -264,10 +279,13 @@ private:
     }
 
     void askSecondDiskette() {
-        for (;;) {
+        const auto show = [this] {
             out_.setHighIntensity(true);
             out_.write("Insert VELTRAMOND second diskette, then press any key");
-            const KeyCode k = readKey(rt_);
+        };
+        for (;;) {
+            show();
+            const KeyCode k = answerKey(show);
             line();
             out_.setHighIntensity(false);
             if (k == Key::Esc) interrupt();

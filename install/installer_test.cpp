@@ -317,6 +317,26 @@ TEST_F(InstallerTest, TheFirstDisketteOfferedAgainIsRefusedUntilTheSecondComes) 
     EXPECT_NE(s.find("Installation complete"), std::string::npos);
 }
 
+
+// Ctrl+L is also what the keyboard gives when the installer comes back with
+// fg after Ctrl+Z: the shell's lines then stand below the question.
+TEST_F(InstallerTest, CtrlLShowsTheQuestionAgainWithWhatWasTyped) {
+    const KeyCode ctrlL = 12;
+    makeDisk2();
+    ASSERT_EQ(install(keys({ctrlL, "d", "\b\b\bNEW", ctrlL, Key::Enter, ctrlL, "y", ctrlL, "n", ctrlL, " "})), 0);
+    const std::string& text = tp.console.text;
+    for (const std::string again : {"\rWhat is the letter of your hard disk ? C\b", "\rCopy to directory : \\VELTNEW",
+                                    "\rDo you want to copy all help files (Y/N) ? Y\b",
+                                    "\rDo you want to copy all sample files (Y/N) ? Y\b",
+                                    "\r<b>Insert VELTRAMOND second diskette, then press any key"})
+        EXPECT_NE(text.find(again), std::string::npos) << again;
+    // Written again over itself, the question reads as once.
+    EXPECT_NE(screen().find("What is the letter of your hard disk ? d\n\nCopy to directory : \\VELTNEW\n"),
+              std::string::npos)
+        << screen();
+    EXPECT_EQ(get(hd / "VELTNEW" / "QVSHEET.EXE"), "sheet program") << "the Ctrl+L was no answer";
+    EXPECT_EQ(get(hd / "VELTNEW" / "QVCARVE.HLP"), "carve help");
+}
 TEST_F(InstallerTest, EscInterruptsEveryQuestionAndKeepsWhatWasCopied) {
     const std::vector<KeyCode> cases[] = {
         keys({Key::Esc}),

@@ -105,6 +105,7 @@ void TerminalKeyboard::lookAtInput() {
         if (readWaiting(now)) decoder_.expire(now);
         if (endOfInput_) decoder_.expire(std::numeric_limits<std::int64_t>::max() / 2);
     }
+    if (!screen_.inFullScreen() && terminal_session::takeResume()) keys_.push_back(Input::ofKey(ctrlL));
     takeDecodedKeys();
 }
 

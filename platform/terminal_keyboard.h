@@ -12,6 +12,9 @@ class TerminalScreen;
 //
 // A few keys belong to the terminal, not to the program: Ctrl+Z suspends
 // the process (where job control exists), Ctrl+L repaints the whole screen.
+// A program that writes lines instead (keysOnly) gets Ctrl+L as a key, and
+// one more when it comes back to the foreground after Ctrl+Z: its sign to
+// show its question again.
 // While the screen shows the "too small" notice instead of the program,
 // keys are dropped: nobody can see what they would do; only Esc and Ctrl+C
 // are taken, and end the program with status 1 (ProgramExit). While the process

@@ -58,6 +58,7 @@ struct State {
     volatile std::sig_atomic_t applied = 0;      // the terminal is in our modes right now
     volatile std::sig_atomic_t shapeChanged = 0;
     volatile std::sig_atomic_t repaint = 0;
+    volatile std::sig_atomic_t resumed = 0;
     volatile std::sig_atomic_t stopping = 0;        // inside the SIGTSTP handler
     volatile std::sig_atomic_t continuedEarly = 0;  // SIGCONT came while stopping
     std::terminate_handler previousTerminate = nullptr;
@@ -117,6 +118,7 @@ void apply() {
     }
     state.applied = 1;
     state.repaint = 1;
+    state.resumed = state.keysOnly;
     wake();
 }
 
@@ -266,6 +268,7 @@ bool begin(int inFd, int outFd, Style style) {
     installHandlers();
     state.fullScreen = 1;
     apply();
+    state.resumed = 0;
     return true;
 }
 
@@ -300,6 +303,12 @@ bool holdsTerminal() {
 bool takeRepaintRequest() {
     if (!state.repaint) return false;
     state.repaint = 0;
+    return true;
+}
+
+bool takeResume() {
+    if (!state.resumed) return false;
+    state.resumed = 0;
     return true;
 }
 

@@ -38,6 +38,10 @@ void noteCursorShapeChanged();
 // terminal shows is unknown.
 bool takeRepaintRequest();
 void requestRepaint();
+// For a program that writes lines (keysOnly): true once after the process
+// came back to the foreground, where the shell has written below what the
+// program showed last.
+bool takeResume();
 
 // May the process read from and write to the terminal now? Not while it is
 // stopped or runs in the background; true outside full-screen mode. Coming

@@ -14,6 +14,7 @@
 #include "common/record_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/startup.h"
 #include "prepare/description_file.h"
 #include "prepare/field_form.h"
 #include "prepare/number_recognizer.h"
@@ -395,6 +396,7 @@ bool Extraction::run() {
     settleSelection();
     const bool stop = cutRecords();
     settleForms();
+    showBanner(rt_);
 
     if ((layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) &&
         kind_ != PreparationKind::processExisting && !saveSelection(rt_, files_.selection, selection_))

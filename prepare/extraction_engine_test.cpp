@@ -7,6 +7,7 @@
 
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/startup.h"
 #include "platform/platform.h"
 #include "prepare/description_file.h"
 #include "prepare/test_fields.h"
@@ -447,7 +448,8 @@ TEST_F(ExtractionTest, CounterShowsTheRecordsWritten) {
     layoutOf(PreparationMode::automatic, 1, 1, {field("A", 0, 0, 0, 1)});
     ASSERT_TRUE(run());
     EXPECT_EQ(tp.row(22).substr(27, 25), "   12 records in QVR file");
-    EXPECT_EQ(tp.row(24).substr(2, 41), "Press [ESC] at anytime to stop processing");
+    EXPECT_EQ(tp.row(24).find("Press [ESC]"), std::string::npos) << "the run is over: its instruction has gone";
+    EXPECT_NE(tp.row(24).find(bannerLine()), std::string::npos);
 }
 
 // The run on a reader alone, with no window and no screen set up.

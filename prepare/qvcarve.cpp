@@ -166,7 +166,7 @@ private:
 
     void processingMenu() {
         clearWorkArea(rt_);
-        showStatus(rt_, "");  // the last marking instruction no longer applies
+        showBanner(rt_);  // the last marking instruction no longer applies
         writeAt(rt_, 3, 4, "Description file: " + shortenedPath(files_.description, shownNameWidth), Palette::Label,
                 Origin::Screen);
         writeAt(rt_, 3, 5, "Target file: " + shortenedPath(files_.target, shownNameWidth), Palette::Label,

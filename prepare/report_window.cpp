@@ -36,6 +36,15 @@ constexpr KeyCode keyPreviousWord = -155;  // Alt+Left
 constexpr KeyCode keyNextWordLetter = -33;      // Alt+F
 constexpr KeyCode keyPreviousWordLetter = -48;  // Alt+B
 constexpr std::int32_t wheelLines = 3;
+// A drag held beyond the window's edge moves on by a line or a column this
+// often, as terminals scroll a selection: they report no motion while the
+// mouse stays in its cell.
+constexpr int edgeScrollHundredths = 4;
+
+bool inText(int column, int row) {
+    return column >= ReportWindow::firstTextColumn && column <= lastScreenColumn && row >= ReportWindow::firstTextRow &&
+           row < ReportWindow::firstTextRow + ReportWindow::height;
+}
 
 bool isMarkedNumber(std::int32_t n) { return n == 1 || n % 5 == 0; }
 
@@ -160,7 +169,10 @@ bool ReportWindow::insideBounds(const MarkArea& area) const {
            cursorColumn_ >= area.boundFirstColumn && cursorColumn_ <= area.boundLastColumn;
 }
 
-void ReportWindow::moveCursor(std::int32_t dy, std::int32_t dx) {
+// A cursor that leaves the window on the right takes it along by its whole
+// move, or (leastScroll) only as far as it must, so that what was in view on
+// the left stays so as far as it can.
+void ReportWindow::moveCursor(std::int32_t dy, std::int32_t dx, bool leastScroll) {
     const std::int32_t oldLeft = left_;
     cursorColumn_ += dx;
     const std::int32_t target = cursorLine() + dy;
@@ -180,7 +192,7 @@ void ReportWindow::moveCursor(std::int32_t dy, std::int32_t dx) {
             cursorColumn_ = 1;
         }
     } else if (cursorColumn_ > right()) {
-        left_ += dx;
+        left_ = leastScroll ? cursorColumn_ - width + 1 : left_ + dx;
     }
     if (left_ != oldLeft) {
         drawColumnRuler();
@@ -255,6 +267,7 @@ KeyCode ReportWindow::markArea(MarkArea& a) {
     painted_ = false;
     mouseDown_ = false;
     dragging_ = false;
+    edgeHeld_ = false;
     drawColumnRuler();
     drawLineRuler();
     // A definition in progress has painted its marks already.
@@ -264,8 +277,14 @@ KeyCode ReportWindow::markArea(MarkArea& a) {
 
     for (;;) {
         showCursor();
-        const Input in = readInput(rt_);
-        const std::optional<KeyCode> out = in.isMouse ? actOnMouse(a, in.mouse) : act(a, in.key, 0, 0);
+        std::optional<KeyCode> out;
+        if (mouseDown_ && edgeHeld_ && !inputWithin(rt_, edgeScrollHundredths)) {
+            out = dragTo(a, dragColumn_, dragRow_);
+        } else {
+            const Input in = readInput(rt_);
+            edgeHeld_ = edgeHeld_ && in.isMouse;  // a key ends the scrolling, should the release never come
+            out = in.isMouse ? actOnMouse(a, in.mouse) : act(a, in.key, 0, 0);
+        }
         if (out) return *out;
     }
 }
@@ -273,7 +292,8 @@ KeyCode ReportWindow::markArea(MarkArea& a) {
 // The mouse does what the keys would: a press moves the cursor to the cell,
 // a drag from there is Ins where it began and moves the cursor along, the
 // release is Enter where it ends. In record selection the drag selects the
-// record where it began; the rest of it is ignored.
+// record where it began; the rest of it is ignored. A drag held beyond the
+// window's edge goes on scrolling until the button is released.
 std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m) {
     using A = MouseEvent::Action;
     const std::int32_t line = top() + (m.row - firstTextRow);
@@ -284,9 +304,7 @@ std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m
         scrollByWheel(a, m.action == A::wheelDown ? wheelLines : -wheelLines);
         return std::nullopt;
     case A::press: {
-        const bool inText = m.column >= firstTextColumn && m.column <= lastScreenColumn && m.row >= firstTextRow &&
-                            m.row < firstTextRow + height;
-        if (m.button != MouseEvent::Button::left || !inText) return std::nullopt;
+        if (m.button != MouseEvent::Button::left || !inText(m.column, m.row)) return std::nullopt;
         mouseDown_ = true;
         dragging_ = false;
         return moveTo(a, line, column);
@@ -303,7 +321,7 @@ std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m
                 }
             }
         }
-        return moveTo(a, line, column);
+        return dragTo(a, m.column, m.row);
     case A::release: {
         if (!mouseDown_) return std::nullopt;
         mouseDown_ = false;
@@ -313,6 +331,13 @@ std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m
     }
     }
     return std::nullopt;
+}
+
+std::optional<KeyCode> ReportWindow::dragTo(MarkArea& a, int screenColumn, int screenRow) {
+    dragColumn_ = screenColumn;
+    dragRow_ = screenRow;
+    edgeHeld_ = !inText(screenColumn, screenRow);
+    return moveTo(a, top() + (screenRow - firstTextRow), left_ + (screenColumn - firstTextColumn));
 }
 
 // Into the window, as the keys move the cursor; a cell beyond its edge
@@ -358,7 +383,8 @@ std::optional<KeyCode> ReportWindow::act(MarkArea& a, KeyCode key, std::int32_t 
     if (cursorColumn_ + dx > lastColumnNamed) dx = lastColumnNamed - cursorColumn_;
 
     const std::int32_t oldTop = top(), oldLeft = left_;
-    moveCursor(dy, dx);
+    // Scrolled by the whole jump to the line's end, the record's start would leave the screen.
+    moveCursor(dy, dx, key == Key::CtrlRight);
     if (top() != oldTop || left_ != oldLeft) painted_ = false;  // the text was drawn anew
 
     if (anchorSet_ && key != Key::Del) paintMarked(a);

@@ -92,7 +92,7 @@ private:
     void scrollForward(std::int32_t n);
     void scrollBack(std::int32_t n);
     void showCursor();
-    void moveCursor(std::int32_t dy, std::int32_t dx);
+    void moveCursor(std::int32_t dy, std::int32_t dx, bool leastScroll);
     std::optional<KeyCode> act(MarkArea& area, KeyCode key, std::int32_t dy, std::int32_t dx);
     void moveOfKey(KeyCode key, std::int32_t& dy, std::int32_t& dx);
     void setCornerForDel(MarkArea& area);
@@ -102,6 +102,7 @@ private:
     std::optional<KeyCode> endOfMarking(MarkArea& area, KeyCode key, bool refused);
     std::optional<KeyCode> leave(MarkArea& area, KeyCode key);
     std::optional<KeyCode> actOnMouse(MarkArea& area, const MouseEvent& m);
+    std::optional<KeyCode> dragTo(MarkArea& area, int screenColumn, int screenRow);
     std::optional<KeyCode> moveTo(MarkArea& area, std::int32_t line, std::int32_t column);
     void scrollByWheel(MarkArea& area, std::int32_t lines);
     void paintMarked(const MarkArea& area);
@@ -122,6 +123,9 @@ private:
     std::int32_t paintedColumn_ = 0;
     bool mouseDown_ = false;  // the left button went down on the text and is held
     bool dragging_ = false;   // and the mouse moved since
+    bool edgeHeld_ = false;   // to the screen cell of the last drag, beyond the window's edge
+    int dragColumn_ = 0;
+    int dragRow_ = 0;
     int shownCursorCol_ = 0;  // screen cells whose ruler marks show the cursor
     int shownCursorRow_ = 0;
 };

@@ -1,5 +1,8 @@
 // Whole runs of QVCARVE done with the mouse, as a terminal reports it:
 // menu items clicked, the record and the fields dragged.
+#include <algorithm>
+#include <deque>
+
 #include <gtest/gtest.h>
 
 #include "common/runtime.h"
@@ -16,12 +19,28 @@ using A = MouseEvent::Action;
 // program takes, so a test can see what lay under the mouse.
 class MouseScript : public ScriptKeyboard {
 public:
-    MouseScript(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
+    MouseScript(VirtualClock* clock, const MemoryScreen& screen)
+        : ScriptKeyboard(clock), clock_(clock), screen_(screen) {}
     Input nextInput() override {
         Input in = ScriptKeyboard::nextInput();
-        if (in.isMouse) shots.push_back({in.mouse, screen_});
+        if (in.isMouse) {
+            shots.push_back({in.mouse, screen_});
+            ++taken_;
+        }
         return in;
     }
+    KeyCode nextKey() override {
+        ++taken_;
+        return ScriptKeyboard::nextKey();
+    }
+    // After what was added so far, the person keeps still for so long: the
+    // terminal reports nothing while the time passes.
+    void hold(int hundredths) { holds_.push_back({taken_ + remaining(), hundredths}); }
+    bool keyWaiting() override { return !holding() && ScriptKeyboard::keyWaiting(); }
+    bool inputWaiting() override { return !holding() && ScriptKeyboard::inputWaiting(); }
+    bool noKeyWillCome() const override { return !holding() && ScriptKeyboard::noKeyWillCome(); }
+    bool waitForKey(int timeoutHundredths) override { return waitWhileHeld(timeoutHundredths, true); }
+    bool waitForInput(int timeoutHundredths) override { return waitWhileHeld(timeoutHundredths, false); }
     void click(int col, int row) {
         addMouse({A::press, MouseEvent::Button::left, col, row, 0});
         addMouse({A::release, MouseEvent::Button::left, col, row, 0});
@@ -41,7 +60,25 @@ public:
     std::vector<Shot> shots;
 
 private:
+    struct Hold {
+        std::size_t after;  // inputs taken before it
+        int left;
+    };
+    bool holding() const { return !holds_.empty() && holds_.front().after == taken_; }
+    bool waitWhileHeld(int timeoutHundredths, bool keysOnly) {
+        if (!holding())
+            return keysOnly ? ScriptKeyboard::waitForKey(timeoutHundredths)
+                            : ScriptKeyboard::waitForInput(timeoutHundredths);
+        const int passed = std::clamp(timeoutHundredths, 1, holds_.front().left);
+        clock_->advance(passed);
+        if ((holds_.front().left -= passed) == 0) holds_.pop_front();
+        return false;
+    }
+
+    VirtualClock* clock_;
     const MemoryScreen& screen_;
+    std::size_t taken_ = 0;
+    std::deque<Hold> holds_;
 };
 
 // What the screen showed from the cell of the n-th press the program took.
@@ -85,6 +122,33 @@ TEST(MouseScenario, QvcarveWithTheMouseMarksARecordAndTwoFields) {
     EXPECT_EQ(tp.readFile("REPORT.QVR"),
               recordFileBytes({{"NAME", 'C', 8}, {"AMOUNT", 'N', 8, 2, 5}},
                               {{"ACME LTD", "1,234.50"}, {"BOLT CO ", "  750.00"}}));
+    EXPECT_EQ(k.remaining(), 0u);
+}
+
+// A terminal reports no motion while the mouse stays in its cell: a drag
+// held beyond the window's right edge goes on scrolling the report until
+// the button is released, so a field can reach column 254.
+TEST(MouseScenario, ADragHeldAtTheEdgeKeepsScrolling) {
+    TestPlatform tp;
+    MouseScript k(&tp.clock, tp.screen);
+    Platform platform{tp.screen, k, tp.clock, tp.files, tp.console};
+    const std::string field = "X" + std::string(212, '-') + "Y";  // columns 41-254
+    const std::string line = std::string(40, ' ') + field;
+    tp.writeFile("REPORT.TXT", line + "\r\n" + line + "\r\n");
+    k.add(keys({"REPORT.TXT", Key::Enter, '1', Key::Enter, Key::Enter}));
+    k.add(keys({Key::Ins, Key::Down, Key::CtrlRight, Key::Enter}));  // the record: lines 1-2, columns 1-254
+    k.add(keys({"WIDE", Key::Enter, Key::CtrlLeft}));
+    k.addMouse({A::press, MouseEvent::Button::left, col(41), row(1), 0});
+    k.addMouse({A::drag, MouseEvent::Button::left, col(60), row(1), 0});
+    k.addMouse({A::drag, MouseEvent::Button::left, 80, row(1), 0});
+    k.hold(1000);
+    k.addMouse({A::release, MouseEvent::Button::left, 80, row(1), 0});
+    k.add(keys({Key::Esc, '2', Key::Enter}));
+
+    Runtime rt(platform, {});
+    EXPECT_EQ(runQvcarve(rt), 0);
+
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), recordFileBytes({{"WIDE", 'C', 214}}, {{field}}));
     EXPECT_EQ(k.remaining(), 0u);
 }
 

@@ -168,6 +168,58 @@ TEST_F(QvcarveScenario, MainMenuItemSavesTheDescriptionAndWritesNoTarget) {
     EXPECT_FALSE(tp.exists("REPORT.DEF"));
 }
 
+// Ctrl+Right takes the cursor to the line's end; the window scrolls only as
+// far as that needs, so a record as wide as the window stays in view whole.
+TEST_F(QvcarveScenario, CtrlRightKeepsTheRecordStartInView) {
+    tp.writeFile("REPORT.TXT",
+                 "\t\t\tORDER 100231\tBaxter, Lamb and Co\t03/02/89\t120\t12,480.00\r\n"
+                 "\t\t\tORDER 100232\tHolt Bros\t\t03/02/89\t8\t960.00\r\n");
+    press(openReport('1'));
+    press(keys({Key::Tab, Key::Tab, Key::Right, Key::Right, Key::Right, Key::Right}));  // column 25
+    press(keys({Key::Ins, Key::CtrlRight, Key::Enter}));
+    press(keys({"ORDER", Key::Enter}));
+    press(markField(1, 1, 12));
+    press(keys({Key::Esc, '2'}));
+
+    EXPECT_EQ(run(), 0);
+
+    EXPECT_TRUE(shown(7, "║   1┼ORDER 100231    Baxter, Lamb and Co     03/02/89        120     12,480.00║"))
+        << "columns 25-97 in view";
+    EXPECT_EQ(tp.readFile("REPORT.DES"), desHeader('A', 1, 1, 25, 97) + des("ORDER", 'C', 0, 0, 0, 0, 0, 11));
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), qvr({{"ORDER", 'C', 12, 0, 0}}, 2, "ORDER 100231ORDER 100232"));
+}
+
+// Row 24 holds the banner whenever no instruction applies: under the
+// processing menu and at the end of the run; during the run it tells how
+// to stop.
+TEST_F(QvcarveScenario, TheBannerComesBackWhenNoInstructionApplies) {
+    tp.writeFile("REPORT.TXT", invoices);
+    press(openReport('1'));
+    press(markRecord());
+    press({Key::Enter});
+    press(markField(1, 1, 8));
+    press({Key::Esc, '2', Key::Esc, 'N'});
+
+    EXPECT_EQ(run(), 0);
+
+    const std::string banner = bannerLine();
+    const int bannerColumn = (80 - static_cast<int>(banner.size()) + 1) / 2;
+    const std::string row24 = "║" + std::string(bannerColumn - 2, ' ') + banner +
+                              std::string(80 - bannerColumn - banner.size(), ' ') + "║";
+    const struct {
+        int row;
+        const char* text;
+    } screens[] = {{4, "Description file: REPORT.DES"}, {22, "2 records written to REPORT.QVR"}};
+    for (const auto& shown : screens) {
+        const MemoryScreen* s = shotShowing(shown.row, shown.text);
+        ASSERT_NE(s, nullptr) << shown.text;
+        EXPECT_EQ(s->rowText(24), row24) << shown.text;
+    }
+    const MemoryScreen* stopAsked = shotShowing(22, "Stop processing REPORT.TXT (Y/N) ? ");
+    ASSERT_NE(stopAsked, nullptr);
+    EXPECT_EQ(screenText(*stopAsked, 24, 3, 41), "Press [ESC] at anytime to stop processing");
+}
+
 TEST_F(QvcarveScenario, EscWhileMarkingTheRecordAsksBeforeGivingUp) {
     tp.writeFile("REPORT.TXT", invoices);
     press(openReport('1'));
