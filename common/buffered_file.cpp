@@ -9,6 +9,7 @@
 #include "common/file_replacement.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
+#include "common/standard_streams.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int errorFileNotOpen = 103;
 bool BufferedFile::openInput(const ShortString& fileName, bool keepCtrlZ) {
     if (isOpen()) closeInput();
     name = fileName;
-    file = rt_.platform.files.open(fileName, OpenMode::Read);
+    file = openForReading(rt_, fileName);
     if (!file) return false;
     this->keepCtrlZ = keepCtrlZ;
     writing_ = false;
@@ -182,6 +183,11 @@ bool BufferedFile::openOutput(const ShortString& fileName, bool create) {
     temporaryName_.clear();
     file = create ? createBeside(rt_, fileName, temporaryName_) : rt_.platform.files.open(fileName, OpenMode::ReadWrite);
     if (!file) return false;
+    startWriting();
+    return true;
+}
+
+void BufferedFile::startWriting() {
     writing_ = true;
     failed = false;
     atEnd = false;
@@ -190,6 +196,16 @@ bool BufferedFile::openOutput(const ShortString& fileName, bool create) {
     startBlockAt(0);
     buffer = std::make_unique_for_overwrite<char8_t[]>(blockSize);
     writable_ = blockSize;
+}
+
+bool BufferedFile::openStandardOutput() {
+    if (isOpen()) closeOutput();
+    name = standardStreamName;
+    position = 0;
+    temporaryName_.clear();
+    file = rt_.platform.files.openStandardOutput();
+    if (!file) return false;
+    startWriting();
     return true;
 }
 
@@ -313,6 +329,12 @@ void BufferedFile::writeFailure() {
     // Set first: whatever happens while the message is up, the end-of-program
     // hook must not write this file again.
     failed = true;
+    if (file && file->readerGone()) {
+        // The reader of the pipe took what it wanted (as `| head` does):
+        // nothing to tell, but the job was not done.
+        logLine(rt_, "Output stopped: standard output closed by its reader");
+        throw ProgramExit{exitJobNotDone};
+    }
     reportFailure(rt_, "Error writing file: " + fileBaseName(name));
     throw ProgramExit{0};
 }
