@@ -10,6 +10,7 @@
 #include "common/program_error.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
+#include "common/standard_streams.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int errorFileNotOpen = 103;
 bool BufferedFile::openInput(const ShortString& fileName, bool keepCtrlZ) {
     if (isOpen()) closeInput();
     name = fileName;
-    file = rt_.platform.files.open(fileName, OpenMode::Read);
+    file = openForReading(rt_, fileName);
     if (!file) return false;
     this->keepCtrlZ = keepCtrlZ;
     writing_ = false;
@@ -183,6 +184,11 @@ bool BufferedFile::openOutput(const ShortString& fileName, bool create) {
     temporaryName_.clear();
     file = create ? createBeside(rt_, fileName, temporaryName_) : rt_.platform.files.open(fileName, OpenMode::ReadWrite);
     if (!file) return false;
+    startWriting();
+    return true;
+}
+
+void BufferedFile::startWriting() {
     writing_ = true;
     failed = false;
     atEnd = false;
@@ -191,6 +197,16 @@ bool BufferedFile::openOutput(const ShortString& fileName, bool create) {
     startBlockAt(0);
     buffer = std::make_unique_for_overwrite<char8_t[]>(blockSize);
     writable_ = blockSize;
+}
+
+bool BufferedFile::openStandardOutput() {
+    if (isOpen()) closeOutput();
+    name = standardStreamName;
+    position = 0;
+    temporaryName_.clear();
+    file = rt_.platform.files.openStandardOutput();
+    if (!file) return false;
+    startWriting();
     return true;
 }
 
@@ -314,6 +330,12 @@ void BufferedFile::writeFailure() {
     // Set first: whatever happens while the message is up, the end-of-program
     // hook must not write this file again.
     failed = true;
+    if (file && file->readerGone()) {
+        // The reader of the pipe took what it wanted (as `| head` does):
+        // nothing to tell, but the job was not done.
+        logLine(rt_, "Output stopped: standard output closed by its reader");
+        throw ProgramExit{exitJobNotDone};
+    }
     reportFailure(rt_, "Error writing file: " + fileBaseName(name));
     throw ProgramExit{0};
 }

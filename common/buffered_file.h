@@ -66,6 +66,8 @@ public:
     // takes its name when closeOutput succeeds; otherwise an existing file
     // is written in place.
     bool openOutput(const ShortString& fileName, bool create);
+    // Standard output, named "-": written straight through, no seek.
+    bool openStandardOutput();
     void writeByte(std::uint8_t v) {
         std::uint32_t index = indexInBlock();
         if (index >= writable_) [[unlikely]] {
@@ -145,6 +147,7 @@ private:
     void writeAcrossBlocks(int n, Fill fill);
     void writeBytesAcrossBlocks(const void* source, int n);
     void writeRepeatedAcrossBlocks(int n, std::uint8_t v);
+    void startWriting();
     void fill();
     void dropTrailingCtrlZ(long bytesRead);
     void flushBlock();

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct Runtime {
     std::optional<ProgramError> pendingError;
     int exitCode = 0;
 
+    // A batch run's standard input, copied to be read as a file ("-").
+    std::unique_ptr<DosFile> standardInputCopy;
     BufferedFile bufferedInput{*this};
     BufferedFile bufferedOutput{*this};
 };

@@ -21,6 +21,8 @@ struct ConversionSettings {
     bool byteOrderMark = false;
     // SQLite: the records are added to the table rather than replacing it.
     bool sqliteAppend = false;
+    // A batch run's output goes to standard output ("-"), not to a file.
+    bool standardOutput = false;
     ShortString inputFileName;   // at most 80 characters
     ShortString outputFileName;  // at most 80 characters
 };

@@ -682,7 +682,9 @@ void afterRecord(ConversionRun& run, RecordCounter& counter) {
     counter.increment();
     // Often enough to be seen counting.
     if ((run.recordsConverted & 0xFF) == 0) counter.show();
-    if (keyPressed(run.rt)) {
+    // Nothing reads keys from a run into standard output: what went out
+    // cannot be taken back.
+    if (!run.settings.standardOutput && keyPressed(run.rt)) {
         counter.show();
         checkForAbandon(run);
     }
@@ -936,10 +938,20 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     run.keepBlanks = keepsBlanks(writer, settings);
     run.thisYear = rt.platform.clock.now().year;
     if (writer.canHold && !writer.canHold(run)) return stateFileNames;
-    if (writer.openValueWriter) return runValueConversion(run, writer);
+    if (writer.openValueWriter) {
+        if (settings.standardOutput) {
+            // Both are written in place by their libraries, seeking back.
+            pressAnyKey(rt, ShortString(settings.outputFormat == OutputFormat::XLSX ? "XLSX" : "SQLite") +
+                                " is written to a file only, not to standard output", ",");
+            return stateFileNames;
+        }
+        return runValueConversion(run, writer);
+    }
     bool sameAsInput = false;
     bool opened = false;
-    {
+    if (settings.standardOutput) {
+        opened = rt.bufferedOutput.openStandardOutput();
+    } else {
         // Checked and created at one moment: the folder is listed once.
         const LookupsTogether together(rt.platform.files);
         // Replacing the record file while it is read would lose it.

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/runtime.h"
@@ -6,7 +7,8 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-    RealPlatform real(argv[0]);
-    Runtime rt(real.platform(), std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> args(argv + 1, argv + argc);
+    RealPlatform real(argv[0], writesStandardOutput(args));
+    Runtime rt(real.platform(), std::move(args));
     return runQvconv(rt);
 }

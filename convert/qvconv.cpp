@@ -18,6 +18,7 @@
 #include "common/record_file.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/standard_streams.h"
 #include "common/startup.h"
 #include "convert/converted_file_display.h"
 
@@ -344,12 +345,18 @@ private:
     // True once the output name has passed its checks.
     bool outputFileField() {
         const ShortString extension = defaultExtension(settings_.outputFormat);
-        ShortString name = replaceExtension(settings_.inputFileName, extension);
+        ShortString name = settings_.standardOutput ? ShortString(standardStreamName)
+                                                    : replaceExtension(settings_.inputFileName, extension);
         for (;;) {
             KeyCode key = editField(rt_, fieldColumn, outputRow, fileNameChars, fieldWidth(),
                                     static_cast<int>(fileNameMaxLength), enterOrEsc,
                                     scanCodes({Key::F1, Key::F2, Key::Up}), name, Palette::FieldEdit,
                                     Palette::Value, Origin::Window);
+            if (settings_.standardOutput) {
+                // A stream: nothing there to replace, nothing to ask.
+                settings_.outputFileName = name;
+                return true;
+            }
             if (key == Key::F1) {
                 showHelp(rt_, 21);
             } else {
@@ -456,7 +463,16 @@ const char* formatTitle(OutputFormat f) {
     return "";
 }
 
-int readBatchParameters(const std::vector<std::string>& args, ConversionSettings& settings) {
+bool writesStandardOutput(const std::vector<std::string>& args) {
+    return args.size() > 2 && namesStandardStream(args[2]);
+}
+
+int readBatchParameters(const std::vector<std::string>& parameters, ConversionSettings& settings) {
+    // "-" after the format and the record file names standard output; the
+    // options come after it.
+    std::vector<std::string> args = parameters;
+    settings.standardOutput = writesStandardOutput(args);
+    if (settings.standardOutput) args.erase(args.begin() + 2);
     auto parameter = [&args](std::size_t i) { return i < args.size() ? ShortString(args[i]) : ShortString(); };
     ShortString input = parameter(1);
     int item = formatItemOfKeyword(cutTo(parameter(0), 5), settings.difFieldNames);

@@ -17,9 +17,14 @@ OutputFormat formatOfMenuItem(int item);  // item 1-10
 // The format's name as the file-name screen shows it.
 const char* formatTitle(OutputFormat f);
 
+// Whether a batch run's command line names standard output ("-" as its
+// third parameter) as where the conversion goes.
+bool writesStandardOutput(const std::vector<std::string>& args);
+
 // What the command line of a batch run asks for: the format menu item (0
 // when no keyword was found) and, through settings, the input file, the
-// blank handling, the delimiter and the DIF field names.
+// blank handling, the delimiter, the DIF field names and whether the output
+// goes to standard output (the options then follow the "-").
 int readBatchParameters(const std::vector<std::string>& args, ConversionSettings& settings);
 
 // The whole program; returns the exit code.

@@ -45,12 +45,13 @@ void Console::writeVisibleLines(const std::vector<std::string>& cp437Lines) {
 
 void Console::writeErrorLine(std::string_view cp437) { toError(cp437TextToUtf8(cp437) + "\n"); }
 
-StdoutConsole::StdoutConsole() : isTerminal_(isatty(STDOUT_FILENO) == 1) {}
+StdoutConsole::StdoutConsole(bool outputToError)
+    : outputFd_(outputToError ? STDERR_FILENO : STDOUT_FILENO), isTerminal_(isatty(outputFd_) == 1) {}
 
-void StdoutConsole::toOutput(std::string_view utf8) { writeAll(STDOUT_FILENO, utf8); }
+void StdoutConsole::toOutput(std::string_view utf8) { writeAll(outputFd_, utf8); }
 
 void StdoutConsole::toError(std::string_view utf8) { writeAll(STDERR_FILENO, utf8); }
 
 void StdoutConsole::setHighIntensity(bool on) {
-    if (isTerminal_) writeAll(STDOUT_FILENO, on ? "\x1b[1m" : "\x1b[0m");
+    if (isTerminal_) writeAll(outputFd_, on ? "\x1b[1m" : "\x1b[0m");
 }

@@ -33,7 +33,9 @@ protected:
 
 class StdoutConsole : public Console {
 public:
-    StdoutConsole();
+    // outputToError: standard output carries data, so the text meant for
+    // it goes to standard error.
+    explicit StdoutConsole(bool outputToError = false);
     void setHighIntensity(bool on) override;  // SGR only on a terminal
 
 protected:
@@ -41,6 +43,7 @@ protected:
     void toError(std::string_view utf8) override;
 
 private:
+    int outputFd_;
     bool isTerminal_;
 };
 

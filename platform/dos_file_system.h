@@ -52,6 +52,11 @@ public:
         (void)id;
         return false;
     }
+    // Another open of the same file for reading, with a position of its
+    // own; null where the file cannot be opened twice.
+    virtual std::unique_ptr<DosFile> reopen() { return nullptr; }
+    // A write failed because the file is a pipe that nobody reads any more.
+    virtual bool readerGone() { return false; }
 };
 
 // Append creates a missing file and writes at its end, never through a
@@ -106,6 +111,14 @@ public:
     virtual bool makeDirectory(const std::string& dosPath) = 0;
     virtual std::int64_t freeSpace(char driveLetter) = 0;
 
+    // Standard input and output as files: no seek, and closing one leaves
+    // the stream open (see stream_files.h).
+    virtual std::unique_ptr<DosFile> openStandardInput() = 0;
+    virtual std::unique_ptr<DosFile> openStandardOutput() = 0;
+    // A file in the current directory that never has a name, gone with its
+    // last open (see createScratchFile); it can be reopened.
+    virtual std::unique_ptr<DosFile> createScratch() = 0;
+
     // "C:\HOME\ME\WORK" style; upper case is not forced.
     virtual std::string currentDirectory() = 0;
     virtual bool setCurrentDirectory(const std::string& dosPath) = 0;
@@ -152,6 +165,8 @@ private:
 // name starting with a dot), archive (every file); setAttributes changes
 // only the write permission. Free space is that of the current directory's
 // file system.
+struct CapturedStreams;
+
 class PosixFileSystem : public DosFileSystem {
 public:
     // programHostPath: the running program's file (from /proc/self/exe when empty).
@@ -175,6 +190,11 @@ public:
     bool canCreateIn(const std::string& dosFolder) override;
     bool makeDirectory(const std::string& dosPath) override;
     std::int64_t freeSpace(char driveLetter) override;
+    std::unique_ptr<DosFile> openStandardInput() override;
+    std::unique_ptr<DosFile> openStandardOutput() override;
+    std::unique_ptr<DosFile> createScratch() override;
+    // For tests: the standard streams are these instead of the process's.
+    void captureStandardStreams(CapturedStreams* streams) { captured_ = streams; }
     std::string currentDirectory() override;
     bool setCurrentDirectory(const std::string& dosPath) override;
     std::string fullPath(const std::string& dosPath) override;
@@ -211,6 +231,7 @@ private:
     // through this file system.
     static constexpr std::size_t mostNamesRemembered = 4096;
     std::unordered_map<std::string, std::string> foundNames_;
+    CapturedStreams* captured_ = nullptr;
 };
 
 // Wraps another file system and fails the Nth operation of a kind on demand
@@ -266,6 +287,10 @@ public:
     int operationsCounted() const { return anyCount_; }
     bool makeDirectory(const std::string& p) override { return inner_.makeDirectory(p); }
     std::int64_t freeSpace(char d) override { return inner_.freeSpace(d); }
+    // Opening a standard stream counts as Open, a scratch file as Create.
+    std::unique_ptr<DosFile> openStandardInput() override;
+    std::unique_ptr<DosFile> openStandardOutput() override;
+    std::unique_ptr<DosFile> createScratch() override;
     std::string currentDirectory() override { return inner_.currentDirectory(); }
     bool setCurrentDirectory(const std::string& p) override { return inner_.setCurrentDirectory(p); }
     char currentDrive() override { return inner_.currentDrive(); }

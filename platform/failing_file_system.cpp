@@ -23,6 +23,13 @@ public:
     std::int64_t size() override { return inner_ ? inner_->size() : -1; }
     int linkCount() override { return inner_ ? inner_->linkCount() : -1; }
     bool identity(FileIdentity& id) override { return inner_ && inner_->identity(id); }
+    std::unique_ptr<DosFile> reopen() override {
+        if (!inner_ || fs_.shouldFail(FailingFileSystem::Op::Open)) return nullptr;
+        std::unique_ptr<DosFile> again = inner_->reopen();
+        if (!again) return nullptr;
+        return std::make_unique<FailingFile>(std::move(again), fs_);
+    }
+    bool readerGone() override { return inner_ && inner_->readerGone(); }
     bool close() override {
         if (!inner_) return false;
         if (fs_.shouldFail(FailingFileSystem::Op::Close)) {
@@ -64,4 +71,26 @@ std::unique_ptr<DosFile> FailingFileSystem::open(const std::string& dosPath, Ope
     std::unique_ptr<DosFile> inner = inner_.open(dosPath, mode);
     if (!inner) return nullptr;
     return std::make_unique<FailingFile>(std::move(inner), *this);
+}
+
+namespace {
+std::unique_ptr<DosFile> wrapped(std::unique_ptr<DosFile> inner, FailingFileSystem& fs) {
+    if (!inner) return nullptr;
+    return std::make_unique<FailingFile>(std::move(inner), fs);
+}
+}  // namespace
+
+std::unique_ptr<DosFile> FailingFileSystem::openStandardInput() {
+    if (shouldFail(Op::Open)) return nullptr;
+    return wrapped(inner_.openStandardInput(), *this);
+}
+
+std::unique_ptr<DosFile> FailingFileSystem::openStandardOutput() {
+    if (shouldFail(Op::Open)) return nullptr;
+    return wrapped(inner_.openStandardOutput(), *this);
+}
+
+std::unique_ptr<DosFile> FailingFileSystem::createScratch() {
+    if (shouldFail(Op::Create)) return nullptr;
+    return wrapped(inner_.createScratch(), *this);
 }

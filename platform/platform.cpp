@@ -41,7 +41,9 @@ bool localeIsUtf8() {
 }  // namespace
 
 struct RealPlatform::Parts {
-    explicit Parts(const char* argv0) : files(programFile(argv0)) { files.mapDrivesFromEnvironment(); }
+    Parts(const char* argv0, bool streamsCarryData) : files(programFile(argv0)), console(streamsCarryData) {
+        files.mapDrivesFromEnvironment();
+    }
     SystemClock clock;
     PosixFileSystem files;
     StdoutConsole console;
@@ -49,12 +51,13 @@ struct RealPlatform::Parts {
     std::unique_ptr<Keyboard> keyboard;
 };
 
-RealPlatform::RealPlatform(const char* argv0) : parts_(std::make_unique<Parts>(argv0)) {
+RealPlatform::RealPlatform(const char* argv0, bool streamsCarryData)
+    : parts_(std::make_unique<Parts>(argv0, streamsCarryData)) {
     // A write past the file-size limit (ulimit -f) then fails with EFBIG and
     // is reported like one on a full disk, instead of ending the process.
     // First, so that the terminal session finds it ignored and leaves it so.
     std::signal(SIGXFSZ, SIG_IGN);
-    const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+    const bool terminal = !streamsCarryData && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     if (terminal) {
         const char* term = std::getenv("TERM");
         const std::string termName = term ? term : "";

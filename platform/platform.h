@@ -29,7 +29,10 @@ struct Platform {
 // uses ASCII stand-ins for its glyphs.
 class RealPlatform {
 public:
-    explicit RealPlatform(const char* argv0);
+    // streamsCarryData: standard input or output carries the program's data
+    // (a batch run's "-"): nothing is drawn on the terminal and no key is
+    // read from it, and the console's text goes to standard error.
+    explicit RealPlatform(const char* argv0, bool streamsCarryData = false);
     ~RealPlatform();
     Platform& platform() { return *platform_; }
     // For a console program: keys arrive one by one and are not echoed,

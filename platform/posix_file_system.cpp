@@ -21,6 +21,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_wildcard.h"
 #include "platform/rename_without_replacing.h"
+#include "platform/stream_files.h"
 #include "platform/unfinished_files.h"
 
 extern char** environ;
@@ -855,6 +856,18 @@ std::int64_t PosixFileSystem::freeSpace(char driveLetter) {
     if (folder.empty() || ::statvfs(folder.c_str(), &v) != 0) return -1;
     return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
 }
+
+std::unique_ptr<DosFile> PosixFileSystem::openStandardInput() {
+    if (captured_) return openCapturedStream(*captured_, false);
+    return openStreamFile(STDIN_FILENO, false);
+}
+
+std::unique_ptr<DosFile> PosixFileSystem::openStandardOutput() {
+    if (captured_) return openCapturedStream(*captured_, true);
+    return openStreamFile(STDOUT_FILENO, true);
+}
+
+std::unique_ptr<DosFile> PosixFileSystem::createScratch() { return createScratchFile("."); }
 
 std::string PosixFileSystem::currentDirectory() { return hostToDos(currentHostDirectory()); }
 

@@ -16,6 +16,7 @@
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/standard_streams.h"
 #include "common/startup.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
@@ -256,6 +257,7 @@ private:
         const int middleRow = (areaHeight(rt_) + 1) / 2;
         if (editName(3, middleRow, "Name of file to prepare: ", files_.report, reportNameHelp, "*") == Key::Esc)
             return DialogStep::giveUp;
+        if (rt_.batchMode && namesStandardStream(files_.report) && !standardInputReady()) return DialogStep::giveUp;
         if (!files_.report.empty() && reader_.openReport(files_.report)) {
             if (!reader_.scan().binary) {
                 const ShortString notice = reportNotice(reader_.scan());
@@ -271,6 +273,18 @@ private:
             pressAnyKey(rt_, "File " + fileBaseName(files_.report) + " not found", ",");
         }
         return rt_.batchMode ? DialogStep::giveUp : DialogStep::reportName;
+    }
+
+    // A report from standard input is copied first; the records then go
+    // to the file the description names, as no report name can lend its own.
+    bool standardInputReady() {
+        if (rt_.args.size() < 2) {
+            reportFailure(rt_, "A report from standard input needs a description file");
+            return false;
+        }
+        if (rt_.standardInputCopy || copyStandardInput(rt_)) return true;
+        reportFailure(rt_, "Error reading file: standard input");
+        return false;
     }
 
     DialogStep sourceMenu() {
@@ -391,6 +405,10 @@ void endPreparation(Runtime& rt) {
 void endPreparation(Runtime& rt, const EndPreparation& first) {
     if (first) first();
     endPreparation(rt);
+}
+
+bool readsStandardInput(const std::vector<std::string>& args) {
+    return !args.empty() && namesStandardStream(args[0]);
 }
 
 int runQvcarve(Runtime& rt) {

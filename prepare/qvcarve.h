@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <string>
+#include <vector>
 
 struct Runtime;
 
@@ -11,6 +13,10 @@ struct Runtime;
 // is called first (a test may throw from it), then endPreparation(rt).
 using EndPreparation = std::function<void()>;
 [[noreturn]] void endPreparation(Runtime& rt, const EndPreparation& first);
+
+// Whether a batch run's command line names standard input ("-" as its
+// first parameter) as the report.
+bool readsStandardInput(const std::vector<std::string>& args);
 
 // The program QVCARVE; returns the exit code.
 int runQvcarve(Runtime& rt);

@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/program_error.h"
 #include "common/runtime.h"
+#include "common/standard_streams.h"
 
 namespace {
 constexpr std::uint8_t CR = 13;
@@ -33,7 +34,7 @@ bool ReportReader::openReport(const ShortString& name) {
         // A file of its own for the pass, read in larger pieces. A report
         // that cannot be read through is not read in part: the run ends as
         // after any read failure.
-        const std::unique_ptr<DosFile> file = rt_.platform.files.open(name, OpenMode::Read);
+        const std::unique_ptr<DosFile> file = openForReading(rt_, name);
         if (!file || !scanReport(*file, scan_)) {
             reportFailure(rt_, "Error reading file: " + fileBaseName(name));
             throw ProgramExit{0};

@@ -9,6 +9,7 @@
 namespace fs = std::filesystem;
 
 TestPlatform::TestPlatform() : realFiles(std::string(VM_BINARY_DIR) + "/qvtest") {
+    realFiles.captureStandardStreams(&streams);
     oldCwd_ = fs::current_path();
     std::string templ = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");

@@ -6,6 +6,7 @@
 
 #include "common/runtime.h"
 #include "platform/platform.h"
+#include "platform/stream_files.h"
 
 // Everything a test needs to run the suite's code in-process: a memory
 // screen, scripted keys, a virtual clock, the real file system on a fresh
@@ -20,6 +21,8 @@ public:
     ScriptKeyboard keys{&clock};
     PosixFileSystem realFiles;
     FailingFileSystem files{realFiles};
+    // Standard input and output of the programs run here.
+    CapturedStreams streams;
     CapturedConsole console;
     Platform platform{screen, keys, clock, files, console};
 

@@ -1,0 +1,266 @@
+#include "platform/stream_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A SIGPIPE raised by this write is taken back before it is unblocked, so
+// that the write only fails with EPIPE. One that was already waiting stays.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t waiting;
+        sigpending(&waiting);
+        waitingBefore_ = sigismember(&waiting, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    }
+    ~PipeSignalHeld() {
+        if (raised_ && !waitingBefore_) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    void noteRaised() { raised_ = true; }
+
+private:
+    sigset_t old_;
+    bool waitingBefore_ = false;
+    bool raised_ = false;
+};
+
+class StreamFile : public DosFile {
+public:
+    StreamFile(int fd, bool forWriting) : fd_(fd), writing_(forWriting) {}
+    ~StreamFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    long read(void* buffer, long n) override {
+        if (fd_ < 0 || writing_ || n < 0) return -1;
+        auto* p = static_cast<char*>(buffer);
+        long done = 0;
+        while (done < n) {
+            const ssize_t r = ::read(fd_, p + done, static_cast<std::size_t>(n - done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return -1;
+            if (r == 0) break;
+            done += r;
+        }
+        position_ += done;
+        return done;
+    }
+
+    bool write(const void* buffer, long n) override {
+        if (fd_ < 0 || !writing_ || n < 0 || readerGone_) return false;
+        PipeSignalHeld held;
+        const auto* p = static_cast<const char*>(buffer);
+        long done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(fd_, p + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno == EPIPE) {
+                held.noteRaised();
+                readerGone_ = true;
+            }
+            if (w <= 0) return false;
+            done += w;
+            position_ += w;
+        }
+        return true;
+    }
+
+    bool seek(std::int64_t) override { return false; }
+    std::int64_t position() override { return fd_ < 0 ? -1 : position_; }
+    std::int64_t size() override { return -1; }
+    int linkCount() override { return -1; }
+    bool close() override {
+        if (fd_ < 0) return false;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+    bool readerGone() override { return readerGone_; }
+
+private:
+    int fd_;
+    bool writing_;
+    std::int64_t position_ = 0;
+    bool readerGone_ = false;
+};
+
+// The file is shared by its opens; each keeps its own position.
+struct SharedFd {
+    explicit SharedFd(int d) : fd(d) {}
+    ~SharedFd() { ::close(fd); }
+    SharedFd(const SharedFd&) = delete;
+    SharedFd& operator=(const SharedFd&) = delete;
+    int fd;
+};
+
+class ScratchFile : public DosFile {
+public:
+    explicit ScratchFile(std::shared_ptr<SharedFd> fd) : fd_(std::move(fd)) {}
+
+    long read(void* buffer, long n) override {
+        if (!fd_ || n < 0) return -1;
+        auto* p = static_cast<char*>(buffer);
+        long done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd_->fd, p + done, static_cast<std::size_t>(n - done), position_);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return -1;
+            if (r == 0) break;
+            done += r;
+            position_ += r;
+        }
+        return done;
+    }
+
+    bool write(const void* buffer, long n) override {
+        if (!fd_ || n < 0) return false;
+        const auto* p = static_cast<const char*>(buffer);
+        long done = 0;
+        while (done < n) {
+            const ssize_t w = ::pwrite(fd_->fd, p + done, static_cast<std::size_t>(n - done), position_);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+            position_ += w;
+        }
+        return true;
+    }
+
+    bool seek(std::int64_t position) override {
+        if (!fd_ || position < 0) return false;
+        position_ = static_cast<off_t>(position);
+        return true;
+    }
+    std::int64_t position() override { return fd_ ? position_ : -1; }
+    std::int64_t size() override {
+        struct stat st {};
+        if (!fd_ || ::fstat(fd_->fd, &st) != 0) return -1;
+        return st.st_size;
+    }
+    int linkCount() override { return 0; }
+    bool close() override {
+        if (!fd_) return false;
+        fd_.reset();
+        return true;
+    }
+    std::unique_ptr<DosFile> reopen() override {
+        if (!fd_) return nullptr;
+        return std::make_unique<ScratchFile>(fd_);
+    }
+    bool identity(FileIdentity& id) override {
+        struct stat st {};
+        if (!fd_ || ::fstat(fd_->fd, &st) != 0) return false;
+        id.device = static_cast<std::uint64_t>(st.st_dev);
+        id.inode = static_cast<std::uint64_t>(st.st_ino);
+        return true;
+    }
+
+private:
+    std::shared_ptr<SharedFd> fd_;
+    off_t position_ = 0;
+};
+
+// Where the file system knows no unnamed files: a fresh hidden name, taken
+// away again at once.
+int createdAndUnlinked(const std::string& folder) {
+    std::string name = folder + "/.qvscratch-" + std::to_string(::getpid()) + "-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::unlink(name.c_str()) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class CapturedInput : public DosFile {
+public:
+    explicit CapturedInput(const std::string& bytes) : bytes_(bytes) {}
+    long read(void* buffer, long n) override {
+        if (closed_ || n < 0) return -1;
+        const long k = std::min<long>(n, static_cast<long>(bytes_.size() - at_));
+        std::memcpy(buffer, bytes_.data() + at_, static_cast<std::size_t>(k));
+        at_ += static_cast<std::size_t>(k);
+        return k;
+    }
+    bool write(const void*, long) override { return false; }
+    bool seek(std::int64_t) override { return false; }
+    std::int64_t position() override { return static_cast<std::int64_t>(at_); }
+    std::int64_t size() override { return -1; }
+    int linkCount() override { return -1; }
+    bool close() override { return !std::exchange(closed_, true); }
+
+private:
+    const std::string& bytes_;
+    std::size_t at_ = 0;
+    bool closed_ = false;
+};
+
+class CapturedOutput : public DosFile {
+public:
+    explicit CapturedOutput(CapturedStreams& s) : s_(s) {}
+    long read(void*, long) override { return -1; }
+    bool write(const void* buffer, long n) override {
+        if (closed_ || n < 0 || gone_) return false;
+        const long room = s_.readerLeavesAfter < 0 ? n
+                                                   : std::max<long>(0, s_.readerLeavesAfter -
+                                                                           static_cast<long>(s_.output.size()));
+        s_.output.append(static_cast<const char*>(buffer), static_cast<std::size_t>(std::min(n, room)));
+        gone_ = room < n;
+        return !gone_;
+    }
+    bool seek(std::int64_t) override { return false; }
+    std::int64_t position() override { return static_cast<std::int64_t>(s_.output.size()); }
+    std::int64_t size() override { return -1; }
+    int linkCount() override { return -1; }
+    bool close() override { return !std::exchange(closed_, true); }
+    bool readerGone() override { return gone_; }
+
+private:
+    CapturedStreams& s_;
+    bool closed_ = false;
+    bool gone_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DosFile> openStreamFile(int fd, bool forWriting) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (own < 0) return nullptr;
+    return std::make_unique<StreamFile>(own, forWriting);
+}
+
+std::unique_ptr<DosFile> createScratchFile(const std::string& hostFolder) {
+    int fd = ::open(hostFolder.c_str(), O_CLOEXEC | O_RDWR | O_TMPFILE, 0600);
+    if (fd < 0) fd = createdAndUnlinked(hostFolder);
+    if (fd < 0) return nullptr;
+    return std::make_unique<ScratchFile>(std::make_shared<SharedFd>(fd));
+}
+
+std::unique_ptr<DosFile> openCapturedStream(CapturedStreams& streams, bool forWriting) {
+    if (forWriting) return std::make_unique<CapturedOutput>(streams);
+    return std::make_unique<CapturedInput>(streams.input);
+}
