@@ -203,4 +203,19 @@ TEST_F(LayoutScenario, AWidenedColumnIsToldAsDriftAndTheOldRecordFileKept) {
               "line 3\n");
 }
 
+TEST_F(LayoutScenario, LayoutTextOfADescriptionAndOfAMissingOne) {
+    tp.writeFile("INV.DES", descriptionRecordBytes("Q&Vescrip.", 'A', 1, 2, 1, 24) +
+                                descriptionRecordBytes("NAME", 'C', 0, 0, 0, 7));
+    EXPECT_EQ(run({"--layout-text", "INV"}), 0);
+    EXPECT_EQ(tp.console.text,
+              "QVCARVE layout 1\n"
+              "# The record as marked: first and last line, first and last column.\n"
+              "record 1 2 1 24\n"
+              "# Fields: name, lines and columns from the record's top left corner (0).\n"
+              "field NAME 0 0 0 7\n");
+    EXPECT_EQ(run({"--layout-text", "NONE"}), 2);
+    EXPECT_EQ(tp.console.errorText, "qvcarve: Disk read error\n");
+    EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
+}
+
 }  // namespace
