@@ -35,7 +35,7 @@ public:
 
 private:
     static bool solid(const ShortString& text, std::int32_t column) {
-        return column <= static_cast<std::int32_t>(text.size()) &&
+        return column >= 1 && column <= static_cast<std::int32_t>(text.size()) &&
                static_cast<unsigned char>(text[static_cast<std::size_t>(column - 1)]) > ' ';
     }
     void seen(std::size_t i, std::int32_t line);
