@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,8 +17,11 @@
 #include "common/screen.h"
 #include "common/startup.h"
 #include "prepare/description_file.h"
+#include "prepare/drift.h"
 #include "prepare/field_form.h"
+#include "prepare/layout_file.h"
 #include "prepare/number_recognizer.h"
+#include "prepare/record_finder.h"
 #include "prepare/report_reader.h"
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
@@ -68,9 +72,11 @@ class Extraction {
 public:
     // The window, for the selection dialogs, is needed unless the kind is processExisting.
     Extraction(Runtime& rt, ReportReader& reader, ReportWindow* window, EndPreparation end, RecordLayout& layout,
-               SelectionList& selection, PreparationKind kind, const PreparationFiles& files)
+               SelectionList& selection, PreparationKind kind, const PreparationFiles& files,
+               const LayoutPatterns* patterns)
         : rt_(rt), reader_(reader), window_(window), end_(std::move(end)), layout_(layout), selection_(selection),
-          kind_(kind), files_(files), removes_(removesLines(layout.mode)), selects_(selectsRecords(layout.mode)) {}
+          kind_(kind), files_(files), patterns_(patterns && !patterns->empty() ? patterns : nullptr),
+          removes_(removesLines(layout.mode) && !patterns_), selects_(selectsRecords(layout.mode) && !patterns_) {}
 
     bool run();
     std::int32_t recordCount() const { return recordCount_; }
@@ -85,6 +91,7 @@ private:
     // The report line of the record's line i (from 0), lines not kept left
     // out; cutRecord starts the list anew.
     std::int32_t keptLineOfRecord(std::size_t i) {
+        if (finder_) return recordLines_[i];
         if (!removes_) return recordStart_ + static_cast<std::int32_t>(i);
         while (recordLines_.size() <= i) recordLines_.push_back(nextKeptLine(recordLines_.back()));
         return recordLines_[i];
@@ -101,11 +108,13 @@ private:
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
     void judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
-                    std::int32_t lastColumn);
+                    std::int32_t lastColumn, const ShortString* heading);
     ShortString fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
-                          std::int32_t lastColumn);
+                          std::int32_t lastColumn, const ShortString* heading);
     void settleForms();
     void showCount();
+    void addHeadingFields();
+    void tellDrift();
     bool askToStop();
     void finishFiles();
     [[noreturn]] void endProgram() { endPreparation(rt_, end_); }
@@ -122,10 +131,14 @@ private:
     SelectionList& selection_;
     PreparationKind kind_;
     const PreparationFiles& files_;
+    const LayoutPatterns* patterns_;  // set when the layout finds records, removes lines or carries headings
     const bool removes_;
     const bool selects_;
     NumberRecognizer recognizer_;
     std::vector<FieldFormFinder> finders_;  // one per field
+    std::optional<RecordFinder> finder_;
+    std::size_t recordFields_ = 0;  // the fields after these come from heading lines
+    DriftCount drift_;
     std::int32_t recordCount_ = 0;
     std::int32_t recordStart_ = 0;
     std::vector<std::int32_t> recordLines_;  // with lines removed: the kept lines of the record so far
@@ -151,7 +164,7 @@ void Extraction::checkLayout() {
 }
 
 void Extraction::settleSelection() {
-    if (layout_.mode == PreparationMode::automatic) return;
+    if (layout_.mode == PreparationMode::automatic || patterns_) return;
     if (kind_ != PreparationKind::createNew &&
         !loadSelection(rt_, files_.selection, layout_.mode == PreparationMode::removeAndSave, selection_))
         endProgram();
@@ -173,19 +186,31 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
         const std::size_t firstLine = static_cast<std::size_t>(std::max<int>(f.firstLine, 0));
         const bool plain = f.kind == 'N' && finders_[k].plainReads();
         if (plain) recognizer_.reset();
+        if (k >= recordFields_) {
+            const ShortString& heading = finder_->headingLine(k - recordFields_);
+            cutColumns(heading, f.firstColumn, f.lastColumn, plain);
+            drift_.look(k, heading, f.firstColumn, f.lastColumn, recordLine);
+            if (f.kind == 'N') judgeValue(k, plain, firstLine, f.firstColumn, f.lastColumn, &heading);
+            continue;
+        }
         const std::int32_t firstColumn = recordColumn + f.firstColumn;
         const std::int32_t lastColumn = recordColumn + f.lastColumn;
-        for (int l = 0; l < f.height(); ++l)
-            cutColumns(reader_.lineAt(keptLineOfRecord(firstLine + l)), firstColumn, lastColumn, plain);
-        if (f.kind == 'N') judgeValue(k, plain, firstLine, firstColumn, lastColumn);
+        for (int l = 0; l < f.height(); ++l) {
+            const std::int32_t line = keptLineOfRecord(firstLine + l);
+            const ShortString& text = reader_.lineAt(line);
+            cutColumns(text, firstColumn, lastColumn, plain);
+            drift_.look(k, text, firstColumn, lastColumn, line);
+        }
+        if (f.kind == 'N') judgeValue(k, plain, firstLine, firstColumn, lastColumn, nullptr);
     }
+    drift_.endRecord();
     ++recordCount_;
     showCount();
 }
 
 // Whether the field's value of this record keeps it a number or a date.
 void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
-                            std::int32_t lastColumn) {
+                            std::int32_t lastColumn, const ShortString* heading) {
     DescriptionRecord& f = layout_.fields[k];
     FieldFormFinder& finder = finders_[k];
     if (plain) {
@@ -204,16 +229,18 @@ void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, st
         }
         finder.plainRejected();
     }
-    if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn))) f.kind = 'C';
+    if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn, heading))) f.kind = 'C';
 }
 
-// The field's characters in the current record, as cutColumns wrote them.
+// The field's characters in the current record, as cutColumns wrote them;
+// a field of a heading line has its line given.
 ShortString Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
-                                  std::int32_t lastColumn) {
+                                  std::int32_t lastColumn, const ShortString* heading) {
     ShortString text;
     const std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn + 1);
     for (int l = 0; l < f.height() && text.size() < 255; ++l) {
-        const ShortString& line = reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));
+        const ShortString& line =
+            heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));
         const std::size_t end = text.size() + width;
         const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
         const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
@@ -345,6 +372,14 @@ bool Extraction::cutRecords() {
     std::size_t chosenIndex = 0;
     std::int32_t recordLine = 1;
     while (!kept(recordLine)) ++recordLine;
+    if (finder_) {
+        if (!finder_->next(recordLines_)) {
+            const ShortString report = fileBaseName(files_.report);
+            refuse(patterns_->findsRecords ? "No line of " + report + " looks like a record's first line"
+                                           : "No record in " + report);
+        }
+        recordLine = recordLines_[0];
+    }
 
     showStatus(rt_, processingStatus);
     writeAt(rt_, counterLabelColumn, counterRow, counterLabel, Palette::Label, Origin::Screen);
@@ -358,7 +393,10 @@ bool Extraction::cutRecords() {
         cutRecord(recordLine, recordColumn);
 
         bool endReached;
-        if (selects_) {
+        if (finder_) {
+            endReached = !finder_->next(recordLines_);
+            recordLine = recordLines_[0];
+        } else if (selects_) {
             endReached = chosenIndex + 1 >= chosen.size();
             if (!endReached) ++chosenIndex;
         } else {
@@ -381,7 +419,9 @@ bool Extraction::cutRecords() {
 }
 
 bool Extraction::run() {
+    addHeadingFields();
     checkLayout();
+    drift_.prepare(layout_.fields, recordFields_);
     const int thisYear = rt_.platform.clock.now().year;
     finders_.assign(layout_.fields.size(), FieldFormFinder{});
     for (std::size_t k = 0; k < layout_.fields.size(); ++k) {
@@ -396,6 +436,7 @@ bool Extraction::run() {
     settleSelection();
     const bool stop = cutRecords();
     settleForms();
+    tellDrift();
     showBanner(rt_);
 
     if ((layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) &&
@@ -412,7 +453,60 @@ bool Extraction::run() {
         }
     }
     finishFiles();
+    layout_.fields.resize(recordFields_);
+    layout_.recount();
     return true;
+}
+
+// The heading fields are cut as the last fields of every record, from the
+// heading line kept for each.
+void Extraction::addHeadingFields() {
+    recordFields_ = layout_.fields.size();
+    if (!patterns_) return;
+    finder_.emplace(reader_, *patterns_, layout_.header.height());
+    for (const HeadingField& h : patterns_->headings) {
+        DescriptionRecord f;
+        f.name = h.name;
+        f.firstColumn = h.firstColumn;
+        f.lastColumn = h.lastColumn;
+        layout_.fields.push_back(f);
+    }
+}
+
+// Fields whose text runs past their edges: on the screen, or (layouts with
+// patterns) in the batch log and on one line of standard error. A batch run of a layout with patterns
+// in which most records drift no longer fits the report: it keeps the old
+// record file.
+void Extraction::tellDrift() {
+    // Batch runs of the modes by position say what they always said.
+    if (!drift_.any() || (rt_.batchMode && !patterns_)) return;
+    const ShortString heading = "Text runs past the edge of fields:";
+    ShortString errorLine = "qvcarve: text runs past the edge of";
+    int row = 4;
+    if (!rt_.batchMode) fillArea(rt_, ' ', Palette::Label, 2, row, 79, row + 1, Origin::Screen);
+    if (!rt_.batchMode) writeAt(rt_, 3, row, heading, Palette::Label, Origin::Screen);
+    logLine(rt_, heading);
+    bool first = true;
+    for (const DriftCount::Field& f : drift_.fields()) {
+        if (f.records == 0) continue;
+        const ShortString text = driftText(f);
+        logLine(rt_, "  " + text);
+        if (!rt_.batchMode && ++row <= 21) {
+            fillArea(rt_, ' ', Palette::Label, 2, row, 79, row, Origin::Screen);
+            writeAt(rt_, 5, row, cutTo(text, 74), Palette::Label, Origin::Screen);
+        }
+        errorLine += (first ? " " : "; ") + text;
+        first = false;
+    }
+    if (rt_.batchMode) rt_.platform.console.writeErrorLine(cutTo(errorLine, 1000));
+    countOverdrawn_ = true;
+    if (rt_.batchMode && patterns_ && drift_.recordsDrifting() * 2 > recordCount_) {
+        noteFailure(rt_, "The layout no longer fits " + fileBaseName(files_.report) + ": " +
+                             intText(drift_.recordsDrifting()) + " of " + intText(recordCount_) +
+                             " records run past a field's edge");
+        rt_.bufferedOutput.discardOutput();
+        endProgram();
+    }
 }
 }  // namespace
 
@@ -427,14 +521,17 @@ bool runWhole(Extraction& extraction, std::int32_t* recordsWritten) {
 }  // namespace
 
 bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
-                    PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten) {
+                    PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten,
+                    const LayoutPatterns* patterns) {
     Extraction extraction(rt, window.reader(), &window, [&window] { window.endProgram(); }, layout, selection, kind,
-                          files);
+                          files, patterns);
     return runWhole(extraction, recordsWritten);
 }
 
 bool runPreparation(Runtime& rt, ReportReader& reader, RecordLayout& layout, SelectionList& selection,
-                    const PreparationFiles& files, const EndPreparation& end, std::int32_t* recordsWritten) {
-    Extraction extraction(rt, reader, nullptr, end, layout, selection, PreparationKind::processExisting, files);
+                    const PreparationFiles& files, const EndPreparation& end, std::int32_t* recordsWritten,
+                    const LayoutPatterns* patterns) {
+    Extraction extraction(rt, reader, nullptr, end, layout, selection, PreparationKind::processExisting, files,
+                          patterns);
     return runWhole(extraction, recordsWritten);
 }

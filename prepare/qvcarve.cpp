@@ -1,5 +1,6 @@
 #include "prepare/qvcarve.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
 #include "prepare/field_definition.h"
+#include "prepare/layout_file.h"
+#include "prepare/pattern_screen.h"
 #include "prepare/report_reader.h"
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
@@ -68,6 +71,7 @@ std::vector<ShortString> processingMenuItems() {
             menuItem(" 4. ", "Select records and save selection "),
             menuItem(" 5. ", "Remove lines interactively "),
             menuItem(" 6. ", "Remove lines and save selection "),
+            menuItem(" 7. ", "Find records by their look "),
             ShortString()};
 }
 
@@ -100,6 +104,10 @@ public:
 
         if (kind_ != PreparationKind::createNew) {
             if (!loadDescription(rt_, files_.description, layout_)) endPreparation(rt_);
+            // A layout file beside the description is the layout.
+            const ShortString layoutFile = layoutFileName(files_.description);
+            if (fileExists(rt_, layoutFile) && !loadLayoutFile(rt_, layoutFile, layout_, patterns_))
+                endPreparation(rt_);
         }
         if (kind_ == PreparationKind::editExisting) {
             if (layout_.mode == PreparationMode::selectAndSave || layout_.mode == PreparationMode::removeAndSave) {
@@ -112,7 +120,8 @@ public:
         if (kind_ != PreparationKind::processExisting) defineLayout();
 
         std::int32_t recordsWritten = 0;
-        const bool written = runPreparation(rt_, window_, layout_, selection_, kind_, files_, &recordsWritten);
+        const bool written =
+            runPreparation(rt_, window_, layout_, selection_, kind_, files_, &recordsWritten, &patterns_);
         if (kind_ != PreparationKind::processExisting) saveOrEnd();
         if (written) {
             if (rt_.failure.empty()) rt_.jobDone = true;
@@ -189,14 +198,31 @@ private:
         }
         if (item == 1) {
             step_ = stepStart;
+            patterns_ = LayoutPatterns{};
             return;
         }
+        if (item == 7) {
+            if (definePatterns(rt_, window_, layout_, patterns_)) {
+                layout_.mode = PreparationMode::automatic;
+                step_ = stepRun;
+            }
+            return;
+        }
+        patterns_ = LayoutPatterns{};
         layout_.mode = modeOfMenuItem[item];
         step_ = stepRun;
     }
 
+    // The description as ever; the layout file beside it while the layout
+    // has patterns, and none otherwise.
     void saveOrEnd() {
         if (!saveDescription(rt_, layout_, files_.description)) endPreparation(rt_);
+        const ShortString layoutFile = layoutFileName(files_.description);
+        if (!patterns_.empty()) {
+            if (!saveLayoutFile(rt_, layoutFile, layout_, patterns_)) endPreparation(rt_);
+        } else if (fileExists(rt_, layoutFile)) {
+            rt_.platform.files.remove(layoutFile);
+        }
     }
 
     // The report, what to do with it, the description and the target.
@@ -380,6 +406,7 @@ private:
     ReportWindow window_;
     RecordLayout layout_;
     SelectionList selection_;
+    LayoutPatterns patterns_;
     PreparationFiles files_;
     PreparationKind kind_ = PreparationKind::createNew;
     int step_ = stepStart;
@@ -411,7 +438,36 @@ bool readsStandardInput(const std::vector<std::string>& args) {
     return !args.empty() && namesStandardStream(args[0]);
 }
 
+namespace {
+// qvcarve --layout-text NAME: the layout of NAME.DES (or NAME.LAY beside
+// it) as text on standard output; what to keep in git or edit as NAME.LAY.
+int printLayoutText(Runtime& rt) {
+    rt.programName = "QVCARVE";
+    if (rt.args.size() != 2) {
+        rt.platform.console.writeErrorLine("qvcarve: --layout-text takes the name of a description file");
+        return exitJobNotDone;
+    }
+    const ShortString description = replaceExtension(rt.args[1], "DES");
+    const ShortString layoutFile = layoutFileName(description);
+    RecordLayout layout;
+    LayoutPatterns patterns;
+    ShortString error;
+    rt.batchMode = true;
+    const bool loaded = fileExists(rt, layoutFile) ? loadLayoutFile(rt, layoutFile, layout, patterns)
+                                                   : loadDescription(rt, description, layout);
+    if (!loaded) {
+        rt.platform.console.writeErrorLine("qvcarve: " + rt.lastMessage);
+        return exitJobNotDone;
+    }
+    ShortString text = layoutText(layout, patterns);
+    std::erase(text, '\r');
+    rt.platform.console.write(text);
+    return 0;
+}
+}  // namespace
+
 int runQvcarve(Runtime& rt) {
+    if (!rt.args.empty() && rt.args[0] == "--layout-text") return printLayoutText(rt);
     return runProgram(rt, [&rt] {
         if (!startProgram(rt, qvcarveStartup())) return;
         setColour(rt, Palette::WorkArea);

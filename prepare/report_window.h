@@ -75,6 +75,8 @@ public:
 
     // The cursor tool; returns the key that ended it (also in area.key).
     KeyCode markArea(MarkArea& area);
+    // Moves the cursor as the arrow keys would, the window scrolling along.
+    void moveCursorBy(std::int32_t dy, std::int32_t dx) { moveCursor(dy, dx, false); }
 
     // Ends the program after a message that the caller has shown.
     [[noreturn]] void endProgram();
