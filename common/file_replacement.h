@@ -39,7 +39,8 @@ bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files);
 // The name a backup of target takes, never one in namesInFolder (compared
 // without regard to case): target + "~" while neither it nor any numbered
 // backup exists, else target + ".~N~" with N one more than the highest
-// numbered backup there (1 when only target + "~" is).
+// numbered backup there (1 when only target + "~" is). The name is spelt
+// as namesInFolder spells target.
 ShortString backupNameFor(const ShortString& target, const std::vector<std::string>& namesInFolder);
 // Whether a file of that name could be created or replaced: it is no folder
 // and no read-only file, and its folder takes new files. Nothing is touched.

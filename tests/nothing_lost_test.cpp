@@ -70,6 +70,8 @@ TEST(NothingLost, RefusedBatchRunsLeaveEveryFileAndSayWhy) {
         {"missing record file", [](TestPlatform&) {}, Program::convert, {"CSV", "NONE"},
          "qvconv: File NONE.QVR not found"},
         {"no format", [](TestPlatform&) {}, Program::convert, {"SALES"}, "qvconv: Output format missing"},
+        {"an option mistyped", [](TestPlatform&) {}, Program::convert, {"TXT", "SALES", ";", "SUP", "CP473"},
+         "qvconv: Parameter CP473 not known"},
         {"record file a link to the report", [](TestPlatform& tp) { link(tp, "ORDERS.TXT", "ORDERS.QVR"); },
          Program::carve, {"ORDERS.TXT"}, "qvcarve: Cannot create file ORDERS.QVR"},
         {"record file a hard link to the description", [](TestPlatform& tp) { hardLink(tp, "ORDERS.DES", "ORDERS.QVR"); },
