@@ -82,6 +82,8 @@ TEST(NothingLost, RefusedBatchRunsLeaveEveryFileAndSayWhy) {
         {"no description", [](TestPlatform& tp) { fs::remove(tp.dir() / "ORDERS.DES"); }, Program::carve,
          {"ORDERS.TXT"}, "qvcarve: File ORDERS.DES not found"},
         {"missing report", [](TestPlatform&) {}, Program::carve, {"NONE.TXT"}, "qvcarve: File NONE.TXT not found"},
+        {"missing report with a long name", [](TestPlatform&) {}, Program::carve, {"ubuntu-1.04_sizes.txt"},
+         "qvcarve: File ubuntu-1.04_sizes.txt not found"},
         {"output a link to the batch log",
          [](TestPlatform& tp) {
              tp.writeFile("QVRBATCH.MSG", "");
