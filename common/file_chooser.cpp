@@ -63,7 +63,8 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
     // its folder's files of that extension; a file that is there lists its
     // folder's files of the default extension, the ones it could be changed for.
     if (!isPattern(mask)) {
-        const ShortString extension = fileExists(rt, mask) || extensionOf(mask).empty() ? defaultExt : extensionOf(mask);
+        const ShortString own = extensionOf(mask);
+        const ShortString extension = fileExists(rt, mask) || own.empty() ? defaultExt : own;
         mask = directoryOf(mask) + "*." + extension;
     }
     // A long path keeps its end in the title: the pattern is what matters.
