@@ -428,8 +428,8 @@ TEST_F(BufferedFileTest, FullDiskEndsTheProgramWithTheWholeNameAndTheOldFileKept
         EXPECT_TRUE(run.bufferedOutput.failed);
         EXPECT_FALSE(run.bufferedOutput.isOpen());
         EXPECT_EQ(run.failure, "Error writing file: VERYLONGNAME.TEXT");
-        EXPECT_EQ(keys.messages, batch ? std::vector<std::string>{}
-                                       : std::vector<std::string>{"Error writing file: VERYLONGNAME.TEXT, press any key"});
+        const std::vector<std::string> shown{"Error writing file: VERYLONGNAME.TEXT, press any key"};
+        EXPECT_EQ(keys.messages, batch ? std::vector<std::string>{} : shown);
         EXPECT_EQ(tp.readFile("VERYLONGNAME.TEXT"), "old");
         EXPECT_EQ(names(), std::vector<std::string>{"VERYLONGNAME.TEXT"});
         tp.files.fullDiskAfterBytes(-1);
