@@ -157,8 +157,12 @@ bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& q
     rt.platform.files.forgetLookups();  // a person may change the folder while asked
     const KeyCode answer = ask(rt, 22, question + "(Y/N) ? ", charSetOf("YyNn\x1b"), 1, 'Y');
     if (answer != 'Y' && answer != 'y') return false;
-    if (rt.batchMode) rt.backupBeforeReplacing.push_back(upperFullPath(rt, name));
+    keepWhenReplaced(rt, name);
     return true;
+}
+
+void keepWhenReplaced(Runtime& rt, const ShortString& name) {
+    if (rt.batchMode && fileExists(rt, name)) rt.backupBeforeReplacing.push_back(upperFullPath(rt, name));
 }
 
 bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b) {

@@ -50,6 +50,10 @@ bool canCreate(Runtime& rt, const ShortString& name);
 // batch mode the answer is the default Y, and the old file is then kept as
 // a backup when it is replaced.
 bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& question);
+// For a file replaced without a question (a record file's information
+// file): in batch mode the old file is kept as a backup, as after
+// confirmOverwrite.
+void keepWhenReplaced(Runtime& rt, const ShortString& name);
 
 // Whether two names lead to the same file: the same file by its device and
 // number (links followed), or, for files that do not exist yet, the same

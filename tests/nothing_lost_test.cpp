@@ -161,6 +161,21 @@ TEST(NothingLost, BackupsAreNeverOverwritten) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+// Carving again replaces the record file and its information file: both
+// are kept.
+TEST(NothingLost, CarvingAgainKeepsTheRecordFileAndItsInformationFile) {
+    TestPlatform tp;
+    putSamples(tp);
+    ASSERT_EQ(run(tp, Program::carve, {"ORDERS.TXT"}), 0);
+    const std::string records = tp.readFile("ORDERS.QVR");
+    const std::string information = tp.readFile("ORDERS.DEF");
+    ASSERT_EQ(run(tp, Program::carve, {"ORDERS.TXT"}), 0);
+    EXPECT_EQ(tp.readFile("ORDERS.QVR~"), records);
+    EXPECT_EQ(tp.readFile("ORDERS.DEF~"), information);
+    const std::string log = tp.readFile("QVRBATCH.MSG");
+    EXPECT_NE(log.find("Old file ORDERS.DEF kept as ORDERS.DEF~"), std::string::npos) << log;
+}
+
 // Temporary files left by earlier runs, however many, take no name away.
 TEST(NothingLost, LeftoverTemporariesBlockNoOutput) {
     TestPlatform tp;
