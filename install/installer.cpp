@@ -119,7 +119,7 @@ private:
     // folder, where the user may write; in the root when there is no home
     // folder that can be typed.
     ShortString proposedDirectory() const {
-        const ShortString own = "VELTRAM";
+        ShortString own = "VELTRAM";
         if (driveRoot_ != "C:\\" || home_.size() < 2 || home_[0] != '/') return own;
         ShortString typed = shownName(home_);
         if (hostName(typed) != home_ || typed.find('\\') != ShortString::npos) return own;
