@@ -48,7 +48,7 @@ void readReportForm(const FieldDescriptor& f, std::uint8_t* text, int& n) {
                           NumberConvention{f.formDetail, f.formGroup}, plain) ||
         plain.text.size() > static_cast<std::size_t>(n))
         return;
-    std::memcpy(text, plain.text.data(), plain.text.size());
+    std::copy(plain.text.begin(), plain.text.end(), text);
     n = static_cast<int>(plain.text.size());
 }
 
