@@ -23,6 +23,7 @@
 #include "platform/rename_without_replacing.h"
 #include "platform/stream_files.h"
 #include "platform/unfinished_files.h"
+#include "platform/whole_transfers.h"
 
 extern char** environ;
 
@@ -43,32 +44,8 @@ public:
         if (folderFd_ >= 0) ::close(folderFd_);
     }
 
-    long read(void* buffer, long n) override {
-        if (fd_ < 0 || n < 0) return -1;
-        auto* p = static_cast<char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t r = ::read(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return -1;
-            if (r == 0) break;
-            done += r;
-        }
-        return done;
-    }
-
-    bool write(const void* buffer, long n) override {
-        if (fd_ < 0 || n < 0) return false;
-        const auto* p = static_cast<const char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-        }
-        return true;
-    }
+    long read(void* buffer, long n) override { return readWhole(fd_, buffer, n); }
+    bool write(const void* buffer, long n) override { return writeWhole(fd_, buffer, n); }
 
     bool seek(std::int64_t position) override {
         return fd_ >= 0 && position >= 0 && ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0;

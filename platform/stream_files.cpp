@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/whole_transfers.h"
+
 namespace {
 
 // A SIGPIPE raised by this write is taken back before it is unblocked, so
@@ -55,36 +57,23 @@ public:
     }
 
     long read(void* buffer, long n) override {
-        if (fd_ < 0 || writing_ || n < 0) return -1;
-        auto* p = static_cast<char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t r = ::read(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return -1;
-            if (r == 0) break;
-            done += r;
-        }
-        position_ += done;
+        if (writing_) return -1;
+        const long done = readWhole(fd_, buffer, n);
+        if (done > 0) position_ += done;
         return done;
     }
 
     bool write(const void* buffer, long n) override {
         if (fd_ < 0 || !writing_ || n < 0 || readerGone_) return false;
         PipeSignalHeld held;
-        const auto* p = static_cast<const char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0 && errno == EPIPE) {
+        if (!writeWhole(fd_, buffer, n)) {
+            if (errno == EPIPE) {
                 held.noteRaised();
                 readerGone_ = true;
             }
-            if (w <= 0) return false;
-            done += w;
-            position_ += w;
+            return false;
         }
+        position_ += n;
         return true;
     }
 
@@ -121,31 +110,15 @@ public:
     explicit ScratchFile(std::shared_ptr<SharedFd> fd) : fd_(std::move(fd)) {}
 
     long read(void* buffer, long n) override {
-        if (!fd_ || n < 0) return -1;
-        auto* p = static_cast<char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t r = ::pread(fd_->fd, p + done, static_cast<std::size_t>(n - done), position_);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return -1;
-            if (r == 0) break;
-            done += r;
-            position_ += r;
-        }
+        if (!fd_) return -1;
+        const long done = readWhole(fd_->fd, buffer, n, position_);
+        if (done > 0) position_ += done;
         return done;
     }
 
     bool write(const void* buffer, long n) override {
-        if (!fd_ || n < 0) return false;
-        const auto* p = static_cast<const char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t w = ::pwrite(fd_->fd, p + done, static_cast<std::size_t>(n - done), position_);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-            position_ += w;
-        }
+        if (!fd_ || !writeWhole(fd_->fd, buffer, n, position_)) return false;
+        position_ += n;
         return true;
     }
 
