@@ -14,15 +14,7 @@ set -eu
 qvconv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 
-# The first python3 that has the module, or nothing.
-python_with() {
-    for candidate in python3 /usr/bin/python3; do
-        if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c "import $1" 2>/dev/null; then
-            echo "$candidate"
-            return
-        fi
-    done
-}
+. "$here/readers_lib.sh"
 python=$(python_with json)
 [ -n "$python" ] || { echo "skipped: no python3"; exit 77; }
 
@@ -31,13 +23,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$python" "$here/make_fixture.py" . typed
 
-convert() {  # folder, parameters...
-    folder=$1
-    shift
-    mkdir "$folder"
-    cp READERS.QVR TEXTS.QVR "$folder/"
-    (cd "$folder" && "$qvconv" "$@" </dev/null >/dev/null 2>&1)
-}
 convert xlsx XLSX READERS &
 convert sqlite SQLITE READERS &
 convert jsonl JSONL READERS &
