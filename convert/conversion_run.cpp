@@ -735,9 +735,14 @@ private:
     void read(const FieldDescriptor& f, std::uint8_t* text, int n, FieldValue& v) {
         v.isNumber = false;
         v.isBlank = false;
+        v.isDate = false;
         CalendarDate d;
         if (f.form == 'D' && readFieldDate(f, reinterpret_cast<const char*>(text), n, thisYear_, d)) {
             v.text = isoDateText(d);
+            v.isDate = true;
+            v.year = d.year;
+            v.month = d.month;
+            v.day = d.day;
             return;
         }
         if (f.type != 'N') {
