@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/testing/virtual_clock.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 

@@ -1,7 +1,8 @@
+#include "platform/testing/script_keyboard.h"
+
 #include <stdexcept>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/testing/virtual_clock.h"
 
 namespace {
 // Escs handed out after the script ran dry before a test is taken to loop.
