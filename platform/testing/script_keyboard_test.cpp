@@ -30,4 +30,21 @@ TEST(ScriptKeyboard, ThrowsWhenAProgramKeepsReadingPastTheScript) {
         for (int i = 0; i < 100000; ++i) keys.nextKey(), std::runtime_error);
 }
 
+TEST(ScriptKeyboard, PressedKeysWaitForAReadAndTypedAheadOnesAreSeenByThePoll) {
+    VirtualClock clock(DateTime{1988, 12, 19, 1, 0, 0, 0, 0});
+    MemoryScreen screen;
+    ScriptKeyboard keys(&clock, &screen);
+    keys.press({'a'});
+    keys.pressDuringWork('b');
+    EXPECT_FALSE(keys.keyWaiting());
+    EXPECT_FALSE(keys.noKeyWillCome());
+    EXPECT_TRUE(keys.waitForKey(100));
+    EXPECT_EQ(clock.timeOfDay(), 0);
+    EXPECT_EQ(keys.nextKey(), 'a');
+    EXPECT_TRUE(keys.keyWaiting());
+    EXPECT_EQ(keys.nextKey(), 'b');
+    EXPECT_TRUE(keys.noKeyWillCome());
+    EXPECT_EQ(keys.shots.size(), 2u);
+}
+
 }  // namespace

@@ -50,21 +50,6 @@ private:
     std::filesystem::path oldCwd_;
 };
 
-// Scripted keys that keep a copy of the screen at every key request, so a
-// test can see what was shown while the program waited.
-class SnapshotKeyboard : public ScriptKeyboard {
-public:
-    SnapshotKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
-};
-
 // Reads a file of the source tree (fixtures).
 std::string readSourceFile(const std::string& relativePath);
 // Contents of a file relative to the build directory (help files).
