@@ -260,7 +260,7 @@ TEST(HelpFiles, EveryWordOfEverySectionShowsInItsWindow) {
             if (context.empty()) continue;
             const std::string what = std::string(program) + " #" + context;
             TestPlatform tp;
-            SnapshotKeyboard keys{&tp.clock, tp.screen};
+            ScriptKeyboard keys{&tp.clock, &tp.screen};
             Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
             Runtime rt{platform, {}};
             initScreen(rt);

@@ -40,7 +40,7 @@ protected:
 
     TestPlatform tp;
     WatchingClock clock{tp.screen};
-    SnapshotKeyboard keys{&clock, tp.screen};
+    ScriptKeyboard keys{&clock, &tp.screen};
     Platform platform{tp.screen, keys, clock, tp.files, tp.console};
     Runtime rt{platform, {}};
     CharSet yesNo = charSetOf("YN");

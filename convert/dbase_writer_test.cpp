@@ -137,11 +137,11 @@ TEST_F(DbaseTest, RecordSizeIsTheSumOfTheFields) {
 TEST_F(DbaseTest, AKeptPartOfTheRunCountsTheRecordsWritten) {
     const std::vector<FieldSpec> fields = {{"T", 'C', 1}};
     const std::vector<std::vector<std::string>> records = {{"a"}, {"b"}, {"c"}};
-    keys.type({Key::Esc, 'Y', 'Y'});
+    keys.add({Key::Esc, 'Y', 'Y'});
     ASSERT_EQ(convert(OutputFormat::DBASE3, fields, records), stateOptions);
     EXPECT_EQ(output(), dbase3Header(1, 2, {dbase3Descriptor("T", 'C', 1, 0)}) + " a");
 
-    keys.type({Key::Esc, 'Y', 'Y'});
+    keys.add({Key::Esc, 'Y', 'Y'});
     ASSERT_EQ(convert(OutputFormat::DBASE2, fields, records), stateOptions);
     EXPECT_EQ(output(), dbase2Header(1, 2, {dbase2Descriptor("T", 'C', 1, 0)}) + " a\x1A");
 }

@@ -52,7 +52,7 @@ TEST_F(DifWriterTest, NumbersWithoutDecimalsAndBlankNumbers) {
 // A kept part of the run: the count keeps its width with leading zeros.
 TEST_F(DifWriterTest, AKeptPartOfTheRunCountsTheTuplesWritten) {
     const std::vector<std::vector<std::string>> records(12, {"x"});
-    keys.type({Key::Esc, 'Y', 'Y'});
+    keys.add({Key::Esc, 'Y', 'Y'});
     ASSERT_EQ(convert(OutputFormat::DIF, {{"T", 'C', 1}}, records), stateOptions);
     EXPECT_EQ(output(), crlfLines({"TABLE", "0,1", "\"SALES\"", "VECTORS", "0,1", "\"\""}) +
                             crlfLines({"TUPLES", "0,01", "\"\""}) + data +

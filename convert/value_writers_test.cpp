@@ -133,7 +133,7 @@ TEST_F(SqliteWriterTest, AWriteFailingMidwayLeavesTheTableAsItWas) {
 
 TEST_F(SqliteWriterTest, AnAbandonedRunNotKeptLeavesTheTableAsItWas) {
     execute(path(), "CREATE TABLE SALES (NAME TEXT); INSERT INTO SALES VALUES ('old');");
-    keys.type({Key::Esc, 'Y', 'N'});
+    keys.add({Key::Esc, 'Y', 'N'});
     EXPECT_EQ(convert(OutputFormat::SQLITE, {{"NAME", 'C', 4}}, {{"ONE "}, {"TWO "}}), stateFormatSelection);
     EXPECT_EQ(query(path(), "SELECT * FROM SALES"), std::vector<std::string>{"old:t"});
 }
@@ -170,7 +170,7 @@ TEST_F(XlsxWriterTest, AFailureLeavesTheOldWorkbookAsItWas) {
 
 TEST_F(XlsxWriterTest, AnAbandonedRunNotKeptLeavesTheOldWorkbook) {
     tp.writeFile("SALES.XLSX", "the old workbook");
-    keys.type({Key::Esc, 'Y', 'N'});
+    keys.add({Key::Esc, 'Y', 'N'});
     EXPECT_EQ(convert(OutputFormat::XLSX, nameAndAmount, {{"SMITH ", "1,234.50"}, {"JONES ", "       7"}}),
               stateFormatSelection);
     EXPECT_EQ(output(), "the old workbook");

@@ -15,6 +15,9 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "platform/platform.h"
+#include "platform/testing/captured_console.h"
+#include "platform/testing/script_keyboard.h"
+#include "platform/testing/virtual_clock.h"
 
 // A broken promise ends the fuzzer with a crash it reports.
 inline void require(bool condition) {

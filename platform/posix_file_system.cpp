@@ -835,12 +835,10 @@ std::int64_t PosixFileSystem::freeSpace(char driveLetter) {
 }
 
 std::unique_ptr<DosFile> PosixFileSystem::openStandardInput() {
-    if (captured_) return openCapturedStream(*captured_, false);
     return openStreamFile(STDIN_FILENO, false);
 }
 
 std::unique_ptr<DosFile> PosixFileSystem::openStandardOutput() {
-    if (captured_) return openCapturedStream(*captured_, true);
     return openStreamFile(STDOUT_FILENO, true);
 }
 

@@ -35,7 +35,7 @@ protected:
     bool logged(const std::string& line) const { return log().find(line + "\r\n") != std::string::npos; }
 
     TestPlatform tp;
-    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
+    ScriptKeyboard keyboard{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
 };
 

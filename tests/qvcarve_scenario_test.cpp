@@ -93,7 +93,7 @@ protected:
     }
 
     TestPlatform tp;
-    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
+    ScriptKeyboard keyboard{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
 };
 
@@ -242,7 +242,7 @@ TEST_F(QvcarveScenario, StopDuringTheRunThenKeepOrDiscardTheRecords) {
     } cases[] = {{'N', false}, {'Y', true}};
     for (const Case& c : cases) {
         TestPlatform fresh;
-        SnapshotKeyboard k{&fresh.clock, fresh.screen};
+        ScriptKeyboard k{&fresh.clock, &fresh.screen};
         Platform p{fresh.screen, k, fresh.clock, fresh.files, fresh.console};
         fresh.writeFile("REPORT.TXT", invoices);
         k.add(openReport('1'));

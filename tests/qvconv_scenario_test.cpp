@@ -12,7 +12,6 @@
 #include "common/program_error.h"
 #include "common/runtime.h"
 #include "convert/qvconv.h"
-#include "tests/support/person_keyboard.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 
@@ -135,7 +134,7 @@ public:
     }
 
     TestPlatform tp;
-    PersonKeyboard keys{tp.clock, &tp.screen};
+    ScriptKeyboard keys{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
 };
 
