@@ -69,15 +69,17 @@ row "SIF" "$conv SIF LARGE.QVR O.SIF" "$catq" O.SIF
 row "JSON Lines" "$conv JSONL LARGE.QVR O.JSONL" "$catq" O.JSONL
 row "XLSX" "$conv XLSX LARGE.QVR O.XLSX" "$catq" O.XLSX
 row "SQLite, new database" "$conv SQLITE LARGE.QVR O.DB" "$catq" O.DB
-# The same jobs as the nearest other programs do them, from the CSV.
+# The same jobs as the nearest other programs do them, from the CSV (the
+# timer splits a command at blanks, so each is a script of its own).
 "$conv" CSV LARGE.QVR PEER.CSV
 if command -v sqlite3 >/dev/null; then
-    row "SQLite, beside sqlite3's .import of the CSV" "$conv SQLITE LARGE.QVR O.DB" \
-        "rm -f P.DB; sqlite3 P.DB '.import --csv PEER.CSV t'" O.DB
+    echo "rm -f P.DB; sqlite3 P.DB '.import --csv PEER.CSV t'" >peer-sqlite.sh
+    row "SQLite, beside sqlite3's .import of the CSV" "$conv SQLITE LARGE.QVR O.DB" "sh peer-sqlite.sh" O.DB
 fi
 if command -v soffice >/dev/null; then
-    row "XLSX, beside LibreOffice's --convert-to xlsx of the CSV" "$conv XLSX LARGE.QVR O.XLSX" \
-        "soffice -env:UserInstallation=file://$work/lo --headless --convert-to xlsx PEER.CSV >/dev/null 2>&1" O.XLSX
+    echo "soffice -env:UserInstallation=file://$work/lo --headless --convert-to xlsx PEER.CSV >/dev/null 2>&1" \
+        >peer-xlsx.sh
+    row "XLSX, beside LibreOffice's --convert-to xlsx of the CSV" "$conv XLSX LARGE.QVR O.XLSX" "sh peer-xlsx.sh" O.XLSX
 fi
 row "byte-at-a-time copy, state in registers" "$copy local LARGE.QVR O.BIN" "$catq" O.BIN
 row "byte-at-a-time copy through BufferedFile" "$copy buffered LARGE.QVR O.BIN" "$catq" O.BIN
