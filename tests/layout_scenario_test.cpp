@@ -214,7 +214,7 @@ TEST_F(LayoutScenario, LayoutTextOfADescriptionAndOfAMissingOne) {
               "# Fields: name, lines and columns from the record's top left corner (0).\n"
               "field NAME 0 0 0 7\n");
     EXPECT_EQ(run({"--layout-text", "NONE"}), 2);
-    EXPECT_EQ(tp.console.errorText, "qvcarve: Disk read error\n");
+    EXPECT_EQ(tp.console.errorText, "qvcarve: File NONE.DES not found\n");
     EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
 }
 
