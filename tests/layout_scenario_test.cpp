@@ -246,6 +246,69 @@ TEST_F(LayoutScenario, PrintedStockListMarkedOnceCarvesNextMonthsPagesInBatch) {
     EXPECT_EQ(tp.console.errorText, "");
 }
 
+// Two-line records broken by page ends: the rule, the next page's heading
+// and a "continued" line are removed by their look on the F5 screen, the
+// last with a pattern written over the proposed one.
+TEST_F(LayoutScenario, LinesRemovedByTheirLookLeaveRecordsWhole) {
+    const std::string ledger =
+        "Ledger                    Page 1\r\n"
+        "==========================\r\n"
+        "1001 ACME LTD\r\n"
+        "     Balance       1,234.50\r\n"
+        "1002 BOLT CO\r\n"
+        "==========================\r\n"
+        "Ledger                    Page 2\r\n"
+        "   (continued)\r\n"
+        "     Balance         750.00\r\n"
+        "1003 CRANE AG\r\n"
+        "     Balance          10.00\r\n";
+    tp.writeFile("LEDGER.TXT", ledger);
+    std::vector<KeyCode> k = keys({"LEDGER.TXT", Key::Enter, '1', Key::Enter, Key::Enter});
+    add(k, mark(3, 1, 4, 27));
+    add(k, field("ACCOUNT", 3, 1, 4));
+    add(k, field("NAME", 3, 6, 15));
+    add(k, field("AMOUNT", 4, 20, 27));
+    add(k, keys({Key::Esc, '7'}));
+    add(k, to(6, 1));
+    add(k, keys({Key::F5, Key::Enter}));
+    add(k, to(7, 1));
+    add(k, keys({Key::F5, Key::Enter}));
+    add(k, to(8, 1));
+    add(k, keys({Key::F5, "contains \"continued\"", Key::CtrlEnd, Key::Enter, Key::Enter, Key::Enter}));
+    keyboard.add(k);
+    ASSERT_EQ(run(), 0);
+
+    EXPECT_TRUE(shown(4, "Remove lines that: all \"=\""));
+    EXPECT_TRUE(shown(4, "Remove lines that: starts \"Ledger\""));
+    EXPECT_TRUE(shown(4, "Remove lines that: starts \"   (continued)\""));
+    const std::vector<FieldSpec> fields = {{"ACCOUNT", 'N', 4, 0, 4}, {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2, 5}};
+    EXPECT_EQ(tp.readFile("LEDGER.QVR"), recordFileBytes(fields, {{"1001", "ACME LTD  ", "1,234.50"},
+                                                                  {"1002", "BOLT CO   ", "  750.00"},
+                                                                  {"1003", "CRANE AG  ", "   10.00"}}));
+    const std::string layout = tp.readFile("LEDGER.LAY");
+    EXPECT_NE(layout.find("remove all \"=\"\r\n"
+                          "remove starts \"Ledger\"\r\n"
+                          "remove contains \"continued\"\r\n"),
+              std::string::npos)
+        << layout;
+
+    // Next month the page ends between other lines.
+    tp.writeFile("NEXT.TXT",
+                 "Ledger                    Page 1\r\n"
+                 "==========================\r\n"
+                 "2001 DELTA SA\r\n"
+                 "==========================\r\n"
+                 "Ledger                    Page 2\r\n"
+                 "   (continued)\r\n"
+                 "     Balance           5.00\r\n"
+                 "2002 ECHO BV\r\n"
+                 "     Balance       2,000.00\r\n");
+    EXPECT_EQ(run({"NEXT.TXT", "LEDGER"}), 0);
+    EXPECT_EQ(tp.readFile("LEDGER.QVR"),
+              recordFileBytes(fields, {{"2001", "DELTA SA  ", "    5.00"}, {"2002", "ECHO BV   ", "2,000.00"}}));
+    EXPECT_EQ(tp.console.errorText, "");
+}
+
 // A listing with a heading on every page, its layout kept as text; next
 // month one file widens the size column and one value overflows.
 TEST_F(LayoutScenario, AWidenedColumnIsToldAsDriftAndTheOldRecordFileKept) {
