@@ -56,6 +56,7 @@ echo "|---|---|---|---|---|---|"
 echo "| **beside \`cat\` of the same input** (record file $(wc -c <LARGE.QVR) bytes, 32767 records; report $(wc -c <LARGE.TXT) bytes, 15288 records) | | | | | |"
 row "carve, mode T (headings removed)" "$carve LARGE.TXT LARGET.DES T.QVR" "$catr" "T.QVR LARGET.DEF"
 row "carve, mode A" "$carve LARGE.TXT LARGEA.DES A.QVR" "$catr" "A.QVR LARGEA.DEF"
+row "carve, records found by their look" "$carve LARGE.TXT LARGEP.DES P.QVR" "$catr" "P.QVR LARGEP.DEF"
 row "carve UTF-8 report ($(wc -c <UTF8.TXT) bytes), mode T" "$carve UTF8.TXT LARGET.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGET.DEF"
 row "carve UTF-8 report, mode A" "$carve UTF8.TXT LARGEA.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGEA.DEF"
 row "CSV" "$conv CSV LARGE.QVR O.CSV" "$catq" O.CSV

@@ -130,7 +130,13 @@ private:
 
     void showPattern() {
         clearRows(rt_);
-        const std::int32_t n = countRecords(window_, layout_, p_);
+        // The count walks the whole report: only again when the looks changed.
+        const ShortString looks = layoutText(layout_, p_);
+        if (looks != countedLooks_) {
+            recordCount_ = countRecords(window_, layout_, p_);
+            countedLooks_ = looks;
+        }
+        const std::int32_t n = recordCount_;
         writeAt(rt_, 3, infoRow,
                 intText(n) + (n == 1 ? " record" : " records") + " found, they end " + endText(p_.end) +
                     "; look:",
@@ -236,6 +242,8 @@ private:
     ReportWindow& window_;
     const RecordLayout& layout_;
     LayoutPatterns& p_;
+    ShortString countedLooks_;
+    std::int32_t recordCount_ = 0;
 };
 
 }  // namespace
