@@ -84,13 +84,16 @@ TEST_P(AbandonTest, AsksAndKeepsOrDeletesTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, AbandonTest,
-    ::testing::Values(AbandonCase{"N continues", false, {Key::Esc, 'N'}, stateOptions, allThree},
-                      AbandonCase{"Y then N deletes", false, {Key::Esc, 'Y', 'N'}, stateFormatSelection, ""},
-                      AbandonCase{"Y then Esc deletes", false, {Key::Esc, 'y', Key::Esc}, stateFormatSelection, ""},
-                      AbandonCase{"Y then Y keeps the records done and the trailer", false, {Key::Esc, 'Y', 'y'},
-                                  stateOptions, header + cell(1, "A") + trailer},
-                      AbandonCase{"batch keeps by default", true, {Key::Esc, 'Y'}, stateOptions,
-                                  header + cell(1, "A") + trailer}),
+    ::testing::Values(
+        AbandonCase{"N continues", false, {Key::Esc, 'N'}, stateOptions, allThree},
+        AbandonCase{"Y then N deletes", false, {Key::Esc, 'Y', 'N'}, stateFormatSelection, ""},
+        AbandonCase{"Y then Esc deletes", false, {Key::Esc, 'y', Key::Esc}, stateFormatSelection, ""},
+        AbandonCase{"Y then Y keeps the records done and the trailer",
+                    false,
+                    {Key::Esc, 'Y', 'y'},
+                    stateOptions,
+                    header + cell(1, "A") + trailer},
+        AbandonCase{"batch keeps by default", true, {Key::Esc, 'Y'}, stateOptions, header + cell(1, "A") + trailer}),
     [](const ::testing::TestParamInfo<AbandonCase>& info) { return testNameOf(info.param.what); });
 
 TEST_F(RunTest, AnOutputThatCannotBeCreatedSendsBackToTheFileNames) {

@@ -116,10 +116,10 @@ public:
             date.month = v.month;
             date.day = v.day;
             // Text is always a string cell: "=1+2" stays text, "007" keeps its zeros.
-            const lxw_error e =
-                v.isDate     ? worksheet_write_datetime(sheet_, row_, column, &date, formats_[i])
-                : v.isNumber ? worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
-                             : worksheet_write_string(sheet_, row_, column, withGlyphs(v.text, scratch_).c_str(), nullptr);
+            const lxw_error e = v.isDate     ? worksheet_write_datetime(sheet_, row_, column, &date, formats_[i])
+                                : v.isNumber ? worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
+                                             : worksheet_write_string(sheet_, row_, column,
+                                                                      withGlyphs(v.text, scratch_).c_str(), nullptr);
             if (e != LXW_NO_ERROR) valueWritingFailed(rt_, target_);
         }
     }

@@ -45,8 +45,8 @@ inline const std::filesystem::path& scratchFolder(const char* prefix) {
     };
     startFolder();
     static const Scratch folder{[prefix] {
-        std::filesystem::path d =
-            std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
+        std::filesystem::path d = std::filesystem::temp_directory_path() /
+                                  (prefix + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(d);
         return d;
     }()};

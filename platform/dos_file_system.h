@@ -17,7 +17,7 @@ constexpr std::uint8_t Archive = 0x20;
 }  // namespace Attr
 
 struct DirEntry {
-    std::string name;               // as stored on disk (may be longer than 8.3)
+    std::string name;  // as stored on disk (may be longer than 8.3)
     std::int32_t size = 0;
     std::uint32_t packedDateTime = 0;  // DOS format: date in the high word
     std::uint8_t attributes = 0;

@@ -228,8 +228,10 @@ std::uint32_t packedModificationTime(time_t mtime) {
 void splitPattern(const std::string& pattern, std::string& dir, std::string& name) {
     const std::size_t sep = pattern.find_last_of("\\/");
     std::size_t cut = 0;
-    if (sep != std::string::npos) cut = sep + 1;
-    else if (pattern.size() >= 2 && pattern[1] == ':') cut = 2;
+    if (sep != std::string::npos)
+        cut = sep + 1;
+    else if (pattern.size() >= 2 && pattern[1] == ':')
+        cut = 2;
     dir = pattern.substr(0, cut);
     name = pattern.substr(cut);
 }
@@ -384,8 +386,7 @@ const std::vector<std::string>& PosixFileSystem::listing(const std::string& host
 // The name in dir that equals name without regard to case, or none. The
 // exact name wins; among several others the first in byte order.
 // exactMissing: the exact name was just looked for.
-std::optional<std::string> PosixFileSystem::nameIn(const std::string& dir, const std::string& name,
-                                                   bool exactMissing) {
+std::optional<std::string> PosixFileSystem::nameIn(const std::string& dir, const std::string& name, bool exactMissing) {
     struct stat st {};
     if (!exactMissing && ::lstat(joinHost(dir, name).c_str(), &st) == 0) return name;
     const std::string* best = nullptr;
@@ -431,8 +432,10 @@ PosixFileSystem::Found PosixFileSystem::find(const std::string& dosPath) {
         int depth = 0;
         for (const std::string& name : p.parts) {
             if (name == ".") continue;
-            if (name != "..") ++depth;
-            else if (--depth < 0) break;
+            if (name != "..")
+                ++depth;
+            else if (--depth < 0)
+                break;
         }
         if (depth < 0)
             base = hostParts(currentHostDirectory());
@@ -558,12 +561,12 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
 
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
-        case OpenMode::Read: flags |= O_RDONLY; break;
-        case OpenMode::ReadWrite: flags |= O_RDWR; break;
-        case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
-        case OpenMode::CreateNew:
-        case OpenMode::CreateUnnamed: break;  // above
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
+    case OpenMode::CreateNew:
+    case OpenMode::CreateUnnamed: break;  // above
     }
     const int fd = ::open(host.c_str(), flags, newFileMode(host));
     if (fd < 0) return nullptr;
@@ -663,7 +666,8 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
     const Change change(*this);
     const std::string& src = source.host;
     std::string dst = target.host;
-    struct stat s {}, d {};
+    struct stat s {
+    }, d{};
     if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s)) return false;
     if (target.linkSeen(d)) {
         // DOS never replaces a file by renaming; only the case of a name may change.
@@ -682,7 +686,8 @@ bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
     Change change(*this);
     const std::string& src = source.host;
     const std::string& dst = target.host;
-    struct stat s {}, d {};
+    struct stat s {
+    }, d{};
     if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s) || S_ISDIR(s.st_mode)) return false;
     if (target.linkSeen(d) && S_ISDIR(d.st_mode)) return false;
     if (::rename(src.c_str(), dst.c_str()) != 0) return false;
@@ -834,13 +839,9 @@ std::int64_t PosixFileSystem::freeSpace(char driveLetter) {
     return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
 }
 
-std::unique_ptr<DosFile> PosixFileSystem::openStandardInput() {
-    return openStreamFile(STDIN_FILENO, false);
-}
+std::unique_ptr<DosFile> PosixFileSystem::openStandardInput() { return openStreamFile(STDIN_FILENO, false); }
 
-std::unique_ptr<DosFile> PosixFileSystem::openStandardOutput() {
-    return openStreamFile(STDOUT_FILENO, true);
-}
+std::unique_ptr<DosFile> PosixFileSystem::openStandardOutput() { return openStreamFile(STDOUT_FILENO, true); }
 
 std::unique_ptr<DosFile> PosixFileSystem::createScratch() { return createScratchFile("."); }
 

@@ -124,7 +124,8 @@ private:
         std::vector<LineSpan> spans;
         for (const DescriptionRecord& f : layout_.fields)
             if (f.firstLine == 0)
-                spans.push_back({layout_.header.firstColumn + f.firstColumn, layout_.header.firstColumn + f.lastColumn});
+                spans.push_back(
+                    {layout_.header.firstColumn + f.firstColumn, layout_.header.firstColumn + f.lastColumn});
         p_.recordStart = proposedRecordStart(line, spans);
     }
 
@@ -138,8 +139,7 @@ private:
         }
         const std::int32_t n = recordCount_;
         writeAt(rt_, 3, infoRow,
-                intText(n) + (n == 1 ? " record" : " records") + " found, they end " + endText(p_.end) +
-                    "; look:",
+                intText(n) + (n == 1 ? " record" : " records") + " found, they end " + endText(p_.end) + "; look:",
                 Palette::Label, Origin::Screen);
         ShortString signs;
         for (std::int32_t c = window_.left(); c <= window_.right(); ++c) {
@@ -180,8 +180,8 @@ private:
             clearRows(rt_);
             writeAt(rt_, 3, infoRow, label, Palette::Label, Origin::Screen);
             const int col = 3 + static_cast<int>(label.size());
-            const KeyCode key = editField(rt_, col, infoRow, charRange(' ', '~'), 79 - col, 120,
-                                          charSetOf("\r\x1b"), exitScans, text, Palette::FieldEdit, Palette::Value, Origin::Screen);
+            const KeyCode key = editField(rt_, col, infoRow, charRange(' ', '~'), 79 - col, 120, charSetOf("\r\x1b"),
+                                          exitScans, text, Palette::FieldEdit, Palette::Value, Origin::Screen);
             if (key == Key::F1) {
                 showHelp(rt_, help);
                 continue;

@@ -204,12 +204,13 @@ TEST_F(LayoutScenario, GroupedReportMarkedOnceCarvesNextMonthInBatch) {
 
     tp.writeFile("JULY.TXT", july);
     EXPECT_EQ(run({"JULY.TXT", "GROUPS"}), 0);
-    EXPECT_EQ(tp.readFile("GROUPS.QVR"), recordFileBytes({{"ACCOUNT", 'N', 4, 0, 4}, {"NAME", 'C', 10},
-                                                          {"AMOUNT", 'N', 8, 2, 5}, {"REGION", 'C', 5}},
-                                                         {{"2001", "DELTA SA  ", "    5.00", "EAST "},
-                                                          {"2002", "ECHO BV   ", "2,000.00", "EAST "},
-                                                          {"2003", "FOX PLC   ", "  300.10", "EAST "},
-                                                          {"2004", "GOLF KG   ", "   42.00", "WEST "}}));
+    EXPECT_EQ(
+        tp.readFile("GROUPS.QVR"),
+        recordFileBytes({{"ACCOUNT", 'N', 4, 0, 4}, {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2, 5}, {"REGION", 'C', 5}},
+                        {{"2001", "DELTA SA  ", "    5.00", "EAST "},
+                         {"2002", "ECHO BV   ", "2,000.00", "EAST "},
+                         {"2003", "FOX PLC   ", "  300.10", "EAST "},
+                         {"2004", "GOLF KG   ", "   42.00", "WEST "}}));
     EXPECT_EQ(tp.readFile("GROUPS.DES"), description) << "a batch run leaves the layout alone";
     EXPECT_EQ(tp.console.errorText, "");
 }
@@ -236,7 +237,8 @@ TEST_F(LayoutScenario, PrintedStockListMarkedOnceCarvesNextMonthsPagesInBatch) {
         return recordFileBytes(fields, records);
     };
     EXPECT_EQ(wrongCells(tp.readFile("STOCK.QVR"), expected(january), fields), 0);
-    EXPECT_NE(tp.readFile("STOCK.LAY").find("find starts \"@       @                       #     . #\"\r\n"), std::string::npos);
+    EXPECT_NE(tp.readFile("STOCK.LAY").find("find starts \"@       @                       #     . #\"\r\n"),
+              std::string::npos);
 
     // Next month: shorter pages, more items, other values.
     const std::vector<StockItem> february = stockItems(97, 5);

@@ -126,9 +126,8 @@ TEST(MouseScenario, QvcarveWithTheMouseMarksARecordAndTwoFields) {
     EXPECT_EQ(underPress(k, 0, 30), "1. Create new description file");
     EXPECT_EQ(underPress(k, 1, 8), "ACME LTD");
     EXPECT_EQ(underPress(k, 4, 39), "2. Process the whole file automatically");
-    EXPECT_EQ(tp.readFile("REPORT.QVR"),
-              recordFileBytes({{"NAME", 'C', 8}, {"AMOUNT", 'N', 8, 2, 5}},
-                              {{"ACME LTD", "1,234.50"}, {"BOLT CO ", "  750.00"}}));
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), recordFileBytes({{"NAME", 'C', 8}, {"AMOUNT", 'N', 8, 2, 5}},
+                                                         {{"ACME LTD", "1,234.50"}, {"BOLT CO ", "  750.00"}}));
     EXPECT_EQ(k.remaining(), 0u);
 }
 

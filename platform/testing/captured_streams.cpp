@@ -35,9 +35,9 @@ public:
     long read(void*, long) override { return -1; }
     bool write(const void* buffer, long n) override {
         if (closed_ || n < 0 || gone_) return false;
-        const long room = s_.readerLeavesAfter < 0 ? n
-                                                   : std::max<long>(0, s_.readerLeavesAfter -
-                                                                           static_cast<long>(s_.output.size()));
+        const long room = s_.readerLeavesAfter < 0
+                              ? n
+                              : std::max<long>(0, s_.readerLeavesAfter - static_cast<long>(s_.output.size()));
         s_.output.append(static_cast<const char*>(buffer), static_cast<std::size_t>(std::min(n, room)));
         gone_ = room < n;
         return !gone_;

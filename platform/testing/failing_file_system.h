@@ -18,16 +18,28 @@ class FailingFileSystem : public DosFileSystem {
 public:
     enum class Op { Create, Open, Read, Write, Close, Seek, Change, Clean, Any };
     explicit FailingFileSystem(DosFileSystem& inner) : inner_(inner) {}
-    void failNth(Op op, int n) { failOp_ = op; failAt_ = n; count_ = 0; anyCount_ = 0; failOnwards_ = false; }
+    void failNth(Op op, int n) {
+        failOp_ = op;
+        failAt_ = n;
+        count_ = 0;
+        anyCount_ = 0;
+        failOnwards_ = false;
+    }
     // The nth operation of the kind and every later one fail, as when a
     // folder takes no new file.
-    void failFrom(Op op, int n) { failNth(op, n); failOnwards_ = true; }
+    void failFrom(Op op, int n) {
+        failNth(op, n);
+        failOnwards_ = true;
+    }
     // A write that would take the bytes written through this file system
     // past the limit fails and writes nothing, and so does every later one,
     // as on a full disk.
-    void fullDiskAfterBytes(std::int64_t bytes) { diskLimit_ = bytes; written_ = 0; }
-    bool shouldFail(Op op);           // used by the wrapped files
-    bool chargeBytes(long n);         // false once the disk is "full"
+    void fullDiskAfterBytes(std::int64_t bytes) {
+        diskLimit_ = bytes;
+        written_ = 0;
+    }
+    bool shouldFail(Op op);    // used by the wrapped files
+    bool chargeBytes(long n);  // false once the disk is "full"
 
     std::unique_ptr<DosFile> open(const std::string& dosPath, OpenMode mode) override;
     std::vector<DirEntry> search(const std::string& p, std::uint8_t a) override { return inner_.search(p, a); }

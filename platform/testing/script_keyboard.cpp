@@ -44,9 +44,7 @@ bool ScriptKeyboard::waitForKey(int timeoutHundredths) {
     return !keys_.empty() || waitedInVain(timeoutHundredths);
 }
 
-bool ScriptKeyboard::waitForInput(int timeoutHundredths) {
-    return !keys_.empty() || waitedInVain(timeoutHundredths);
-}
+bool ScriptKeyboard::waitForInput(int timeoutHundredths) { return !keys_.empty() || waitedInVain(timeoutHundredths); }
 
 bool ScriptKeyboard::waitedInVain(int timeoutHundredths) {
     if (++waitsAfterEnd_ > waitsBeforeGivingUp)

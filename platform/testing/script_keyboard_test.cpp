@@ -26,8 +26,7 @@ TEST(ScriptKeyboard, IdleWaitsMoveTheClockAndTheScriptEndsInEsc) {
 
 TEST(ScriptKeyboard, ThrowsWhenAProgramKeepsReadingPastTheScript) {
     ScriptKeyboard keys;
-    EXPECT_THROW(
-        for (int i = 0; i < 100000; ++i) keys.nextKey(), std::runtime_error);
+    EXPECT_THROW(for (int i = 0; i < 100000; ++i) keys.nextKey(), std::runtime_error);
 }
 
 TEST(ScriptKeyboard, PressedKeysWaitForAReadAndTypedAheadOnesAreSeenByThePoll) {

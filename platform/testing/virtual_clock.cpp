@@ -35,8 +35,8 @@ VirtualClock::VirtualClock(DateTime start) : start_(start) {}
 void VirtualClock::advance(std::int64_t hundredths) { elapsed_ += hundredths; }
 
 DateTime VirtualClock::now() {
-    const std::int64_t startOfDay =
-        ((start_.hour * 60LL + start_.minute) * 60 + start_.second) * 100 + start_.hundredths;
+    const std::int64_t startOfDay = ((start_.hour * 60LL + start_.minute) * 60 + start_.second) * 100 +
+                                    start_.hundredths;
     const std::int64_t total = startOfDay + elapsed_;
     const std::int64_t dayOffset = floorDiv(total, hundredthsPerDay);
     std::int64_t ofDay = total - dayOffset * hundredthsPerDay;

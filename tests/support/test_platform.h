@@ -42,7 +42,9 @@ public:
     // The screen, one row per line, for failure messages.
     std::string screenDump() const;
 
-    void press(std::initializer_list<KeyCode> ks) { for (KeyCode k : ks) keys.add(k); }
+    void press(std::initializer_list<KeyCode> ks) {
+        for (KeyCode k : ks) keys.add(k);
+    }
     void type(const std::string& text) { keys.addText(text.c_str()); }
 
 private:
