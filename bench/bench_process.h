@@ -6,6 +6,8 @@
 #include "common/runtime.h"
 #include "platform/end_of_input_keyboard.h"
 #include "platform/platform.h"
+#include "platform/testing/captured_console.h"
+#include "platform/testing/virtual_clock.h"
 
 // What a whole-process bench command runs on: the real file system, a
 // memory screen, no keyboard and a virtual clock, so that only the engine's

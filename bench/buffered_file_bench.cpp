@@ -11,6 +11,9 @@
 #include "common/buffered_file.h"
 #include "common/runtime.h"
 #include "platform/platform.h"
+#include "platform/testing/captured_console.h"
+#include "platform/testing/script_keyboard.h"
+#include "platform/testing/virtual_clock.h"
 
 namespace {
 

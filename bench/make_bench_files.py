@@ -10,7 +10,8 @@ records of two lines each, eight fields, amounts with commas): LARGE.TXT
 UTF8.TXT the large one in UTF-8 with accented letters and box lines (some
 lacking in code page 437), ONE.TXT one record. For each size a description
 in mode 'A' (sizeA.DES) and one in mode 'T' (sizeT.DES) whose selection
-file (sizeT.DEX) removes every heading.
+file (sizeT.DEX) removes every heading; LARGEP.DES with LARGEP.LAY finds
+the records of LARGE.TXT by their first line's look.
 
 Report-like data, as printed reports hold it (names with commas and
 quotes, negative amounts, blanks, "N/A", values of every width): RLIKE.QVR
@@ -127,6 +128,20 @@ def description(name, mode, first_line=HEADING + 1, last_line=HEADING + 2):
             out.write(des_record(fname, "N", line, line, first, last, i == len(REPORT_FIELDS) - 1))
 
 
+def pattern_layout(name):
+    """The layout as the program proposes it from a record's first line: a
+    letter where each text begins, a digit at each number's last digit and
+    the amount's decimal point."""
+    signs = [" "] * 80
+    for column, sign in ((1, "@"), (31, "@"), (51, "@"), (66, "#"), (78, "."), (80, "#")):
+        signs[column - 1] = sign
+    lines = ["QVCARVE layout 1", f"record {HEADING + 1} {HEADING + 2} 1 80"]
+    lines += [f"field {f} {line} {line} {first} {last}" for f, line, first, last in REPORT_FIELDS]
+    lines += ['find starts "' + "".join(signs).rstrip() + '"', "end height"]
+    with open(name, "wb") as out:
+        out.write("".join(line + "\r\n" for line in lines).encode())
+
+
 def selection(name, pages):
     with open(name, "wb") as out:
         for p in range(pages):
@@ -236,6 +251,8 @@ for size, pages in (("LARGE", 546), ("SMALL", 10)):
     description(f"{size}A.DES", "A")
     description(f"{size}T.DES", "T")
     selection(f"{size}T.DEX", pages)
+description("LARGEP.DES", "A")
+pattern_layout("LARGEP.LAY")
 report("UTF8.TXT", 546, "utf-8")
 report("ONE.TXT", 1, records=1)
 description("ONEA.DES", "A")

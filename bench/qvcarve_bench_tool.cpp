@@ -2,16 +2,19 @@
 // One extraction run as a whole process on the real file system, with a
 // memory screen, no keyboard and a virtual clock, so that only the engine's
 // work is timed. The description's own mode decides the run, as in a batch
-// run: 'S' and 'T' use the selection file beside the description.
+// run: 'S' and 'T' use the selection file beside the description, and a
+// layout file beside it is the layout.
 #include <cstdio>
 #include <string>
 
 #include "bench/bench_process.h"
 #include "common/buffered_file.h"
+#include "common/file_names.h"
 #include "common/program_error.h"
 #include "common/screen.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
+#include "prepare/layout_file.h"
 #include "prepare/report_reader.h"
 #include "prepare/selection.h"
 
@@ -35,6 +38,12 @@ int main(int argc, char** argv) {
             failure = "wrong description file";
             return;
         }
+        LayoutPatterns patterns;
+        const ShortString layoutFile = layoutFileName(files.description);
+        if (fileExists(rt, layoutFile) && !loadLayoutFile(rt, layoutFile, layout, patterns)) {
+            failure = "wrong layout file";
+            return;
+        }
         // Opened as the program opens it: one pass decides how the text is read.
         ReportReader reader(rt);
         if (!reader.openReport(files.report)) {
@@ -46,7 +55,7 @@ int main(int argc, char** argv) {
             return;
         }
         SelectionList selection;
-        completed = runPreparation(rt, reader, layout, selection, files);
+        completed = runPreparation(rt, reader, layout, selection, files, {}, nullptr, &patterns);
         rt.bufferedInput.closeInput();
     });
     if (!completed) {

@@ -56,6 +56,7 @@ echo "|---|---|---|---|---|---|"
 echo "| **beside \`cat\` of the same input** (record file $(wc -c <LARGE.QVR) bytes, 32767 records; report $(wc -c <LARGE.TXT) bytes, 15288 records) | | | | | |"
 row "carve, mode T (headings removed)" "$carve LARGE.TXT LARGET.DES T.QVR" "$catr" "T.QVR LARGET.DEF"
 row "carve, mode A" "$carve LARGE.TXT LARGEA.DES A.QVR" "$catr" "A.QVR LARGEA.DEF"
+row "carve, records found by their look" "$carve LARGE.TXT LARGEP.DES P.QVR" "$catr" "P.QVR LARGEP.DEF"
 row "carve UTF-8 report ($(wc -c <UTF8.TXT) bytes), mode T" "$carve UTF8.TXT LARGET.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGET.DEF"
 row "carve UTF-8 report, mode A" "$carve UTF8.TXT LARGEA.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGEA.DEF"
 row "CSV" "$conv CSV LARGE.QVR O.CSV" "$catq" O.CSV
@@ -69,6 +70,18 @@ row "SIF" "$conv SIF LARGE.QVR O.SIF" "$catq" O.SIF
 row "JSON Lines" "$conv JSONL LARGE.QVR O.JSONL" "$catq" O.JSONL
 row "XLSX" "$conv XLSX LARGE.QVR O.XLSX" "$catq" O.XLSX
 row "SQLite, new database" "$conv SQLITE LARGE.QVR O.DB" "$catq" O.DB
+# The same jobs as the nearest other programs do them, from the CSV (the
+# timer splits a command at blanks, so each is a script of its own).
+"$conv" CSV LARGE.QVR PEER.CSV
+if command -v sqlite3 >/dev/null; then
+    echo "rm -f P.DB; sqlite3 P.DB '.import --csv PEER.CSV t'" >peer-sqlite.sh
+    row "SQLite, beside sqlite3's .import of the CSV" "$conv SQLITE LARGE.QVR O.DB" "sh peer-sqlite.sh" O.DB
+fi
+if command -v soffice >/dev/null; then
+    echo "soffice -env:UserInstallation=file://$work/lo --headless --convert-to xlsx PEER.CSV >/dev/null 2>&1" \
+        >peer-xlsx.sh
+    row "XLSX, beside LibreOffice's --convert-to xlsx of the CSV" "$conv XLSX LARGE.QVR O.XLSX" "sh peer-xlsx.sh" O.XLSX
+fi
 row "byte-at-a-time copy, state in registers" "$copy local LARGE.QVR O.BIN" "$catq" O.BIN
 row "byte-at-a-time copy through BufferedFile" "$copy buffered LARGE.QVR O.BIN" "$catq" O.BIN
 echo "| **report-like data beside \`cat\`** (record file $(wc -c <RLIKE.QVR) bytes, 32767 records of 9 fields; report $(wc -c <RLIKE.TXT) bytes, 15288 records) | | | | | |"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "common/runtime.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/screen_renderer.h"
+#include "platform/testing/captured_console.h"
+#include "platform/testing/script_keyboard.h"
+#include "platform/testing/virtual_clock.h"
 #include "prepare/qvcarve.h"
 
 namespace {

@@ -20,10 +20,11 @@ TEST_F(BatchLogTest, EveryProgramAppendsItsHeaderToTheOneLog) {
     const Start starts[] = {{"QVSHEET", {"A.WK1", "B"}}, {"QVCARVE", {"X"}}, {"QVCONV", {"DB3", "REPORT"}}};
     for (const Start& s : starts) {
         Runtime run{tp.platform, s.args};
-        EXPECT_EQ(runProgram(run, [&] {
-                      startProgram(run, startupOptionsFor(s.program));
-                      run.jobDone = true;
-                  }),
+        EXPECT_EQ(runProgram(run,
+                             [&] {
+                                 startProgram(run, startupOptionsFor(s.program));
+                                 run.jobDone = true;
+                             }),
                   0);
     }
     EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
@@ -41,8 +42,8 @@ TEST_F(BatchLogTest, ReadOnlyLogIsLeftAsItIsAndTheRunGoesOnWithoutIt) {
         TestPlatform machine;
         const std::string target = c.throughLink ? "ELSEWHERE.TXT" : "QVRBATCH.MSG";
         machine.writeFile(target, "earlier run\r\n");
-        std::filesystem::permissions(machine.dir() / target, std::filesystem::perms::owner_read |
-                                                                std::filesystem::perms::group_read);
+        std::filesystem::permissions(machine.dir() / target,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
         if (c.throughLink) std::filesystem::create_symlink(target, machine.dir() / "QVRBATCH.MSG");
         Runtime run{machine.platform, {"X"}};
         runProgram(run, [&] {

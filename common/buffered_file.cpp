@@ -182,7 +182,8 @@ bool BufferedFile::openOutput(const ShortString& fileName, bool create) {
     name = fileName;
     position = 0;
     temporaryName_.clear();
-    file = create ? createBeside(rt_, fileName, temporaryName_) : rt_.platform.files.open(fileName, OpenMode::ReadWrite);
+    file = create ? createBeside(rt_, fileName, temporaryName_)
+                  : rt_.platform.files.open(fileName, OpenMode::ReadWrite);
     if (!file) return false;
     startWriting();
     return true;

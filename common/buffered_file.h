@@ -35,7 +35,8 @@ public:
     bool openInput(const ShortString& fileName, bool keepCtrlZ);
     std::uint8_t readByte() {
         const std::uint32_t index = indexInBlock();
-        if (index >= readable_) [[unlikely]] return readFromNextBlock();
+        if (index >= readable_) [[unlikely]]
+            return readFromNextBlock();
         ++position;
         return static_cast<std::uint8_t>(buffer[index]);
     }

@@ -249,8 +249,7 @@ void pageThrough(Runtime& rt, Window* w, const std::vector<ShortString>& rows) {
                     last = std::min(first + pageLines - 1, count);
                 }
                 break;
-            default:
-                steps = 0;
+            default: steps = 0;
             }
         }
         if (steps > 0) drawPage(rt, rows, first, last);

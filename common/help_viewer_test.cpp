@@ -63,7 +63,6 @@ protected:
         std::string t = s.rowBytes(6 + windowRow).substr(18, 43);
         return t.substr(0, t.find_last_not_of(' ') + 1);
     }
-
 };
 
 struct LoadCase {
@@ -88,7 +87,9 @@ TEST_F(HelpViewerTest, LoadsSections) {
         {"LF alone ends a line", "#5\nA\nB\n#6\n", "5", {"A", "B"}},
         {"Ctrl-Z ends the file", "#5\r\nA\r\nB\r\nC\r\n\x1A#6\r\nD\r\n", "5", {"A", "B", "C"}},
         {"any line starting with # ends the section", "#5\r\nA\r\n#\r\nB\r\n", "5", {"A"}},
-        {"text lines keep their blanks, empty lines count", "#5\r\n  A  \r\n\r\nB\r\nC\r\n", "5",
+        {"text lines keep their blanks, empty lines count",
+         "#5\r\n  A  \r\n\r\nB\r\nC\r\n",
+         "5",
          {"  A  ", "", "B", "C"}},
         {"a section without lines", "#5\r\n#6\r\nA\r\nB\r\n", "5", {}},
         {"a marker on the last line", "A\r\n#5", "5", {}},
@@ -147,11 +148,10 @@ TEST_F(HelpViewerTest, ALongerSectionPagesUntilEsc) {
         const char* firstLine;
         const char* lastLine;
     } pages[] = {
-        {"start", 0, "line 1", "line 12"},   {"x", 1, "line 1", "line 12"},
-        {"PgDn", 2, "line 13", "line 24"},   {"Down", 3, "line 14", "line 25"},
-        {"End", 4, "line 19", "line 30"},    {"PgUp", 5, "line 7", "line 18"},
-        {"Up", 6, "line 6", "line 17"},      {"3", 7, "line 18", "line 29"},
-        {"Home", 8, "line 1", "line 12"},    {"1", 9, "line 19", "line 30"},
+        {"start", 0, "line 1", "line 12"}, {"x", 1, "line 1", "line 12"},    {"PgDn", 2, "line 13", "line 24"},
+        {"Down", 3, "line 14", "line 25"}, {"End", 4, "line 19", "line 30"}, {"PgUp", 5, "line 7", "line 18"},
+        {"Up", 6, "line 6", "line 17"},    {"3", 7, "line 18", "line 29"},   {"Home", 8, "line 1", "line 12"},
+        {"1", 9, "line 19", "line 30"},
     };
     for (const auto& p : pages) {
         EXPECT_EQ(textRow(keys.shots[p.shot], 1), p.firstLine) << p.after;
@@ -183,7 +183,8 @@ TEST_F(HelpViewerTest, LinesAreEncodedTexts) {
 TEST_F(HelpViewerTest, ALineTooWideBreaksAtAWordAndGoesOnInItsColourAndIndent) {
     tp.writeFile("QVCONV.HLP",
                  "#7\r\n"
-                 "  Type \x01\x0C" "the worksheet's name with or without its\r\n"
+                 "  Type \x01\x0C"
+                 "the worksheet's name with or without its\r\n"
                  "next line\r\n"
                  "#8\r\n");
     keys.add('x');
@@ -260,7 +261,7 @@ TEST(HelpFiles, EveryWordOfEverySectionShowsInItsWindow) {
             if (context.empty()) continue;
             const std::string what = std::string(program) + " #" + context;
             TestPlatform tp;
-            SnapshotKeyboard keys{&tp.clock, tp.screen};
+            ScriptKeyboard keys{&tp.clock, &tp.screen};
             Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
             Runtime rt{platform, {}};
             initScreen(rt);
@@ -295,20 +296,13 @@ TEST_F(HelpViewerTest, NotFoundPanel) {
     showHelp(rt, 12);
     ASSERT_EQ(keys.shots.size(), 1u);
     const char* expected[] = {
-        "╔═[QVCONV.HLP]══════════════════════════════╗",
-        "║                                           ║",
-        "║ QVCONV : Help                             ║",
-        "║ ─────────────                             ║",
-        "║ Help file not found or incorrect.         ║",
-        "║ (File QVCONV.HLP # 12)                    ║",
-        "║                                           ║",
-        "║                                           ║",
-        "║                                           ║",
-        "║                                           ║",
-        "║  Press any key                            ║",
-        "║                                           ║",
-        "║                                           ║",
-        "╚═══════════════════════════════════════════╝",
+        "╔═[QVCONV.HLP]══════════════════════════════╗", "║                                           ║",
+        "║ QVCONV : Help                             ║", "║ ─────────────                             ║",
+        "║ Help file not found or incorrect.         ║", "║ (File QVCONV.HLP # 12)                    ║",
+        "║                                           ║", "║                                           ║",
+        "║                                           ║", "║                                           ║",
+        "║  Press any key                            ║", "║                                           ║",
+        "║                                           ║", "╚═══════════════════════════════════════════╝",
     };
     for (int r = 6; r <= 19; ++r) EXPECT_EQ(windowRow(keys.shots[0], r), expected[r - 6]) << "row " << r;
 }

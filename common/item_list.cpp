@@ -61,13 +61,9 @@ public:
             return;
         }
         case Key::Down:
-        case '2':
-            down();
-            return;
+        case '2': down(); return;
         case Key::Up:
-        case '8':
-            up();
-            return;
+        case '8': up(); return;
         case Key::PgDn:
         case '3':
             for (int i = 0; i < pageLines; ++i) down();
@@ -76,8 +72,7 @@ public:
         case '9':
             for (int i = 0; i < pageLines; ++i) up();
             return;
-        default:
-            return;
+        default: return;
         }
     }
 

@@ -18,7 +18,7 @@ public:
 // The suite's one container: copies of items of one type, with a list-box view.
 class ItemList {
 public:
-    explicit ItemList(int delta);  // init
+    explicit ItemList(int delta);   // init
     virtual ~ItemList() = default;  // done
 
     // A copy of item at the end; an item of another type than the first is a

@@ -163,7 +163,9 @@ TEST_F(ListBoxTest, EndShowsTheLastLines) {
 TEST_F(ListBoxTest, TheMouseChoosesEntries) {
     using A = MouseEvent::Action;
     const auto at = [](A a, int col, int row) { return MouseEvent{a, MouseEvent::Button::left, col, row, 0}; };
-    const auto click = [&](int col, int row) { return std::vector<MouseEvent>{at(A::press, col, row), at(A::release, col, row)}; };
+    const auto click = [&](int col, int row) {
+        return std::vector<MouseEvent>{at(A::press, col, row), at(A::release, col, row)};
+    };
     openWindow(5);
     struct {
         const char* what;
@@ -176,12 +178,21 @@ TEST_F(ListBoxTest, TheMouseChoosesEntries) {
         {"on the window's last column", 30, click(24, 7), {}, "item 5"},
         {"beside the window: nothing", 30, click(25, 5), {Key::Enter}, "item 1"},
         {"below the entries: nothing", 3, click(6, 7), {Key::Enter}, "item 1"},
-        {"the wheel scrolled the list first", 30,
-         {at(A::wheelDown, 6, 5), at(A::wheelDown, 6, 5), at(A::press, 6, 3), at(A::release, 6, 3)}, {}, "item 3"},
-        {"dragged and released on another entry", 30, {at(A::press, 6, 4), at(A::drag, 7, 6), at(A::release, 7, 6)},
-         {}, "item 4"},
-        {"released elsewhere: the entry pressed stays selected", 30, {at(A::press, 6, 4), at(A::release, 6, 12)},
-         {Key::Enter}, "item 2"},
+        {"the wheel scrolled the list first",
+         30,
+         {at(A::wheelDown, 6, 5), at(A::wheelDown, 6, 5), at(A::press, 6, 3), at(A::release, 6, 3)},
+         {},
+         "item 3"},
+        {"dragged and released on another entry",
+         30,
+         {at(A::press, 6, 4), at(A::drag, 7, 6), at(A::release, 7, 6)},
+         {},
+         "item 4"},
+        {"released elsewhere: the entry pressed stays selected",
+         30,
+         {at(A::press, 6, 4), at(A::release, 6, 12)},
+         {Key::Enter},
+         "item 2"},
         {"the wheel up stops at the first entry", 30, {at(A::wheelUp, 6, 4)}, {Key::Enter}, "item 1"},
     };
     for (const auto& c : cases) {

@@ -6,9 +6,9 @@
 #include "common/runtime.h"
 
 const KeyCode editKeys[23] = {
-    Key::Enter, Key::Esc,  Key::F1,      Key::F2, Key::Up,       Key::Down, Key::Left, Key::Right,
-    Key::PgUp,  Key::PgDn, Key::F3,      Key::CtrlEnd, Key::Tab, Key::ShiftTab, Key::F4, Key::F5,
-    Key::F6,    Key::F7,   Key::F8,      Key::F9, Key::F10,      Key::Ins,  Key::Del,
+    Key::Enter, Key::Esc,  Key::F1, Key::F2,      Key::Up,  Key::Down,     Key::Left, Key::Right,
+    Key::PgUp,  Key::PgDn, Key::F3, Key::CtrlEnd, Key::Tab, Key::ShiftTab, Key::F4,   Key::F5,
+    Key::F6,    Key::F7,   Key::F8, Key::F9,      Key::F10, Key::Ins,      Key::Del,
 };
 
 namespace {

@@ -125,8 +125,8 @@ TEST_F(KeyboardClockTest, ShowDateWritesDayAndDate) {
 
 TEST(EditKeys, IndexInTheTable) {
     const std::pair<KeyCode, int> cases[] = {
-        {Key::Enter, 0}, {Key::Esc, 1}, {Key::F3, 10}, {Key::CtrlEnd, 11},
-        {Key::ShiftTab, 13}, {Key::Del, 22}, {65, 23}, {Key::Home, 23},
+        {Key::Enter, 0},     {Key::Esc, 1},  {Key::F3, 10}, {Key::CtrlEnd, 11},
+        {Key::ShiftTab, 13}, {Key::Del, 22}, {65, 23},      {Key::Home, 23},
     };
     for (auto [key, index] : cases) EXPECT_EQ(editKeyIndex(key), index) << key;
 }

@@ -19,9 +19,9 @@ class FieldEditor {
 public:
     FieldEditor(Runtime& rt, int col, int row, const CharSet& allowed, int width, int maxLength,
                 const ShortString& callerText, Palette editColour, Palette finalColour, Origin origin)
-        : rt_(rt), col_(col), row_(row), allowed_(allowed), requestedWidth_(width),
-          maxLength_(maxLength), callerText_(callerText), editColour_(editColour),
-          finalColour_(finalColour), origin_(origin), entryShape_(rt.display.cursorShape) {
+        : rt_(rt), col_(col), row_(row), allowed_(allowed), requestedWidth_(width), maxLength_(maxLength),
+          callerText_(callerText), editColour_(editColour), finalColour_(finalColour), origin_(origin),
+          entryShape_(rt.display.cursorShape) {
         start();
     }
 
@@ -47,8 +47,8 @@ public:
         fillField(col_, Palette::WorkArea);
         writeAt(rt_, col_, row_, cutTo(work_, width_), finalColour_, origin_);
         // A character typed over the down arrow is what the user meant.
-        const bool lineFeed =
-            lineFeedTaken_ && work_.size() == 1 && static_cast<unsigned char>(work_[0]) == lineFeedGlyph;
+        const bool lineFeed = lineFeedTaken_ && work_.size() == 1 &&
+                              static_cast<unsigned char>(work_[0]) == lineFeedGlyph;
         setCursorShape(rt_, entryShape_);
         return lineFeed ? ShortString(1, '\n') : work_;
     }
@@ -87,14 +87,18 @@ private:
 
     void moveRight() {
         ++pos_;
-        if (screenCol_ < col_ + width_ - 1) ++screenCol_;
-        else ++first_;
+        if (screenCol_ < col_ + width_ - 1)
+            ++screenCol_;
+        else
+            ++first_;
     }
 
     void moveLeft() {
         --pos_;
-        if (screenCol_ > col_) --screenCol_;
-        else --first_;
+        if (screenCol_ > col_)
+            --screenCol_;
+        else
+            --first_;
     }
 
     void act(KeyCode key) {
@@ -102,9 +106,7 @@ private:
         case Key::CtrlEnd:
             if (pos_ <= length()) work_.erase(pos_ - 1);
             return;
-        case Key::CtrlF10:
-            start();
-            return;
+        case Key::CtrlF10: start(); return;
         case Key::Del:
             if (pos_ <= length()) work_.erase(pos_ - 1, 1);
             return;

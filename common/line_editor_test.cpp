@@ -9,25 +9,6 @@
 
 namespace {
 
-// Hands out the scripted keys and keeps a copy of the screen at every key
-// request, so what a field shows while it is edited can be checked.
-class SnapshotKeyboard : public Keyboard {
-public:
-    SnapshotKeyboard(ScriptKeyboard& keys, const MemoryScreen& screen) : keys_(keys), screen_(screen) {}
-    bool keyWaiting() override { return keys_.keyWaiting(); }
-    bool waitForKey(int t) override { return keys_.waitForKey(t); }
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return keys_.nextKey();
-    }
-    void flush() override {}
-    std::vector<MemoryScreen> shots;
-
-private:
-    ScriptKeyboard& keys_;
-    const MemoryScreen& screen_;
-};
-
 constexpr int fieldCol = 10;
 constexpr int fieldRow = 5;
 
@@ -45,7 +26,7 @@ protected:
     }
 
     TestPlatform tp;
-    SnapshotKeyboard keyboard{tp.keys, tp.screen};
+    ScriptKeyboard keyboard{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
     Runtime rt{platform, {}};
     CharSet everything = CharSet().set();
@@ -67,8 +48,8 @@ class EditKeysTest : public LineEditorTest, public ::testing::WithParamInterface
 
 TEST_P(EditKeysTest, GivesTheEditedText) {
     const EditCase& c = GetParam();
-    tp.keys.add(c.keys);
-    tp.keys.add(Key::Enter);
+    keyboard.add(c.keys);
+    keyboard.add(Key::Enter);
     ShortString text = c.initial;
     EXPECT_EQ(edit(text, c.width, c.maxLength, everything), Key::Enter);
     EXPECT_EQ(text, c.expected);
@@ -83,23 +64,35 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"Ins twice is overwrite again", "ABC", 10, 10, {Key::Ins, Key::Ins, 'X'}, "XBC"},
         EditCase{"overwrite appends after the end", "AB", 10, 10, {Key::End, 'C', 'D'}, "ABCD"},
         EditCase{"full text: End stands on the last character", "ABC", 3, 3, {Key::End, 'X', 'Y'}, "ABY"},
-        EditCase{"full text: typing after the end beeps", "ABC", 3, 3, {Key::Right, Key::Right, Key::Right, 'X'},
-                 "ABC", 1},
-        EditCase{"full text, insert before the last position: nothing, no beep", "ABC", 3, 3,
-                 {Key::Ins, 'X', Key::Right, 'Y'}, "ABC", 0},
-        EditCase{"full text, insert at the last position replaces it", "ABC", 3, 3, {Key::Ins, Key::End, 'X'},
-                 "ABX"},
+        EditCase{
+            "full text: typing after the end beeps", "ABC", 3, 3, {Key::Right, Key::Right, Key::Right, 'X'}, "ABC", 1},
+        EditCase{"full text, insert before the last position: nothing, no beep",
+                 "ABC",
+                 3,
+                 3,
+                 {Key::Ins, 'X', Key::Right, 'Y'},
+                 "ABC",
+                 0},
+        EditCase{"full text, insert at the last position replaces it", "ABC", 3, 3, {Key::Ins, Key::End, 'X'}, "ABX"},
         EditCase{"insert into a text longer than the maximum beeps", "ABCDE", 3, 3, {Key::Ins, 'X'}, "ABCDE", 1},
         EditCase{"Home goes back to the start", "ABC", 10, 10, {Key::End, Key::Home, 'X'}, "XBC"},
-        EditCase{"Left and Right", "ABC", 10, 10, {Key::Right, Key::Right, Key::Left, 'X', Key::Left, Key::Left,
-                                                   Key::Left, 'Y'}, "YXC"},
+        EditCase{"Left and Right",
+                 "ABC",
+                 10,
+                 10,
+                 {Key::Right, Key::Right, Key::Left, 'X', Key::Left, Key::Left, Key::Left, 'Y'},
+                 "YXC"},
         EditCase{"Tab moves ten right", "ABCDEFGHIJKLMN", 20, 20, {Key::Tab, 'X'}, "ABCDEFGHIJXLMN"},
         EditCase{"Tab stops after the end", "ABC", 20, 20, {Key::Tab, 'X'}, "ABCX"},
-        EditCase{"Shift+Tab moves ten left", "ABCDEFGHIJKLMN", 20, 20, {Key::End, Key::ShiftTab, 'X'},
-                 "ABCDXFGHIJKLMN"},
+        EditCase{
+            "Shift+Tab moves ten left", "ABCDEFGHIJKLMN", 20, 20, {Key::End, Key::ShiftTab, 'X'}, "ABCDXFGHIJKLMN"},
         EditCase{"Ctrl+End deletes to the end", "ABCDEF", 10, 10, {Key::Right, Key::Right, Key::CtrlEnd}, "AB"},
-        EditCase{"Ctrl+F10 brings back the text and overwrite mode", "ABC", 10, 10,
-                 {Key::Ins, 'X', 'Y', Key::Del, Key::CtrlEnd, Key::CtrlF10, 'Z'}, "ZBC"},
+        EditCase{"Ctrl+F10 brings back the text and overwrite mode",
+                 "ABC",
+                 10,
+                 10,
+                 {Key::Ins, 'X', 'Y', Key::Del, Key::CtrlEnd, Key::CtrlF10, 'Z'},
+                 "ZBC"},
         EditCase{"Backspace deletes before the cursor", "ABC", 10, 10, {Key::End, Key::Backspace}, "AB"},
         EditCase{"Backspace at the start does nothing", "ABC", 10, 10, {Key::Backspace}, "ABC"},
         EditCase{"Del deletes under the cursor", "ABC", 10, 10, {Key::Right, Key::Del}, "AC"},
@@ -113,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(LineEditorTest, CharactersOutsideTheAllowedSetAreIgnored) {
-    tp.type("1a2");
-    tp.press({Key::Enter});
+    keyboard.addText("1a2");
+    keyboard.add(Key::Enter);
     ShortString text;
     edit(text, 10, 10, charSetOf("0123456789"));
     EXPECT_EQ(text, "12");
@@ -122,18 +115,18 @@ TEST_F(LineEditorTest, CharactersOutsideTheAllowedSetAreIgnored) {
 }
 
 TEST_F(LineEditorTest, EscKeepsTheCallersTextEnterStoresIt) {
-    tp.press({'X', Key::Esc});
+    keyboard.add({'X', Key::Esc});
     ShortString text = "ABC";
     EXPECT_EQ(edit(text, 10, 10, everything), Key::Esc);
     EXPECT_EQ(text, "ABC");
 
-    tp.press({'X', Key::Enter});
+    keyboard.add({'X', Key::Enter});
     EXPECT_EQ(edit(text, 10, 10, everything), Key::Enter);
     EXPECT_EQ(text, "XBC");
 }
 
 TEST_F(LineEditorTest, ALongTextScrollsSoTheCursorStaysOnTheLastCell) {
-    tp.press({Key::End, Key::Enter});
+    keyboard.add({Key::End, Key::Enter});
     ShortString text = "ABCDEFGHIJKLMNOP";
     edit(text, 5, 20, everything);
     ASSERT_EQ(keyboard.shots.size(), 2u);
@@ -148,7 +141,7 @@ TEST_F(LineEditorTest, ALongTextScrollsSoTheCursorStaysOnTheLastCell) {
 }
 
 TEST_F(LineEditorTest, DeletingInAScrolledFieldLeavesNoStaleCharacter) {
-    tp.press({Key::End, Key::Left, Key::Left, Key::Del, Key::Enter});
+    keyboard.add({Key::End, Key::Left, Key::Left, Key::Del, Key::Enter});
     ShortString text = "ABCDEFGHIJ";
     edit(text, 5, 20, everything);
     EXPECT_EQ(field(keyboard.shots.back(), 5), "GHJ__");
@@ -157,7 +150,7 @@ TEST_F(LineEditorTest, DeletingInAScrolledFieldLeavesNoStaleCharacter) {
 
 TEST_F(LineEditorTest, AWidthBeyondTheMaximumIsCutToIt) {
     tp.screen.setCell(fieldCol + 4, fieldRow, Cell{'*', 0x07});
-    tp.press({Key::Enter});
+    keyboard.add(Key::Enter);
     ShortString text = "AB";
     edit(text, 10, 4, everything);
     std::string shown = field(keyboard.shots[0], 5);
@@ -168,7 +161,7 @@ TEST_F(LineEditorTest, AWidthBeyondTheMaximumIsCutToIt) {
 }
 
 TEST_F(LineEditorTest, CtrlEnterInASingleCharacterFieldGivesLineFeed) {
-    tp.press({Key::CtrlEnter, Key::Enter});
+    keyboard.add({Key::CtrlEnter, Key::Enter});
     ShortString text = ";";
     CharSet allowed = charSetOf(";,\n");
     editField(rt, fieldCol, fieldRow, allowed, 1, 1, charSetOf("\r\x1b"), CharSet(), text, Palette::FieldEdit,
@@ -179,7 +172,7 @@ TEST_F(LineEditorTest, CtrlEnterInASingleCharacterFieldGivesLineFeed) {
 }
 
 TEST_F(LineEditorTest, TypingOverTheDownArrowGivesTheTypedCharacter) {
-    tp.press({Key::CtrlEnter, ',', Key::Enter});
+    keyboard.add({Key::CtrlEnter, ',', Key::Enter});
     ShortString text = ";";
     editField(rt, fieldCol, fieldRow, charSetOf(";,\n"), 1, 1, charSetOf("\r"), CharSet(), text, Palette::FieldEdit,
               Palette::Value, Origin::Screen);
@@ -195,7 +188,7 @@ TEST_F(LineEditorTest, ByIndexStoresOnlyForAcceptIndexes) {
         ShortString text;
     } cases[] = {{Key::Enter, 0, "XBC"}, {Key::Esc, 1, "ABC"}, {Key::F3, 10, "ABC"}};
     for (const auto& c : cases) {
-        tp.press({'X', Key::F2, c.key});
+        keyboard.add({'X', Key::F2, c.key});
         ShortString text = "ABC";
         EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, accept, cancel, text, Palette::FieldEdit,
                                    Palette::Value, Origin::Screen),
@@ -217,14 +210,14 @@ TEST_F(LineEditorTest, KeysInSets) {
 
 TEST_F(LineEditorTest, BatchModeWaitsOneSecondAndChangesNothing) {
     rt.batchMode = true;
-    tp.press({'X', Key::Esc});
+    keyboard.add({'X', Key::Esc});
     ShortString text = "ABC";
     std::int32_t before = tp.clock.timeOfDay();
     EXPECT_EQ(edit(text, 10, 10, everything), Key::Enter);
     EXPECT_GE(tp.clock.timeOfDay() - before, 100);
     EXPECT_LE(tp.clock.timeOfDay() - before, 110);
     EXPECT_EQ(text, "ABC");
-    EXPECT_EQ(tp.keys.remaining(), 2u);
+    EXPECT_EQ(keyboard.remaining(), 2u);
 
     EXPECT_EQ(editFieldByIndex(rt, 1, 1, everything, 10, 10, indexSetOf({1}), IndexSet(), text, Palette::FieldEdit,
                                Palette::Value, Origin::Screen),
@@ -236,18 +229,18 @@ TEST_F(LineEditorTest, BatchModeWaitsOneSecondAndChangesNothing) {
 }
 
 TEST_F(LineEditorTest, NoTerminatorsOnlyShowsTheField) {
-    tp.press({'X'});
+    keyboard.add('X');
     ShortString text = "ABC";
     EXPECT_EQ(editField(rt, fieldCol, fieldRow, everything, 10, 10, CharSet(), CharSet(), text, Palette::FieldEdit,
                         Palette::Value, Origin::Screen),
               Key::Enter);
     EXPECT_EQ(text, "ABC");
-    EXPECT_EQ(tp.keys.remaining(), 1u);
+    EXPECT_EQ(keyboard.remaining(), 1u);
 }
 
 TEST_F(LineEditorTest, CursorShapeComesBack) {
     setCursorShape(rt, 0);
-    tp.press({Key::Ins, Key::Enter});
+    keyboard.add({Key::Ins, Key::Enter});
     ShortString text;
     edit(text, 5, 5, everything);
     EXPECT_EQ(keyboard.shots[0].cursorShape(), 1);

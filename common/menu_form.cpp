@@ -38,19 +38,12 @@ public:
             showHelp(rt_, form_.helpContextOf ? form_.helpContextOf(highlighted_) : form_.helpBase + highlighted_);
             return std::nullopt;
         case Key::Up:
-        case Key::ShiftTab:
-            step(-1);
-            return std::nullopt;
+        case Key::ShiftTab: step(-1); return std::nullopt;
         case Key::Down:
         case Key::Tab:
-        case ' ':
-            step(1);
-            return std::nullopt;
-        case Key::Enter:
-            return choose(highlighted_);
-        case Key::Esc:
-            moveTo(0);
-            return 0;
+        case ' ': step(1); return std::nullopt;
+        case Key::Enter: return choose(highlighted_);
+        case Key::Esc: moveTo(0); return 0;
         default:
             if (key >= '0' && key <= '9') return choose(key - '0');
             return std::nullopt;
@@ -96,8 +89,7 @@ private:
     }
 
     std::optional<int> choose(int item) {
-        if (item != 0 && (item >= count_ || !form_.enabled[static_cast<std::size_t>(item)]))
-            return std::nullopt;
+        if (item != 0 && (item >= count_ || !form_.enabled[static_cast<std::size_t>(item)])) return std::nullopt;
         moveTo(item);
         return item;
     }
@@ -123,10 +115,8 @@ private:
         int row = rowOf(highlighted_);
         int width = encodedWidth(form_.items[highlighted_]);
         savedAttributes_.clear();
-        for (int c = 0; c < width; ++c)
-            savedAttributes_.push_back(attributeAt(rt_, column_ + c, row, origin()));
-        if (width > 0)
-            setAreaColour(rt_, Palette::MenuHighlight, column_, row, column_ + width - 1, row, origin());
+        for (int c = 0; c < width; ++c) savedAttributes_.push_back(attributeAt(rt_, column_ + c, row, origin()));
+        if (width > 0) setAreaColour(rt_, Palette::MenuHighlight, column_, row, column_ + width - 1, row, origin());
     }
 
     // The item gets back the attributes it had before it was highlighted.

@@ -23,7 +23,6 @@ MenuForm fourItems(int initial, const std::vector<int>& enabled) {
 class MenuFormTest : public SnapshotRuntimeTest {
 protected:
     MenuFormTest() { initScreen(rt); }
-
 };
 
 TEST_F(MenuFormTest, KeysChooseItems) {
@@ -73,19 +72,34 @@ TEST_F(MenuFormTest, TheMouseChoosesItems) {
     } cases[] = {
         {"a click chooses", {0, 1, 2, 3}, {at(A::press, 33, 9), at(A::release, 33, 9)}, {}, 2},
         {"on the last column of the widest item", {0, 1, 2, 3}, {at(A::press, 47, 7), at(A::release, 47, 7)}, {}, 1},
-        {"beside the item's text: nothing", {0, 1, 2, 3}, {at(A::press, 46, 9), at(A::release, 46, 9)}, {Key::Enter}, 1},
+        {"beside the item's text: nothing",
+         {0, 1, 2, 3},
+         {at(A::press, 46, 9), at(A::release, 46, 9)},
+         {Key::Enter},
+         1},
         {"on a disabled item: nothing", {1, 2}, {at(A::press, 33, 11), at(A::release, 33, 11)}, {Key::Enter}, 1},
         {"between the rows: nothing", {0, 1, 2, 3}, {at(A::press, 33, 8), at(A::release, 33, 8)}, {Key::Enter}, 1},
-        {"dragged to another item, released there", {0, 1, 2, 3},
-         {at(A::press, 33, 5), at(A::drag, 33, 8), at(A::drag, 33, 11), at(A::release, 33, 11)}, {}, 3},
-        {"released off the items: the highlight stays where it was dragged", {0, 1, 2, 3},
-         {at(A::press, 33, 7), at(A::drag, 33, 9), at(A::release, 33, 20)}, {Key::Enter}, 2},
+        {"dragged to another item, released there",
+         {0, 1, 2, 3},
+         {at(A::press, 33, 5), at(A::drag, 33, 8), at(A::drag, 33, 11), at(A::release, 33, 11)},
+         {},
+         3},
+        {"released off the items: the highlight stays where it was dragged",
+         {0, 1, 2, 3},
+         {at(A::press, 33, 7), at(A::drag, 33, 9), at(A::release, 33, 20)},
+         {Key::Enter},
+         2},
         {"a release without its press: nothing", {0, 1, 2, 3}, {at(A::release, 33, 11)}, {Key::Enter}, 1},
-        {"the right button: nothing", {0, 1, 2, 3},
+        {"the right button: nothing",
+         {0, 1, 2, 3},
          {at(A::press, 33, 9, MouseEvent::Button::right), at(A::release, 33, 9, MouseEvent::Button::right)},
-         {Key::Enter}, 1},
-        {"the wheel moves the highlight", {0, 1, 2, 3}, {at(A::wheelDown, 1, 1), at(A::wheelDown, 1, 1)},
-         {Key::Enter}, 3},
+         {Key::Enter},
+         1},
+        {"the wheel moves the highlight",
+         {0, 1, 2, 3},
+         {at(A::wheelDown, 1, 1), at(A::wheelDown, 1, 1)},
+         {Key::Enter},
+         3},
         {"the wheel skips disabled items", {0, 1, 3}, {at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1)}, {Key::Enter}, 3},
     };
     for (const auto& c : cases) {

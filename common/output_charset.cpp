@@ -14,18 +14,20 @@ char32_t decodeUtf8(const char* s) {
 // The byte standing for a character that the Latin-1 set lacks.
 std::uint8_t latin1LookAlike(char32_t cp) {
     switch (cp) {
-        case 0x0192: return 'f';   // f with hook
-        case 0x20A7: return 'P';   // peseta sign
-        case 0x2310: return 0xAC;  // reversed not sign
-        case 0x2219: return 0xB7;  // bullet operator
-        case 0x207F: return 'n';   // superscript n
-        case 0x2261: return '=';
-        case 0x2264: return '<';
-        case 0x2265: return '>';
-        case 0x2248: return '~';
-        case 0x2500: case 0x2550: return '-';
-        case 0x2502: case 0x2551: return '|';
-        default: break;
+    case 0x0192: return 'f';   // f with hook
+    case 0x20A7: return 'P';   // peseta sign
+    case 0x2310: return 0xAC;  // reversed not sign
+    case 0x2219: return 0xB7;  // bullet operator
+    case 0x207F: return 'n';   // superscript n
+    case 0x2261: return '=';
+    case 0x2264: return '<';
+    case 0x2265: return '>';
+    case 0x2248: return '~';
+    case 0x2500:
+    case 0x2550: return '-';
+    case 0x2502:
+    case 0x2551: return '|';
+    default: break;
     }
     if (cp >= 0x2500 && cp <= 0x257F) return '+';                    // corners and junctions
     if ((cp >= 0x2580 && cp <= 0x259F) || cp == 0x25A0) return '#';  // blocks and shades
@@ -65,9 +67,9 @@ const std::array<OutputChar, 256>& outputTableOf(OutputCharset set) {
     static const std::array<OutputChar, 256> utf8 = makeTable(OutputCharset::Utf8);
     static const std::array<OutputChar, 256> latin1 = makeTable(OutputCharset::Latin1);
     switch (set) {
-        case OutputCharset::Utf8: return utf8;
-        case OutputCharset::Latin1: return latin1;
-        case OutputCharset::Cp437: break;
+    case OutputCharset::Utf8: return utf8;
+    case OutputCharset::Latin1: return latin1;
+    case OutputCharset::Cp437: break;
     }
     return cp437;
 }

@@ -8,7 +8,7 @@
 // is code page 437; an output set says what each of its bytes becomes.
 // Bytes below 0x80 stay as they are in every set.
 enum class OutputCharset {
-    Cp437,   // the bytes as stored
+    Cp437,  // the bytes as stored
     Utf8,
     // ISO 8859-1, using only the bytes that Windows-1252 reads the same
     // (no 0x80-0x9F), so readers that take either read it right. A

@@ -25,8 +25,7 @@ TEST(OutputCharset, WritesEachCharacterInEachSet) {
     const CharsetCase cases[] = {
         {"ASCII and controls stay", std::string("a;\",'\t\x7f\0", 8), std::string("a;\",'\t\x7f\0", 8),
          std::string("a;\",'\t\x7f\0", 8)},
-        {"accented letters", "Caf\x82 M\x81ller \x9b", "Caf\xc3\xa9 M\xc3\xbcller \xc2\xa2",
-         "Caf\xe9 M\xfcller \xa2"},
+        {"accented letters", "Caf\x82 M\x81ller \x9b", "Caf\xc3\xa9 M\xc3\xbcller \xc2\xa2", "Caf\xe9 M\xfcller \xa2"},
         {"first and last of the upper half", "\x80\xff", "\xc3\x87\xc2\xa0", "\xc7\xa0"},
         {"sharp s and micro", "\xe1\xe6", "\xc3\x9f\xc2\xb5", "\xdf\xb5"},
         {"box lines become lines and corners", "\xc9\xcd\xba\xc4\xb3\xc5",
@@ -34,8 +33,10 @@ TEST(OutputCharset, WritesEachCharacterInEachSet) {
         {"blocks and shades", "\xdb\xb0\xfe", "\xe2\x96\x88\xe2\x96\x91\xe2\x96\xa0", "###"},
         // Windows-1252 would take 0x83 for it, Latin-1 readers a control.
         {"f with hook is never 0x80-0x9F", "\x9f", "\xc6\x92", "f"},
-        {"typographic look-alikes", "\xa9\xf9\xfc\xf0\xf2\xf3\xf7\x9e", "\xe2\x8c\x90\xe2\x88\x99\xe2\x81\xbf"
-         "\xe2\x89\xa1\xe2\x89\xa5\xe2\x89\xa4\xe2\x89\x88\xe2\x82\xa7", "\xac\xb7n=><~P"},
+        {"typographic look-alikes", "\xa9\xf9\xfc\xf0\xf2\xf3\xf7\x9e",
+         "\xe2\x8c\x90\xe2\x88\x99\xe2\x81\xbf"
+         "\xe2\x89\xa1\xe2\x89\xa5\xe2\x89\xa4\xe2\x89\x88\xe2\x82\xa7",
+         "\xac\xb7n=><~P"},
         {"no look-alike", "\xe0\xe3\xec", "\xce\xb1\xcf\x80\xe2\x88\x9e", "???"},
     };
     for (const CharsetCase& c : cases) {

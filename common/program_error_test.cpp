@@ -21,10 +21,11 @@ std::string reportLinesFor(const char* programName, const ProgramError& e, const
         return std::string{digits[n >> 12], digits[(n >> 8) & 15], digits[(n >> 4) & 15], digits[n & 15]};
     };
     std::string s;
-    for (std::string line : {std::string("Program error; please note the following"),
-                             std::string("messages and contact technical support."),
-                             "Version: VELTRAMOND 3.01 - program " + std::string(programName),
-                             "Number : " + std::to_string(e.number), "Address: " + hex(e.segment) + ":" + hex(e.offset)})
+    for (std::string line :
+         {std::string("Program error; please note the following"),
+          std::string("messages and contact technical support."),
+          "Version: VELTRAMOND 3.01 - program " + std::string(programName), "Number : " + std::to_string(e.number),
+          "Address: " + hex(e.segment) + ":" + hex(e.offset)})
         s += line + lineEnd;
     return s;
 }
@@ -38,19 +39,29 @@ TEST_F(ProgramErrorTest, ABatchRunThatFailsSaysSoByItsStatusAndOneLineOnStandard
         std::string error;
     } cases[] = {
         {"done", {"X"}, [](Runtime& r) { r.jobDone = true; }, 0, ""},
-        {"noted failure", {"X"}, [](Runtime& r) { noteFailure(r, "File A.DES not found"); }, exitJobNotDone,
+        {"noted failure",
+         {"X"},
+         [](Runtime& r) { noteFailure(r, "File A.DES not found"); },
+         exitJobNotDone,
          "qvconv: File A.DES not found\n"},
-        {"the first failure counts", {"X"},
+        {"the first failure counts",
+         {"X"},
          [](Runtime& r) {
              noteFailure(r, "first");
              noteFailure(r, "second");
              r.jobDone = true;
          },
-         exitJobNotDone, "qvconv: first\n"},
-        {"gave up after a message", {"X"}, [](Runtime& r) { pressAnyKey(r, "Bad\r\nname", ","); }, exitJobNotDone,
+         exitJobNotDone,
+         "qvconv: first\n"},
+        {"gave up after a message",
+         {"X"},
+         [](Runtime& r) { pressAnyKey(r, "Bad\r\nname", ","); },
+         exitJobNotDone,
          "qvconv: Bad\u266A\u25D9name\n"},
-        {"a name holding escape sequences", {"X"},
-         [](Runtime& r) { noteFailure(r, "File A\x1b]0;X\a\x1b[2J.TXT not found"); }, exitJobNotDone,
+        {"a name holding escape sequences",
+         {"X"},
+         [](Runtime& r) { noteFailure(r, "File A\x1b]0;X\a\x1b[2J.TXT not found"); },
+         exitJobNotDone,
          "qvconv: File A\u2190]0;X\u2022\u2190[2J.TXT not found\n"},
         {"interactive", {}, [](Runtime& r) { noteFailure(r, "why"); }, 0, ""},
         {"program error", {"X"}, [](Runtime&) { programError(201); }, 1, ""},
@@ -87,8 +98,8 @@ TEST_F(ProgramErrorTest, ProgramErrorInBatchModeIsLoggedAndWaitsForAKey) {
 
     EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
               "\r\n*********  QVCONV DB3 REPORT  *********\r\n" + reportLinesFor("QVCONV", e, "\r\n"));
-    EXPECT_EQ(tp.console.text, reportLinesFor("QVCONV", e, "\n") + "Source : " + e.where +
-                                   "\nProgram error, press any key.\n");
+    EXPECT_EQ(tp.console.text,
+              reportLinesFor("QVCONV", e, "\n") + "Source : " + e.where + "\nProgram error, press any key.\n");
     EXPECT_EQ(tp.keys.remaining(), 0u);
     EXPECT_TRUE(rt.exitHooks.hooks.empty());
     EXPECT_EQ(rt.display.fullScreenWindow, nullptr);

@@ -40,7 +40,7 @@ protected:
 
     TestPlatform tp;
     WatchingClock clock{tp.screen};
-    SnapshotKeyboard keys{&clock, tp.screen};
+    ScriptKeyboard keys{&clock, &tp.screen};
     Platform platform{tp.screen, keys, clock, tp.files, tp.console};
     Runtime rt{platform, {}};
     CharSet yesNo = charSetOf("YN");
@@ -140,8 +140,8 @@ TEST_F(PromptsTest, PressAnyKeyAddsItsTextOnlyToShortMessages) {
     pressAnyKey(rt, m63, ",");
     pressAnyKey(rt, m70, ",");
     pressAnyKey(rt, "File X.QVR not found", ",");
-    EXPECT_EQ(log(), m62 + ", press any key\r\n" + m63 + "\r\n" + m70 + "\r\n" +
-                         "File X.QVR not found, press any key\r\n");
+    EXPECT_EQ(log(),
+              m62 + ", press any key\r\n" + m63 + "\r\n" + m70 + "\r\n" + "File X.QVR not found, press any key\r\n");
 }
 
 TEST_F(PromptsTest, PressAnyKeyWaitsForOneKeyInteractively) {

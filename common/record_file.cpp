@@ -18,9 +18,7 @@ constexpr int nameLength = 10;
 
 using Area = std::uint8_t[areaSize];
 
-std::int16_t wordAt(const Area& a, int offset) {
-    return static_cast<std::int16_t>(a[offset] | (a[offset + 1] << 8));
-}
+std::int16_t wordAt(const Area& a, int offset) { return static_cast<std::int16_t>(a[offset] | (a[offset + 1] << 8)); }
 
 // Reads one 32-byte area; false when the file ended inside it.
 bool readArea(BufferedFile& in, Area& a) {
@@ -32,9 +30,7 @@ bool headerTagsValid(const Area& a) {
     return std::memcmp(a, recordFileTag, 3) == 0 && a[3] == 1 && std::memcmp(a + 16, recordFileSecondTag, 3) == 0;
 }
 
-RecordFileHeader headerOf(const Area& a) {
-    return RecordFileHeader{wordAt(a, 10), wordAt(a, 12), wordAt(a, 14)};
-}
+RecordFileHeader headerOf(const Area& a) { return RecordFileHeader{wordAt(a, 10), wordAt(a, 12), wordAt(a, 14)}; }
 
 bool countsValid(const RecordFileHeader& h) { return h.recordLength >= 0 && h.recordCount >= 0 && h.fieldCount >= 0; }
 

@@ -18,13 +18,13 @@ struct RecordFileHeader {
 };
 
 struct FieldDescriptor {
-    ShortString name;            // at most 10 characters
-    char type = 'C';             // 'C' or 'N' ('A' kept by the transfer rules)
+    ShortString name;  // at most 10 characters
+    char type = 'C';   // 'C' or 'N' ('A' kept by the transfer rules)
     std::int16_t length = 0;
-    std::int16_t width = 0;      // conversion: output width
+    std::int16_t width = 0;  // conversion: output width
     std::uint8_t decimals = 0;
     std::uint8_t integerWidth = 0;
-    std::int16_t start = 0;      // transfer rules only
+    std::int16_t start = 0;  // transfer rules only
     // How the stored text is read (bytes 18-20, zero for text as printed
     // and plain numbers): 'N' a number in formDetail as decimal separator
     // and formGroup between thousands; 'D' a date in a type "C" field,

@@ -255,4 +255,3 @@ bool scanReport(DosFile& file, ReportScan& scan) {
     scan = scanner.finish();
     return true;
 }
-

@@ -90,9 +90,9 @@ public:
     static bool zeroWidth(char32_t cp);
     static bool combining(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
 
-    std::int64_t invalid = 0;     // bytes or sequences that were no character
-    std::int64_t replaced = 0;    // characters that code page 437 lacks
-    std::int64_t nonAscii = 0;    // characters of two bytes or more
+    std::int64_t invalid = 0;   // bytes or sequences that were no character
+    std::int64_t replaced = 0;  // characters that code page 437 lacks
+    std::int64_t nonAscii = 0;  // characters of two bytes or more
 
 private:
     template <class Put>
@@ -191,9 +191,9 @@ private:
 
 // What one pass over a whole report finds out before it is shown.
 struct ReportScan {
-    bool utf8 = false;    // valid UTF-8 with a character beyond ASCII: read as UTF-8
-    bool binary = false;  // holds NUL bytes: no text report
-    bool tabs = false;    // holds TABs
+    bool utf8 = false;          // valid UTF-8 with a character beyond ASCII: read as UTF-8
+    bool binary = false;        // holds NUL bytes: no text report
+    bool tabs = false;          // holds TABs
     std::int64_t replaced = 0;  // characters that code page 437 lacks, when read as UTF-8
     std::int64_t cutLines = 0;  // lines longer than longestReportLine, as read
 };

@@ -28,7 +28,7 @@ constexpr std::uint16_t replacedBit = 1 << replacedShift;
 // look-alikes of the others, by code point.
 struct Cp437Tables {
     static constexpr char32_t lowEnd = 0x2600;
-    std::array<std::uint16_t, lowEnd> low{};  // U+0000..U+25FF: every character code page 437 has
+    std::array<std::uint16_t, lowEnd> low{};      // U+0000..U+25FF: every character code page 437 has
     std::array<std::uint64_t, 0x800> twoBytes{};  // counts() of the characters of two bytes
     // For the wide steps: the bytes of the characters of three ranges of 128,
     // and 0xFF for each that is replaced. Each takes a column.
@@ -46,8 +46,7 @@ struct Cp437Tables {
     static constexpr std::uint64_t fewerMask = (std::uint64_t{1} << charactersShift) - 1;
     static constexpr std::uint64_t charactersMask = (std::uint64_t{1} << (replacedCountShift - charactersShift)) - 1;
     static constexpr std::uint64_t counts(std::uint16_t cell, int bytes) {
-        return static_cast<std::uint64_t>(bytes - 1 + ((cell & columnBit) == 0)) |
-               std::uint64_t{1} << charactersShift |
+        return static_cast<std::uint64_t>(bytes - 1 + ((cell & columnBit) == 0)) | std::uint64_t{1} << charactersShift |
                static_cast<std::uint64_t>((cell & replacedBit) != 0) << replacedCountShift;
     }
     static std::uint16_t cell(char32_t cp, Cp437Choice c) {

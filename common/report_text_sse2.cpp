@@ -51,8 +51,8 @@ std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, s
 }
 
 inline std::uint32_t bits(__m128i low, __m128i high) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
-           static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) | static_cast<std::uint32_t>(_mm_movemask_epi8(high))
+                                                                    << 16;
 }
 
 // A block is 32 bytes; the byte after its last is looked at too, and a
@@ -62,12 +62,12 @@ constexpr std::size_t blockReach = blockBytes + 2;
 
 // What the blocks read so far have told.
 struct BlockSums {
-    std::size_t seg;                 // the bytes before are in both widths
-    std::uint64_t sums = 0;          // Cp437Tables::counts() of the characters told
-    std::uint64_t fewerAtSeg = 0;    // the columns fewer among them before seg
-    std::uint32_t lastThree = 0;     // the bytes of the last character of three told, and its counts
+    std::size_t seg;               // the bytes before are in both widths
+    std::uint64_t sums = 0;        // Cp437Tables::counts() of the characters told
+    std::uint64_t fewerAtSeg = 0;  // the columns fewer among them before seg
+    std::uint32_t lastThree = 0;   // the bytes of the last character of three told, and its counts
     std::uint64_t lastThreeCounts = 0;
-    std::uint64_t carried = 0;       // continuation bytes called for by the block before
+    std::uint64_t carried = 0;  // continuation bytes called for by the block before
 };
 
 // Whether the bytes 0x80-0xBF among v0 and v1 (high marks those from 0x80
@@ -198,7 +198,8 @@ void scanBlocks(Utf8Pass& pass) {
     }
     pass.utf8Width += static_cast<std::int64_t>(end - s.seg) -
                       static_cast<std::int64_t>((s.sums & Cp437Tables::fewerMask) - s.fewerAtSeg);
-    pass.characters += static_cast<std::int64_t>((s.sums >> Cp437Tables::charactersShift) & Cp437Tables::charactersMask);
+    pass.characters += static_cast<std::int64_t>((s.sums >> Cp437Tables::charactersShift) &
+                                                 Cp437Tables::charactersMask);
     pass.replaced += static_cast<std::int64_t>(s.sums >> Cp437Tables::replacedCountShift);
     pass.plain = s.seg;
     pass.i = end;

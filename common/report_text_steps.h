@@ -38,7 +38,7 @@ struct Utf8Pass {
     ReportScan found;         // binary and tabs as found so far
     std::int64_t bytesWidth;  // the current line read byte by byte, and the lines cut
     std::int64_t bytesCut;
-    std::int64_t utf8Width;   // the current line read as UTF-8, and the lines cut
+    std::int64_t utf8Width;  // the current line read as UTF-8, and the lines cut
     std::int64_t utf8Cut;
     std::size_t i = 0;            // the next byte
     std::size_t plain = 0;        // bytes [plain, i) are not yet in bytesWidth: each is one column

@@ -29,7 +29,9 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Steps, EachWay, ::testing::Values(Steps::wide, Steps::narrow, Steps::scalar),
                          [](const ::testing::TestParamInfo<Steps>& info) {
-                             return info.param == Steps::wide ? "Wide" : info.param == Steps::narrow ? "Narrow" : "Scalar";
+                             return info.param == Steps::wide     ? "Wide"
+                                    : info.param == Steps::narrow ? "Narrow"
+                                                                  : "Scalar";
                          });
 
 struct Decoded {
@@ -124,13 +126,28 @@ TEST_P(EachWay, EveryCharacterIsOneByteAndEveryFaultOneQuestionMark) {
         {"two, three bytes", "\xC3\xA9\xC3\xBC\xE2\x95\x94\xCE\xB1", "\x82\x81\xC9\xE0", 0, 0},
         {"no-break space", "\xC2\xA0", "\xFF", 0, 0},
         {"look-alike letters", "\xC5\x82\xC5\x81\xC3\xB5\xC3\x98", "lLoO", 0, 4},
-        {"look-alike punctuation", "\xE2\x80\x9C" "a\xE2\x80\x9D \xE2\x80\x93 \xE2\x88\x92" "1", "\"a\" - -1", 0, 4},
+        {"look-alike punctuation",
+         "\xE2\x80\x9C"
+         "a\xE2\x80\x9D \xE2\x80\x93 \xE2\x88\x92"
+         "1",
+         "\"a\" - -1", 0, 4},
         {"glyphs of the control range", "\xE2\x98\xBA\xE2\x86\x92\xE2\x80\xA2", "?>\xF9", 0, 3},
         {"four bytes, beyond code page 437", "\xF0\x9F\x98\x80x", "?x", 0, 1},
-        {"zero width", "\xEF\xBB\xBF" "a\xE2\x80\x8B" "b", "ab", 0, 0},
+        {"zero width",
+         "\xEF\xBB\xBF"
+         "a\xE2\x80\x8B"
+         "b",
+         "ab", 0, 0},
         {"a combining accent is lost", "e\xCC\x81", "e", 0, 1},
-        {"lone continuation", "\x80" "a\xBF", "?a?", 2, 0},
-        {"start without continuation", "\xC3" "a\xE2\x82" "b", "?a?b", 2, 0},
+        {"lone continuation",
+         "\x80"
+         "a\xBF",
+         "?a?", 2, 0},
+        {"start without continuation",
+         "\xC3"
+         "a\xE2\x82"
+         "b",
+         "?a?b", 2, 0},
         {"cut by the end", "a\xF0\x9F\x98", "a?", 1, 0},
         {"overlong two bytes", "\xC0\xAF\xC1\xBF", "????", 4, 0},
         {"overlong three bytes", "\xE0\x80\xAF", "???", 3, 0},
@@ -175,8 +192,8 @@ TEST(Utf8ToCp437Test, LookAlikesAreMarkedAsSuch) {
 // A report is read in blocks; wherever one ends, inside a character or
 // between two, the scan comes out the same.
 TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
-    const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" +
-                               std::string(260, 'x') + "\n\xE2\x94\x94\xE2\x94\x80 sda";
+    const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" + std::string(260, 'x') +
+                               "\n\xE2\x94\x94\xE2\x94\x80 sda";
     const ReportScan whole = scanInPieces(report, report.size());
     EXPECT_TRUE(whole.utf8);
     EXPECT_TRUE(whole.tabs);
@@ -194,7 +211,8 @@ TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
     std::string longer;
     for (int shift = 0; shift < 40; ++shift)
         longer += std::string(shift, 'a') + "\xC3\xA9\xE2\x94\x80\xC5\x82\xF0\x9F\x98\x80\xCC\x81\t|\r\n";
-    longer += repeatedUtf8(254) + "\n" + repeatedUtf8(255) + "\r" + repeatedText("\xE2\x95\x90", 254) + "\xE2\x80\x8B\n";
+    longer += repeatedUtf8(254) + "\n" + repeatedUtf8(255) + "\r" + repeatedText("\xE2\x95\x90", 254) +
+              "\xE2\x80\x8B\n";
     const ReportScan all = scanInPieces(longer, longer.size());
     EXPECT_TRUE(all.utf8);
     EXPECT_EQ(all.replaced, 40 * 3);
@@ -246,11 +264,19 @@ TEST_P(EachWay, WhatTheWholeReportTells) {
         {"lone CR ends a line", std::string(200, 'a') + "\r" + std::string(200, 'b'), false, false, 0, 0},
         {"long last line", std::string(255, 'a'), false, false, 0, 1},
         {"trailing Ctrl-Z", std::string(254, 'a') + "\x1A\x1A", false, false, 0, 0},
-        {"Ctrl-Z inside is text", std::string(254, 'a') + "\x1A" "b", false, false, 0, 1},
+        {"Ctrl-Z inside is text",
+         std::string(254, 'a') + "\x1A"
+                                 "b",
+         false, false, 0, 1},
         {"TABs count", "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx", false, false, 0, 1},
-        {"a continuation byte that nothing began", repeatedUtf8(30) + std::string(40, 'a') + "\x80" + std::string(40, 'a'),
+        {"a continuation byte that nothing began",
+         repeatedUtf8(30) + std::string(40, 'a') + "\x80" + std::string(40, 'a'), false, false, 0, 0},
+        {"a first byte without its continuation",
+         std::string(40, 'a') +
+             "\xC3"
+             "a" +
+             repeatedUtf8(40),
          false, false, 0, 0},
-        {"a first byte without its continuation", std::string(40, 'a') + "\xC3" "a" + repeatedUtf8(40), false, false, 0, 0},
         {"a surrogate far in", repeatedUtf8(40) + "\xED\xA0\x80" + std::string(40, 'a'), false, false, 0, 0},
         {"an overlong form far in", repeatedUtf8(40) + "\xC1\xBF" + std::string(40, 'a'), false, false, 0, 0},
         {"four bytes far in", std::string(40, 'a') + "\xF0\x9F\x98\x80" + repeatedUtf8(40), true, false, 1, 0},
@@ -299,15 +325,21 @@ TEST_P(EachWay, AControlThatCutsACharacterShortIsStillTold) {
 // by byte.
 TEST_P(EachWay, MixedReportsTellTheSameInPiecesOfAnySize) {
     // Characters of one to three bytes, controls and line ends.
-    const std::vector<std::string> text = {
-        "NORD ", "12,345.67 ", "\xC3\x9C", "\xC3\x89", "\xC5\x81", "\xC3\x93", "\xC2\xA0", "\xC2\x80", "\xC3\xBF",
-        "\xC4\x80", "\xC5\xBF", "\xE2\x94\x80", "\xE2\x95\x90", "\xE2\x95\xBF", "\xE2\x94\x94", "\xE2\x82\xAC",
-        "\xE2\x80\x8B", "\xEF\xBB\xBF", "e\xCC\x81", "\xCE\xB1", "\xD0\x96", "\x01", "\x1A", "\r\n", "\n", "\n", "\r"};
+    const std::vector<std::string> text = {"NORD ",        "12,345.67 ",   "\xC3\x9C",
+                                           "\xC3\x89",     "\xC5\x81",     "\xC3\x93",
+                                           "\xC2\xA0",     "\xC2\x80",     "\xC3\xBF",
+                                           "\xC4\x80",     "\xC5\xBF",     "\xE2\x94\x80",
+                                           "\xE2\x95\x90", "\xE2\x95\xBF", "\xE2\x94\x94",
+                                           "\xE2\x82\xAC", "\xE2\x80\x8B", "\xEF\xBB\xBF",
+                                           "e\xCC\x81",    "\xCE\xB1",     "\xD0\x96",
+                                           "\x01",         "\x1A",         "\r\n",
+                                           "\n",           "\n",           "\r"};
     // Well formed too, but rare in reports.
-    const std::vector<std::string> rare = {"\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
-                                           std::string(300, 'x'), "\t"};
-    const std::vector<std::string> faults = {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                             "\xF4\x90\x80\x80", "\xE2\x94", "\xFF", std::string(1, '\0')};
+    const std::vector<std::string> rare = {"\xE0\xA0\x80",     "\xED\x9F\xBF",        "\xF0\x9F\x98\x80",
+                                           "\xF4\x8F\xBF\xBF", std::string(300, 'x'), "\t"};
+    const std::vector<std::string> faults = {"\x80",         "\xC3",         "\xC0\xAF",
+                                             "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                                             "\xE2\x94",     "\xFF",         std::string(1, '\0')};
     std::mt19937 random(7);
     int takenWhole = 0;
     for (int report = 0; report < 90; ++report) {

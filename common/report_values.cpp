@@ -155,7 +155,7 @@ constexpr std::string_view monthNames[][12] = {
     {"january", "february", "march", "april", "may", "june", "july", "august", "september", "october", "november",
      "december"},
     {"janvier", "f\x82vrier", "mars", "avril", "mai", "juin", "juillet", "ao\x96t", "septembre", "octobre",
-     "novembre", "d\x82" "cembre"},
+     "novembre", "d\202cembre"},
     {"januar", "februar", "m\x84rz", "april", "mai", "juni", "juli", "august", "september", "oktober", "november",
      "dezember"},
 };

@@ -24,8 +24,8 @@ struct Runtime {
 
     ShortString programName;
     bool batchMode = false;
-    bool batchRun = false;  // started with parameters; stays set when batchMode is dropped
-    ShortString failure;    // why a batch run did not do its job; empty while it may
+    bool batchRun = false;    // started with parameters; stays set when batchMode is dropped
+    ShortString failure;      // why a batch run did not do its job; empty while it may
     ShortString lastMessage;  // the last message shown with pressAnyKey
     bool jobDone = false;     // set by the program once its job is done
     // Full names, upper case, of files a batch run replaces without having

@@ -550,18 +550,12 @@ void screenWrite(Runtime& rt, const ShortString& text) {
     row = std::clamp(row, 1, height);
     for (char c : text) {
         switch (static_cast<std::uint8_t>(c)) {
-        case 7:
-            screenOf(rt).beep();
-            break;
+        case 7: screenOf(rt).beep(); break;
         case 8:
             if (col > 1) --col;
             break;
-        case 10:
-            ++row;
-            break;
-        case 13:
-            col = 1;
-            break;
+        case 10: ++row; break;
+        case 13: col = 1; break;
         default:
             putChar(rt, d.left + col - 1, d.top + row - 1, static_cast<std::uint8_t>(c), d.currentColour);
             if (++col > width) {

@@ -101,13 +101,13 @@ struct DisplayState {
 };
 
 // Encoded text commands.
-constexpr char encSetColour = 1;   // 1, i
-constexpr char encRepeat = 2;      // 2, n, c
+constexpr char encSetColour = 1;  // 1, i
+constexpr char encRepeat = 2;     // 2, n, c
 
 struct TemplateEntry {
     enum class Kind { Text, Repeat, End } kind = Kind::End;
-    ShortString text;   // Text: an encoded text
-    int count = 0;      // Repeat: how often the next text is drawn
+    ShortString text;  // Text: an encoded text
+    int count = 0;     // Repeat: how often the next text is drawn
 };
 using ScreenTemplate = std::vector<TemplateEntry>;
 
@@ -158,5 +158,5 @@ void screenWrite(Runtime& rt, const ShortString& text);
 void screenWriteLine(Runtime& rt, const ShortString& text);
 
 // Box-line arm codes: up, down, left, right, two bits each (present, double).
-int boxArmsOf(std::uint8_t ch);           // -1 for a character that is no box line
-std::uint8_t boxCharOf(int armCode);      // ' ' when no character has that code
+int boxArmsOf(std::uint8_t ch);       // -1 for a character that is no box line
+std::uint8_t boxCharOf(int armCode);  // ' ' when no character has that code

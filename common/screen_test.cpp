@@ -78,8 +78,8 @@ TEST(BoxLines, LinesJoinWithTheLinesAlreadyThere) {
          5, 4, " ────"},
         {"marks at both ends of a horizontal line",
          [](Runtime& r) { drawLine(r, 6, Palette::MenuText, 2, 5, 6, 5, Origin::Screen); }, 5, 2, "◄───►"},
-        {"a diagonal draws nothing",
-         [](Runtime& r) { drawLine(r, 0, Palette::MenuText, 2, 5, 6, 7, Origin::Screen); }, 5, 2, "     "},
+        {"a diagonal draws nothing", [](Runtime& r) { drawLine(r, 0, Palette::MenuText, 2, 5, 6, 7, Origin::Screen); },
+         5, 2, "     "},
         {"boxes sharing an edge join at its ends",
          [](Runtime& r) {
              drawBox(r, 0, Palette::MenuText, 2, 2, 6, 4, Origin::Screen);
@@ -117,10 +117,8 @@ TEST(BoxLines, BoxStyles) {
         std::vector<std::string> rows;  // rows 2-4, columns 1-7
     };
     const StyleCase cases[] = {
-        {0, {"x┌───┐x", "x│xxx│x", "x└───┘x"}},
-        {1, {"x╔═══╗x", "x║xxx║x", "x╚═══╝x"}},
-        {2, {"x┌───┐x", "x│   │x", "x└───┘x"}},
-        {3, {"x╔═══╗x", "x║   ║x", "x╚═══╝x"}},
+        {0, {"x┌───┐x", "x│xxx│x", "x└───┘x"}}, {1, {"x╔═══╗x", "x║xxx║x", "x╚═══╝x"}},
+        {2, {"x┌───┐x", "x│   │x", "x└───┘x"}}, {3, {"x╔═══╗x", "x║   ║x", "x╚═══╝x"}},
         {4, {"x     x", "x     x", "x     x"}},
     };
     for (const StyleCase& c : cases) {
@@ -129,7 +127,8 @@ TEST(BoxLines, BoxStyles) {
         initScreen(run);
         fillArea(run, 'x', Palette::MenuText, 1, 1, 8, 5, Origin::Screen);
         drawBox(run, c.style, Palette::MenuNumber, 6, 4, 2, 2, Origin::Screen);  // corners in any order
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(screenText(machine.screen, i + 2, 1, 7), c.rows[i]) << "style " << c.style;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(screenText(machine.screen, i + 2, 1, 7), c.rows[i]) << "style " << c.style;
         EXPECT_EQ(screenAttributes(machine.screen, 2, 1, 3), "070E0E") << "style " << c.style;
     }
 }
@@ -292,7 +291,9 @@ TEST_F(ScreenTest, FrameTitleAndFooter) {
 TEST_F(ScreenTest, EncodedTextSwitchesColoursAndRepeats) {
     initScreen(rt);
     setColour(rt, Palette::MenuNumber);
-    const ShortString encoded = "A\x01\x05" "B\x02\x03-C";
+    const ShortString encoded =
+        "A\x01\x05"
+        "B\x02\x03-C";
     writeEncoded(rt, 2, 3, encoded, Origin::Screen);
     EXPECT_EQ(textAt(3, 2, 6), "AB---C");
     EXPECT_EQ(attributesAt(3, 2, 6), "0E0A0A0A0A0A");
@@ -401,13 +402,13 @@ TEST_F(ScreenTest, PaletteFollowsTheDisplay) {
 // The other tests name the slots; help files and menu items give their numbers.
 TEST(Palette, NamedSlotsKeepTheirNumbers) {
     const std::pair<Palette, int> slots[] = {
-        {Palette::MenuText, 0},      {Palette::MenuNumber, 1},     {Palette::MenuHighlight, 2},
-        {Palette::ProgramTitle, 3},  {Palette::WorkArea, 4},       {Palette::ScreenFrame, 5},
-        {Palette::Date, 6},          {Palette::Clock, 7},          {Palette::SuiteName, 8},
-        {Palette::Banner, 9},        {Palette::Label, 10},         {Palette::WindowTitle, 14},
-        {Palette::HelpText, 15},     {Palette::HelpFrame, 17},     {Palette::ChooserTitle, 18},
-        {Palette::ChooserFrame, 19}, {Palette::ChooserLine, 20},   {Palette::ChooserHighlight, 22},
-        {Palette::FieldEdit, 23},    {Palette::Ruler, 24},         {Palette::Value, 25},
+        {Palette::MenuText, 0},      {Palette::MenuNumber, 1},   {Palette::MenuHighlight, 2},
+        {Palette::ProgramTitle, 3},  {Palette::WorkArea, 4},     {Palette::ScreenFrame, 5},
+        {Palette::Date, 6},          {Palette::Clock, 7},        {Palette::SuiteName, 8},
+        {Palette::Banner, 9},        {Palette::Label, 10},       {Palette::WindowTitle, 14},
+        {Palette::HelpText, 15},     {Palette::HelpFrame, 17},   {Palette::ChooserTitle, 18},
+        {Palette::ChooserFrame, 19}, {Palette::ChooserLine, 20}, {Palette::ChooserHighlight, 22},
+        {Palette::FieldEdit, 23},    {Palette::Ruler, 24},       {Palette::Value, 25},
     };
     for (auto [slot, number] : slots) {
         EXPECT_EQ(colourCode(slot), ShortString({encSetColour, static_cast<char>(number)})) << number;

@@ -8,7 +8,7 @@ struct Runtime;
 
 // What a program passes to the common start-up sequence.
 struct StartupOptions {
-    ShortString programName;            // "QVCARVE", "QVCONV", "QVSHEET"
+    ShortString programName;  // "QVCARVE", "QVCONV", "QVSHEET"
     ScreenTemplate titleTemplate;
     bool usesBufferedFiles = true;      // QVCARVE, QVCONV
     bool extendedPalette = false;       // QVSHEET

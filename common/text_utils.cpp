@@ -40,7 +40,9 @@ inline const char* pastBlanks(const char* in, const char* inEnd) {
         std::memcpy(&word, in, 8);
         word ^= eightBlanks;
         // The first byte that is not a blank, in the order of the text.
-        if (word != 0) return in + (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+        if (word != 0)
+            return in +
+                   (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
         in += 8;
     }
     return in;
@@ -123,9 +125,7 @@ void deleteAll(char c, ShortString& s) { s.erase(std::remove(s.begin(), s.end(),
 
 char hexDigit(int n) { return "0123456789ABCDEF"[n & 0x0F]; }
 
-ShortString hex4(std::uint16_t n) {
-    return {hexDigit(n >> 12), hexDigit(n >> 8), hexDigit(n >> 4), hexDigit(n)};
-}
+ShortString hex4(std::uint16_t n) { return {hexDigit(n >> 12), hexDigit(n >> 8), hexDigit(n >> 4), hexDigit(n)}; }
 
 ShortString intText(long n) { return std::to_string(n); }
 

@@ -55,7 +55,7 @@ TEST(TextUtils, NumbersAsText) {
         const char* expected;
     };
     const PadCase cases[] = {
-        {-42, 6, '0', "-00042"}, {42, 6, ' ', "    42"}, {-42, 6, ' ', "   -42"},
+        {-42, 6, '0', "-00042"}, {42, 6, ' ', "    42"},       {-42, 6, ' ', "   -42"},
         {7, 6, '0', "000007"},   {1234567, 3, '0', "1234567"},
     };
     for (const PadCase& c : cases) EXPECT_EQ(intTextPadded(c.n, c.width, c.pad), c.expected) << c.n;

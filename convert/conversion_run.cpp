@@ -48,7 +48,7 @@ void readReportForm(const FieldDescriptor& f, std::uint8_t* text, int& n) {
                           NumberConvention{f.formDetail, f.formGroup}, plain) ||
         plain.text.size() > static_cast<std::size_t>(n))
         return;
-    std::memcpy(text, plain.text.data(), plain.text.size());
+    std::copy(plain.text.begin(), plain.text.end(), text);
     n = static_cast<int>(plain.text.size());
 }
 
@@ -78,14 +78,14 @@ public:
 
     void clean(std::uint8_t* p, int n) const {
         switch (kind_) {
-            case Kind::None: break;
-            case Kind::OneByte:
-                for (std::uint8_t* end = p + n; (p = static_cast<std::uint8_t*>(std::memchr(p, from_, end - p)));)
-                    *p++ = to_;
-                break;
-            case Kind::Table:
-                for (int i = 0; i < n; ++i) p[i] = table_[p[i]];
-                break;
+        case Kind::None: break;
+        case Kind::OneByte:
+            for (std::uint8_t* end = p + n; (p = static_cast<std::uint8_t*>(std::memchr(p, from_, end - p)));)
+                *p++ = to_;
+            break;
+        case Kind::Table:
+            for (int i = 0; i < n; ++i) p[i] = table_[p[i]];
+            break;
         }
     }
 
@@ -105,9 +105,9 @@ private:
 
 bool keepsBlanks(const FormatWriter& writer, const ConversionSettings& settings) {
     switch (writer.blanks) {
-        case BlankHandling::Keep: return true;
-        case BlankHandling::Strip: return false;
-        case BlankHandling::AsSettings: break;
+    case BlankHandling::Keep: return true;
+    case BlankHandling::Strip: return false;
+    case BlankHandling::AsSettings: break;
     }
     return settings.keepBlanks;
 }
@@ -292,9 +292,10 @@ public:
                                                _mm_and_si128(_mm_cmpeq_epi8(v, stop1), on1));
             // Signed: bytes from 0x80 up count as below a blank too, and
             // they stop the copy anyway where controls are escaped.
-            const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, firstPrintable))) & controls;
-            return static_cast<unsigned>(_mm_movemask_epi8(stops)) | (static_cast<unsigned>(_mm_movemask_epi8(v)) & high) |
-                   below;
+            const unsigned below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, firstPrintable))) &
+                                   controls;
+            return static_cast<unsigned>(_mm_movemask_epi8(stops)) |
+                   (static_cast<unsigned>(_mm_movemask_epi8(v)) & high) | below;
         };
         unsigned look = 0;
         std::size_t i = 0;
@@ -330,8 +331,9 @@ public:
             const std::uint64_t w = loadWord(text + i);
             std::memcpy(to + i, &w, 8);
             const std::size_t k = n - i;
-            const std::uint64_t inText = std::endian::native == std::endian::little ? ~std::uint64_t{0} >> (8 * (8 - k))
-                                                                                     : ~std::uint64_t{0} << (8 * (8 - k));
+            const std::uint64_t inText = std::endian::native == std::endian::little
+                                             ? ~std::uint64_t{0} >> (8 * (8 - k))
+                                             : ~std::uint64_t{0} << (8 * (8 - k));
             look |= marks(w) & inText;
         }
         return look == 0;
@@ -360,12 +362,9 @@ private:
 class RunLoop {
 public:
     RunLoop(ConversionRun& run, const FormatWriter& writer)
-        : run_(run),
-          writer_(writer),
-          cleaner_(writer, run.settings),
+        : run_(run), writer_(writer), cleaner_(writer, run.settings),
           plain_(cleaner_, writer.doubledCharacter, outputCharsetOf(run) != OutputCharset::Cp437, writer.jsonText),
-          text_(run.out, outputCharsetOf(run)),
-          record_(run.rt.bufferedInput, run.recordFile.fields) {}
+          text_(run.out, outputCharsetOf(run)), record_(run.rt.bufferedInput, run.recordFile.fields) {}
 
     void step(FormatWriter::Step s) {
         if (s) s(run_);
@@ -389,8 +388,10 @@ public:
             writeStripped(text, n);
         } else if (isBlankValue(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)))) {
             // A blank number is an empty cell, not 0.
-            if (run_.keepBlanks) run_.out.writeRepeated(f.width, ' ');
-            else if (writer_.jsonText) run_.out.writeBytes("null", 4);
+            if (run_.keepBlanks)
+                run_.out.writeRepeated(f.width, ' ');
+            else if (writer_.jsonText)
+                run_.out.writeBytes("null", 4);
         } else {
             int size = n;
             if (f.form == 'N') readReportForm(f, text, size);
@@ -479,8 +480,8 @@ public:
             if (writer_.blankFrames && run_.isNumeric()) {
                 const int n = std::min(std::max<int>(run_.field().length, 0), static_cast<int>(maxText));
                 pending_ = record_.take(n);
-                run_.blankValue =
-                    isBlankValue(std::string_view(reinterpret_cast<const char*>(pending_), static_cast<std::size_t>(n)));
+                run_.blankValue = isBlankValue(
+                    std::string_view(reinterpret_cast<const char*>(pending_), static_cast<std::size_t>(n)));
             }
             step(writer_.writeFieldPrefix);
             convertFieldText();
@@ -553,7 +554,8 @@ private:
     // text as a string.
     void writeJsonNumber(const std::uint8_t* text, int n) {
         char cleaned[maxText + 1];
-        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n), cleaned);
+        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n),
+                                                     cleaned);
         if (canonicalNumber(std::string_view(cleaned, k), number_)) {
             run_.out.writeBytes(number_.data(), static_cast<int>(number_.size()));
             return;
@@ -714,11 +716,8 @@ void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol)
 class ValueReader {
 public:
     explicit ValueReader(ConversionRun& run)
-        : thisYear_(run.thisYear),
-          fields_(run.recordFile.fields),
-          record_(run.rt.bufferedInput, fields_),
-          utf8_(outputTableOf(OutputCharset::Utf8)),
-          values_(fields_.size()) {}
+        : thisYear_(run.thisYear), fields_(run.recordFile.fields), record_(run.rt.bufferedInput, fields_),
+          utf8_(outputTableOf(OutputCharset::Utf8)), values_(fields_.size()) {}
 
     std::span<const FieldValue> next() {
         record_.startRecord();
@@ -735,9 +734,14 @@ private:
     void read(const FieldDescriptor& f, std::uint8_t* text, int n, FieldValue& v) {
         v.isNumber = false;
         v.isBlank = false;
+        v.isDate = false;
         CalendarDate d;
         if (f.form == 'D' && readFieldDate(f, reinterpret_cast<const char*>(text), n, thisYear_, d)) {
             v.text = isoDateText(d);
+            v.isDate = true;
+            v.year = d.year;
+            v.month = d.month;
+            v.day = d.day;
             return;
         }
         if (f.type != 'N') {
@@ -752,7 +756,8 @@ private:
         }
         if (f.form == 'N') readReportForm(f, text, n);
         char cleaned[maxText + 1];
-        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n), cleaned);
+        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n),
+                                                     cleaned);
         if (canonicalNumber(std::string_view(cleaned, k), v.text)) {
             v.isNumber = true;
             v.number = std::strtod(v.text.c_str(), nullptr);
@@ -831,16 +836,16 @@ int runValueConversion(ConversionRun& run, const FormatWriter& writer) {
 
 const char* defaultExtension(OutputFormat f) {
     switch (f) {
-        case OutputFormat::ASCII: return "TXT";
-        case OutputFormat::DBASE2:
-        case OutputFormat::DBASE3: return "DBF";
-        case OutputFormat::CSV: return "CSV";
-        case OutputFormat::SYLK: return "SLK";
-        case OutputFormat::SIF: return "SIF";
-        case OutputFormat::DIF: return "DIF";
-        case OutputFormat::JSONL: return "JSONL";
-        case OutputFormat::XLSX: return "XLSX";
-        case OutputFormat::SQLITE: return "DB";
+    case OutputFormat::ASCII: return "TXT";
+    case OutputFormat::DBASE2:
+    case OutputFormat::DBASE3: return "DBF";
+    case OutputFormat::CSV: return "CSV";
+    case OutputFormat::SYLK: return "SLK";
+    case OutputFormat::SIF: return "SIF";
+    case OutputFormat::DIF: return "DIF";
+    case OutputFormat::JSONL: return "JSONL";
+    case OutputFormat::XLSX: return "XLSX";
+    case OutputFormat::SQLITE: return "DB";
     }
     return "TXT";
 }
@@ -877,21 +882,21 @@ void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t 
         char escape[8] = {'\\', static_cast<char>(c)};
         int k = 2;
         switch (c) {
-            case '"':
-            case '\\': break;
-            case '\b': escape[1] = 'b'; break;
-            case '\f': escape[1] = 'f'; break;
-            case '\n': escape[1] = 'n'; break;
-            case '\r': escape[1] = 'r'; break;
-            case '\t': escape[1] = 't'; break;
-            default: {
-                constexpr const char* hex = "0123456789abcdef";
-                // NOLINTNEXTLINE(bugprone-not-null-terminated-result): escape is written by count, not as a C string
-                std::memcpy(escape, "\\u00", 4);
-                escape[4] = hex[c >> 4];
-                escape[5] = hex[c & 15];
-                k = 6;
-            }
+        case '"':
+        case '\\': break;
+        case '\b': escape[1] = 'b'; break;
+        case '\f': escape[1] = 'f'; break;
+        case '\n': escape[1] = 'n'; break;
+        case '\r': escape[1] = 'r'; break;
+        case '\t': escape[1] = 't'; break;
+        default: {
+            constexpr const char* hex = "0123456789abcdef";
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result): escape is written by count, not as a C string
+            std::memcpy(escape, "\\u00", 4);
+            escape[4] = hex[c >> 4];
+            escape[5] = hex[c & 15];
+            k = 6;
+        }
         }
         run.out.writeBytes(escape, k);
     }
@@ -899,22 +904,21 @@ void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t 
 }
 
 void writeEncodedText(ConversionRun& run, const ShortString& text) {
-    EncodedOutput(run.out, outputCharsetOf(run))
-        .write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    EncodedOutput(run.out, outputCharsetOf(run)).write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 const FormatWriter& formatWriterOf(OutputFormat f) {
     switch (f) {
-        case OutputFormat::ASCII: return asciiWriter;
-        case OutputFormat::DBASE2: return dbase2Writer;
-        case OutputFormat::DBASE3: return dbase3Writer;
-        case OutputFormat::CSV: return csvWriter;
-        case OutputFormat::SYLK: return sylkWriter;
-        case OutputFormat::SIF: return sifWriter;
-        case OutputFormat::DIF: return difWriter;
-        case OutputFormat::JSONL: return jsonLinesWriter;
-        case OutputFormat::XLSX: return xlsxWriter;
-        case OutputFormat::SQLITE: return sqliteWriter;
+    case OutputFormat::ASCII: return asciiWriter;
+    case OutputFormat::DBASE2: return dbase2Writer;
+    case OutputFormat::DBASE3: return dbase3Writer;
+    case OutputFormat::CSV: return csvWriter;
+    case OutputFormat::SYLK: return sylkWriter;
+    case OutputFormat::SIF: return sifWriter;
+    case OutputFormat::DIF: return difWriter;
+    case OutputFormat::JSONL: return jsonLinesWriter;
+    case OutputFormat::XLSX: return xlsxWriter;
+    case OutputFormat::SQLITE: return sqliteWriter;
     }
     return asciiWriter;
 }
@@ -941,8 +945,10 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
     if (writer.openValueWriter) {
         if (settings.standardOutput) {
             // Both are written in place by their libraries, seeking back.
-            pressAnyKey(rt, ShortString(settings.outputFormat == OutputFormat::XLSX ? "XLSX" : "SQLite") +
-                                " is written to a file only, not to standard output", ",");
+            pressAnyKey(rt,
+                        ShortString(settings.outputFormat == OutputFormat::XLSX ? "XLSX" : "SQLite") +
+                            " is written to a file only, not to standard output",
+                        ",");
             return stateFileNames;
         }
         return runValueConversion(run, writer);

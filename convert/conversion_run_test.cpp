@@ -20,15 +20,15 @@ constexpr int counterDigitsCol = counterCol + 29;
 using RunTest = ConversionTest;
 
 TEST_F(RunTest, ShowsTheStatusLineAndCountsTheRecords) {
-    keys.type({'x'});  // read by the poll after the first record, and swallowed
+    keys.add('x');  // read by the poll after the first record, and swallowed
     tp.screen.setCell(40, 24, Cell{'#', 0x1F});
     EXPECT_EQ(convert(OutputFormat::SYLK, oneName, threeNames), stateOptions);
     EXPECT_EQ(output(), allThree);
 
-    ASSERT_EQ(keys.screensAtRead.size(), 1u);
-    const std::vector<std::string>& during = keys.screensAtRead[0];
-    EXPECT_EQ(during[23].substr(0, 2 + 41), "  Press [ESC] at anytime to stop conversion");
-    EXPECT_EQ(during[counterRow - 1].substr(counterCol - 1, 34), "Number of records processed: 1____");
+    ASSERT_EQ(keys.shots.size(), 1u);
+    const MemoryScreen& during = keys.shots[0];
+    EXPECT_EQ(during.rowText(24).substr(0, 2 + 41), "  Press [ESC] at anytime to stop conversion");
+    EXPECT_EQ(during.rowText(counterRow).substr(counterCol - 1, 34), "Number of records processed: 1____");
 
     EXPECT_EQ(tp.row(counterRow).substr(counterCol - 1, 34), "Number of records processed: 3____");
     EXPECT_EQ(tp.screen.cell(counterCol, counterRow).attr, colourOf(rt, Palette::Label));
@@ -70,7 +70,7 @@ class AbandonTest : public ConversionTest, public ::testing::WithParamInterface<
 TEST_P(AbandonTest, AsksAndKeepsOrDeletesTheOutput) {
     const AbandonCase& c = GetParam();
     rt.batchMode = c.batch;
-    for (KeyCode k : c.keys) keys.type({k});
+    for (KeyCode k : c.keys) keys.add(k);
     EXPECT_EQ(convert(OutputFormat::SYLK, oneName, threeNames), c.result);
     EXPECT_TRUE(shown("Abandon processing file SALES.QVR (Y/N) ? "));
     if (c.output.empty()) {
@@ -84,20 +84,23 @@ TEST_P(AbandonTest, AsksAndKeepsOrDeletesTheOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, AbandonTest,
-    ::testing::Values(AbandonCase{"N continues", false, {Key::Esc, 'N'}, stateOptions, allThree},
-                      AbandonCase{"Y then N deletes", false, {Key::Esc, 'Y', 'N'}, stateFormatSelection, ""},
-                      AbandonCase{"Y then Esc deletes", false, {Key::Esc, 'y', Key::Esc}, stateFormatSelection, ""},
-                      AbandonCase{"Y then Y keeps the records done and the trailer", false, {Key::Esc, 'Y', 'y'},
-                                  stateOptions, header + cell(1, "A") + trailer},
-                      AbandonCase{"batch keeps by default", true, {Key::Esc, 'Y'}, stateOptions,
-                                  header + cell(1, "A") + trailer}),
+    ::testing::Values(
+        AbandonCase{"N continues", false, {Key::Esc, 'N'}, stateOptions, allThree},
+        AbandonCase{"Y then N deletes", false, {Key::Esc, 'Y', 'N'}, stateFormatSelection, ""},
+        AbandonCase{"Y then Esc deletes", false, {Key::Esc, 'y', Key::Esc}, stateFormatSelection, ""},
+        AbandonCase{"Y then Y keeps the records done and the trailer",
+                    false,
+                    {Key::Esc, 'Y', 'y'},
+                    stateOptions,
+                    header + cell(1, "A") + trailer},
+        AbandonCase{"batch keeps by default", true, {Key::Esc, 'Y'}, stateOptions, header + cell(1, "A") + trailer}),
     [](const ::testing::TestParamInfo<AbandonCase>& info) { return testNameOf(info.param.what); });
 
 TEST_F(RunTest, AnOutputThatCannotBeCreatedSendsBackToTheFileNames) {
     settings.outputFileName = "NODIR\\OUT.TXT";
     EXPECT_EQ(convert(OutputFormat::CSV, oneName, threeNames), stateFileNames);
     EXPECT_TRUE(shown("Cannot create file OUT.TXT, press any key"));
-    EXPECT_EQ(keys.screensAtRead.size(), 1u);
+    EXPECT_EQ(keys.shots.size(), 1u);
     EXPECT_EQ(tp.screen.cell(3, 24).ch, ' ');  // no status line
 }
 

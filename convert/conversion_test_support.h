@@ -1,9 +1,8 @@
 #pragma once
-// Shared by the conversion tests: record files built from field specs, a
-// keyboard that remembers the messages it was asked to acknowledge, and a
-// fixture that runs one conversion on the test platform.
+// Shared by the conversion tests: record files built from field specs and a
+// fixture that runs one conversion on the test platform, its keyboard
+// keeping the screen at every read.
 #include <cctype>
-#include <deque>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -18,40 +17,6 @@
 #include "convert/conversion.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
-
-// Keys typed ahead are seen by the poll of the run; once they are used up no
-// key is waiting, and a read that blocks gets Esc, as at the end of input.
-// Each read remembers the screen as it was, questions and messages included.
-class WatchingKeyboard : public Keyboard {
-public:
-    WatchingKeyboard(VirtualClock& clock, const TextScreen& screen) : clock_(clock), screen_(screen) {}
-    void type(std::initializer_list<KeyCode> keys) { keys_.insert(keys_.end(), keys); }
-
-    bool keyWaiting() override { return !keys_.empty(); }
-    bool waitForKey(int timeoutHundredths) override {
-        if (keys_.empty()) clock_.advance(timeoutHundredths);
-        return true;
-    }
-    KeyCode nextKey() override {
-        std::vector<std::string> rows;
-        for (int r = 1; r <= TextScreen::rows; ++r) rows.push_back(screen_.rowText(r));
-        screensAtRead.push_back(std::move(rows));
-        if (screensAtRead.size() > 1000) throw std::runtime_error("the program keeps reading keys");
-        if (keys_.empty()) return Key::Esc;
-        KeyCode k = keys_.front();
-        keys_.pop_front();
-        return k;
-    }
-    void flush() override {}
-    bool noKeyWillCome() const override { return keys_.empty(); }
-
-    std::vector<std::vector<std::string>> screensAtRead;  // rows 1-25 at indexes 0-24
-
-private:
-    VirtualClock& clock_;
-    const TextScreen& screen_;
-    std::deque<KeyCode> keys_;
-};
 
 class ConversionTest : public ::testing::Test {
 protected:
@@ -85,13 +50,13 @@ protected:
     bool outputExists() const { return tp.exists(settings.outputFileName); }
     // Did a message or question starting with text show on row 22?
     bool shown(const std::string& text) const {
-        for (const auto& rows : keys.screensAtRead)
-            if (rows[21].find("  " + text) == 0) return true;
+        for (const MemoryScreen& s : keys.shots)
+            if (s.rowText(22).find("  " + text) == 0) return true;
         return false;
     }
 
     TestPlatform tp;
-    WatchingKeyboard keys{tp.clock, tp.screen};
+    ScriptKeyboard keys{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
     Runtime rt{platform, {}};
     ConversionSettings settings;

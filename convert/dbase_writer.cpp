@@ -58,8 +58,8 @@ bool holdsFields(ConversionRun& run, int maxFields, const char* formatName) {
         ShortString name = fields[k].name;
         trim(name);
         pressAnyKey(run.rt,
-                    "Field " + intText(static_cast<long>(k + 1)) + " " + name + " is wider than " + formatName +
-                        "'s " + intText(largestFieldSize) + " characters",
+                    "Field " + intText(static_cast<long>(k + 1)) + " " + name + " is wider than " + formatName + "'s " +
+                        intText(largestFieldSize) + " characters",
                     ",");
         return false;
     }

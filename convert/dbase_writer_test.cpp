@@ -36,17 +36,19 @@ const std::string smithRecord = " SMITH  1234.50";
 TEST_F(DbaseTest, WritesTheDbase3HeaderAndRecords) {
     EXPECT_EQ(convert(OutputFormat::DBASE3, nameAndAmount, {{"SMITH ", "1,234.50"}, {"JONES ", "     7  "}}),
               stateOptions);
-    const std::string expected = dbase3Header(2, 15, {dbase3Descriptor("NAME", 'C', 6, 0),
-                                                     dbase3Descriptor("AMOUNT", 'N', 8, 2)}) +
+    const std::string expected = dbase3Header(
+                                     2, 15,
+                                     {dbase3Descriptor("NAME", 'C', 6, 0), dbase3Descriptor("AMOUNT", 'N', 8, 2)}) +
                                  smithRecord + " JONES     7.00";
     EXPECT_EQ(output(), expected);
 }
 
 TEST_F(DbaseTest, WritesTheDbase2HeaderRecordsAndEndOfFile) {
     EXPECT_EQ(convert(OutputFormat::DBASE2, nameAndAmount, {{"SMITH ", "1,234.50"}}), stateOptions);
-    const std::string expected =
-        dbase2Header(1, 15, {dbase2Descriptor("NAME", 'C', 6, 0), dbase2Descriptor("AMOUNT", 'N', 8, 2)}) +
-        smithRecord + '\x1A';
+    const std::string expected = dbase2Header(
+                                     1, 15,
+                                     {dbase2Descriptor("NAME", 'C', 6, 0), dbase2Descriptor("AMOUNT", 'N', 8, 2)}) +
+                                 smithRecord + '\x1A';
     EXPECT_EQ(expected.size(), 521u + 15u + 1u);
     EXPECT_EQ(output(), expected);
 }
@@ -102,7 +104,9 @@ TEST_F(DbaseTest, NumbersFillTheirWidthAndCtrlZBecomesABlank) {
     settings.keepBlanks = false;
     const std::vector<FieldSpec> fields = {{"N", 'N', 6, 1, 4}, {"T", 'C', 3}};
     ASSERT_EQ(convert(OutputFormat::DBASE3, fields, {{"  12.5", " \x1A "}, {"     7", "   "}}), stateOptions);
-    EXPECT_EQ(output().substr(32 * 3 + 1), "   12.5   " "    7.0   ");
+    EXPECT_EQ(output().substr(32 * 3 + 1),
+              "   12.5   "
+              "    7.0   ");
 }
 
 // The header names code page 437, so the stored bytes go out as they are;
@@ -117,12 +121,12 @@ TEST_F(DbaseTest, TextStaysInCodePage437) {
 
 TEST_F(DbaseTest, NoRecordsGiveTheHeaderAlone) {
     ASSERT_EQ(convert(OutputFormat::DBASE3, nameAndAmount, {}), stateOptions);
-    EXPECT_EQ(output(), dbase3Header(0, 15, {dbase3Descriptor("NAME", 'C', 6, 0),
-                                            dbase3Descriptor("AMOUNT", 'N', 8, 2)}));
+    EXPECT_EQ(output(),
+              dbase3Header(0, 15, {dbase3Descriptor("NAME", 'C', 6, 0), dbase3Descriptor("AMOUNT", 'N', 8, 2)}));
     ASSERT_EQ(convert(OutputFormat::DBASE2, nameAndAmount, {}), stateOptions);
-    EXPECT_EQ(output(), dbase2Header(0, 15, {dbase2Descriptor("NAME", 'C', 6, 0),
-                                            dbase2Descriptor("AMOUNT", 'N', 8, 2)}) +
-                            '\x1A');
+    EXPECT_EQ(
+        output(),
+        dbase2Header(0, 15, {dbase2Descriptor("NAME", 'C', 6, 0), dbase2Descriptor("AMOUNT", 'N', 8, 2)}) + '\x1A');
 }
 
 // A record file whose header gives the wrong record length still gets the
@@ -137,11 +141,11 @@ TEST_F(DbaseTest, RecordSizeIsTheSumOfTheFields) {
 TEST_F(DbaseTest, AKeptPartOfTheRunCountsTheRecordsWritten) {
     const std::vector<FieldSpec> fields = {{"T", 'C', 1}};
     const std::vector<std::vector<std::string>> records = {{"a"}, {"b"}, {"c"}};
-    keys.type({Key::Esc, 'Y', 'Y'});
+    keys.add({Key::Esc, 'Y', 'Y'});
     ASSERT_EQ(convert(OutputFormat::DBASE3, fields, records), stateOptions);
     EXPECT_EQ(output(), dbase3Header(1, 2, {dbase3Descriptor("T", 'C', 1, 0)}) + " a");
 
-    keys.type({Key::Esc, 'Y', 'Y'});
+    keys.add({Key::Esc, 'Y', 'Y'});
     ASSERT_EQ(convert(OutputFormat::DBASE2, fields, records), stateOptions);
     EXPECT_EQ(output(), dbase2Header(1, 2, {dbase2Descriptor("T", 'C', 1, 0)}) + " a\x1A");
 }

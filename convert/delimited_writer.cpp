@@ -34,7 +34,8 @@ void writeComma(ConversionRun& run) { run.out.writeByte(','); }
 // Before the records, when asked for: the mark that tells spreadsheet
 // programs the file is UTF-8, and a row of the field names.
 void writeCsvHeader(ConversionRun& run) {
-    if (run.settings.byteOrderMark && outputCharsetOf(run) == OutputCharset::Utf8) run.out.writeBytes("\xEF\xBB\xBF", 3);
+    if (run.settings.byteOrderMark && outputCharsetOf(run) == OutputCharset::Utf8)
+        run.out.writeBytes("\xEF\xBB\xBF", 3);
     if (!run.settings.csvFieldNames) return;
     const FieldList& fields = run.recordFile.fields;
     for (std::size_t i = 0; i < fields.size(); ++i) {

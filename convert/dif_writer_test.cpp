@@ -4,8 +4,8 @@ namespace {
 
 const std::string headerStart = crlfLines({"TABLE", "0,1", "\"SALES\"", "VECTORS", "0,2", "\"\""});
 const std::string namedFields = crlfLines({"LABEL", "1,0", "\"NAME\"", "SIZE", "1,6", "\"\"", "COMMENT", "1,0",
-                                           "\"FIXED0\"", "LABEL", "2,0", "\"AMOUNT\"", "SIZE", "2,0", "\"\"",
-                                           "COMMENT", "2,0", "\"FIXED2\""});
+                                           "\"FIXED0\"", "LABEL", "2,0", "\"AMOUNT\"", "SIZE", "2,0", "\"\"", "COMMENT",
+                                           "2,0", "\"FIXED2\""});
 const std::string data = crlfLines({"DATA", "0,0", "\"\""});
 const std::string end = crlfLines({"-1,0", "EOD"});
 std::string tuples(int n) { return crlfLines({"TUPLES", "0," + std::to_string(n), "\"\""}); }
@@ -52,11 +52,11 @@ TEST_F(DifWriterTest, NumbersWithoutDecimalsAndBlankNumbers) {
 // A kept part of the run: the count keeps its width with leading zeros.
 TEST_F(DifWriterTest, AKeptPartOfTheRunCountsTheTuplesWritten) {
     const std::vector<std::vector<std::string>> records(12, {"x"});
-    keys.type({Key::Esc, 'Y', 'Y'});
+    keys.add({Key::Esc, 'Y', 'Y'});
     ASSERT_EQ(convert(OutputFormat::DIF, {{"T", 'C', 1}}, records), stateOptions);
     EXPECT_EQ(output(), crlfLines({"TABLE", "0,1", "\"SALES\"", "VECTORS", "0,1", "\"\""}) +
-                            crlfLines({"TUPLES", "0,01", "\"\""}) + data +
-                            crlfLines({"-1,0", "BOT", "1,0", "\"x\""}) + end);
+                            crlfLines({"TUPLES", "0,01", "\"\""}) + data + crlfLines({"-1,0", "BOT", "1,0", "\"x\""}) +
+                            end);
 }
 
 }  // namespace

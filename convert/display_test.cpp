@@ -27,9 +27,7 @@ protected:
     bool showsPagePrompt(std::size_t n) const {
         return keys.shots.at(n).rowText(24).substr(2, pagePrompt.size()) == pagePrompt;
     }
-    bool showsNameField(std::size_t n) const {
-        return area(n, 9).substr(4, 30) == "Name of file to be displayed: ";
-    }
+    bool showsNameField(std::size_t n) const { return area(n, 9).substr(4, 30) == "Name of file to be displayed: "; }
 
     Window* work = nullptr;
 };
@@ -173,7 +171,8 @@ TEST_F(DisplayTest, F1ShowsTheHelpOfTheNameField) {
     displayConvertedFile(rt, "OUT.TXT");
     ASSERT_EQ(keys.shots.size(), 3u);
     EXPECT_NE(keys.shots[1].rowText(7).find("Name of file to be displayed"), std::string::npos)
-        << "help section 43:\n" << keys.shots[1].rowText(7);
+        << "help section 43:\n"
+        << keys.shots[1].rowText(7);
 }
 
 TEST_F(DisplayTest, AFileThatCannotBeOpenedEndsTheProgramWithTheReadError) {

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConversionTest, AKeptPartOfASifRunCountsTheRowsWritten) {
     const std::vector<std::vector<std::string>> records(9, {"x"});
-    keys.type({Key::Esc, 'Y', 'Y'});
+    keys.add({Key::Esc, 'Y', 'Y'});
     ASSERT_EQ(convert(OutputFormat::SIF, {{"T", 'C', 1}}, records), stateOptions);
     EXPECT_EQ(output(), crlfLines({"02", "'T:K';", "'x';"}));
 }

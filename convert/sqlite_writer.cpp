@@ -99,8 +99,8 @@ public:
         if (!exec("CREATE TABLE " + std::string(append_ ? "IF NOT EXISTS " : "") + quotedName(building_) + " (" +
                   definitions + ")"))
             return false;
-        const std::string insert =
-            "INSERT INTO " + quotedName(building_) + " (" + names + ") VALUES (" + parameters + ")";
+        const std::string insert = "INSERT INTO " + quotedName(building_) + " (" + names + ") VALUES (" + parameters +
+                                   ")";
         return sqlite3_prepare_v2(db_, insert.c_str(), static_cast<int>(insert.size()), &insert_, nullptr) == SQLITE_OK;
     }
 

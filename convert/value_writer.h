@@ -13,6 +13,9 @@ struct FieldValue {
     std::string text;
     bool isNumber = false;
     bool isBlank = false;  // a blank numeric value: an empty cell, NULL in a table
+    // A date field's value read as a date: text is its ISO 8601 form.
+    bool isDate = false;
+    int year = 0, month = 0, day = 0;
     double number = 0;
 };
 

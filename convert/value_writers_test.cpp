@@ -10,9 +10,8 @@ namespace {
 
 TEST(CanonicalNumber, IsWhatJsonAndTheLibrariesRead) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"1234.5", "1234.5"}, {"-.5", "-0.5"}, {"-007", "-7"}, {"0", "0"},     {"5.", "5"},
-        {"-0", "0"},          {"-0.0", "0"},   {".250", "0.25"}, {"1.2.3", ""}, {"12-", ""},
-        {"-", ""},            {"1e5", ""},     {"", ""},
+        {"1234.5", "1234.5"}, {"-.5", "-0.5"}, {"-007", "-7"}, {"0", "0"}, {"5.", "5"}, {"-0", "0"}, {"-0.0", "0"},
+        {".250", "0.25"},     {"1.2.3", ""},   {"12-", ""},    {"-", ""},  {"1e5", ""}, {"", ""},
     };
     for (const auto& [in, want] : cases) {
         std::string out;
@@ -93,17 +92,19 @@ protected:
 };
 
 TEST_F(SqliteWriterTest, NoNameOrValueChangesTheStatements) {
-    execute(path(), "CREATE TABLE x (keep TEXT); INSERT INTO x VALUES ('kept');"
-                    "CREATE TABLE SALES (old TEXT); INSERT INTO SALES VALUES ('old');");
+    execute(path(),
+            "CREATE TABLE x (keep TEXT); INSERT INTO x VALUES ('kept');"
+            "CREATE TABLE SALES (old TEXT); INSERT INTO SALES VALUES ('old');");
     const std::vector<FieldSpec> fields = {
         {"a\"--;DROP", 'C', 20}, {"CODE", 'C', 4}, {"QTY", 'N', 4, 0, 4}, {"RATE", 'N', 5, 2, 2}, {"code", 'C', 2}};
     ASSERT_EQ(convert(OutputFormat::SQLITE, fields,
-                      {{"'); DROP TABLE x;-- ", "0070", "  42", " 1.50", "=1"}, {"\x82                   ", "    ", "1-2 ", "  -.5", "  "}}),
+                      {{"'); DROP TABLE x;-- ", "0070", "  42", " 1.50", "=1"},
+                       {"\x82                   ", "    ", "1-2 ", "  -.5", "  "}}),
               stateOptions);
     EXPECT_EQ(query(path(), "SELECT * FROM x"), std::vector<std::string>{"kept:t"}) << "another table stays";
-    EXPECT_EQ(query(path(), "SELECT * FROM SALES"),
-              (std::vector<std::string>{"'); DROP TABLE x;--:t|0070:t|42:i|1.5:r|=1:t",
-                                        "\xc3\xa9:t|:t|1-2:t|-0.5:r|:t"}));
+    EXPECT_EQ(
+        query(path(), "SELECT * FROM SALES"),
+        (std::vector<std::string>{"'); DROP TABLE x;--:t|0070:t|42:i|1.5:r|=1:t", "\xc3\xa9:t|:t|1-2:t|-0.5:r|:t"}));
     EXPECT_EQ(query(path(), "SELECT name, type FROM pragma_table_info('SALES')"),
               (std::vector<std::string>{"a\"--;DROP:t|TEXT:t", "CODE:t|TEXT:t", "QTY:t|INTEGER:t", "RATE:t|REAL:t",
                                         "code_5:t|TEXT:t"}));
@@ -121,8 +122,9 @@ TEST_F(SqliteWriterTest, AppendingAddsToTheTable) {
 
 TEST_F(SqliteWriterTest, AWriteFailingMidwayLeavesTheTableAsItWas) {
     // The second record breaks a rule of the existing table.
-    execute(path(), "CREATE TABLE SALES (NAME TEXT, QTY INTEGER CHECK (QTY < 100));"
-                    "INSERT INTO SALES VALUES ('old', 1);");
+    execute(path(),
+            "CREATE TABLE SALES (NAME TEXT, QTY INTEGER CHECK (QTY < 100));"
+            "INSERT INTO SALES VALUES ('old', 1);");
     settings.sqliteAppend = true;
     EXPECT_THROW(convert(OutputFormat::SQLITE, {{"NAME", 'C', 4}, {"QTY", 'N', 4, 0, 4}},
                          {{"NEW ", "   2"}, {"BAD ", " 100"}, {"LAST", "   3"}}),
@@ -133,7 +135,7 @@ TEST_F(SqliteWriterTest, AWriteFailingMidwayLeavesTheTableAsItWas) {
 
 TEST_F(SqliteWriterTest, AnAbandonedRunNotKeptLeavesTheTableAsItWas) {
     execute(path(), "CREATE TABLE SALES (NAME TEXT); INSERT INTO SALES VALUES ('old');");
-    keys.type({Key::Esc, 'Y', 'N'});
+    keys.add({Key::Esc, 'Y', 'N'});
     EXPECT_EQ(convert(OutputFormat::SQLITE, {{"NAME", 'C', 4}}, {{"ONE "}, {"TWO "}}), stateFormatSelection);
     EXPECT_EQ(query(path(), "SELECT * FROM SALES"), std::vector<std::string>{"old:t"});
 }
@@ -170,7 +172,7 @@ TEST_F(XlsxWriterTest, AFailureLeavesTheOldWorkbookAsItWas) {
 
 TEST_F(XlsxWriterTest, AnAbandonedRunNotKeptLeavesTheOldWorkbook) {
     tp.writeFile("SALES.XLSX", "the old workbook");
-    keys.type({Key::Esc, 'Y', 'N'});
+    keys.add({Key::Esc, 'Y', 'N'});
     EXPECT_EQ(convert(OutputFormat::XLSX, nameAndAmount, {{"SMITH ", "1,234.50"}, {"JONES ", "       7"}}),
               stateFormatSelection);
     EXPECT_EQ(output(), "the old workbook");

@@ -87,12 +87,12 @@ public:
         format_set_bold(bold);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const FieldDescriptor& f = fields[i];
-            lxw_format* number = nullptr;
-            if (f.type == 'N') {
-                number = workbook_add_format(workbook_);
-                format_set_num_format(number, numberFormatOf(f).c_str());
+            lxw_format* format = nullptr;
+            if (f.type == 'N' || f.form == 'D') {
+                format = workbook_add_format(workbook_);
+                format_set_num_format(format, f.form == 'D' ? "yyyy-mm-dd" : numberFormatOf(f).c_str());
             }
-            formats_.push_back(number);
+            formats_.push_back(format);
             const auto column = static_cast<lxw_col_t>(i);
             if (worksheet_set_column(sheet_, column, column, columnWidthOf(f), nullptr) != LXW_NO_ERROR) return false;
         }
@@ -111,10 +111,15 @@ public:
             const FieldValue& v = record[i];
             if (v.isBlank) continue;  // no cell at all: an empty one, not 0
             const auto column = static_cast<lxw_col_t>(i);
+            lxw_datetime date{};
+            date.year = v.year;
+            date.month = v.month;
+            date.day = v.day;
             // Text is always a string cell: "=1+2" stays text, "007" keeps its zeros.
-            const lxw_error e =
-                v.isNumber ? worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
-                           : worksheet_write_string(sheet_, row_, column, withGlyphs(v.text, scratch_).c_str(), nullptr);
+            const lxw_error e = v.isDate     ? worksheet_write_datetime(sheet_, row_, column, &date, formats_[i])
+                                : v.isNumber ? worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
+                                             : worksheet_write_string(sheet_, row_, column,
+                                                                      withGlyphs(v.text, scratch_).c_str(), nullptr);
             if (e != LXW_NO_ERROR) valueWritingFailed(rt_, target_);
         }
     }

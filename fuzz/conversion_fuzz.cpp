@@ -57,7 +57,8 @@ void convertTo(OutputFormat format, const ConversionSettings& base) {
         return;
     }
     const long perRecord = recordBytes(info);
-    info.header.recordCount = static_cast<std::int16_t>(std::min<long>(info.header.recordCount, outputBudget / perRecord));
+    info.header.recordCount = static_cast<std::int16_t>(
+        std::min<long>(info.header.recordCount, outputBudget / perRecord));
     const int next = runConversion(rt, settings, info);
     rt.bufferedInput.closeInput();
     require(!rt.bufferedOutput.isOpen());

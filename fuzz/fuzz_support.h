@@ -15,6 +15,9 @@
 #include "common/runtime.h"
 #include "common/screen.h"
 #include "platform/platform.h"
+#include "platform/testing/captured_console.h"
+#include "platform/testing/script_keyboard.h"
+#include "platform/testing/virtual_clock.h"
 
 // A broken promise ends the fuzzer with a crash it reports.
 inline void require(bool condition) {
@@ -42,8 +45,8 @@ inline const std::filesystem::path& scratchFolder(const char* prefix) {
     };
     startFolder();
     static const Scratch folder{[prefix] {
-        std::filesystem::path d =
-            std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
+        std::filesystem::path d = std::filesystem::temp_directory_path() /
+                                  (prefix + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(d);
         return d;
     }()};

@@ -194,7 +194,8 @@ void checkEngine(FuzzBytes& in, const std::string& selectionBytes) {
     const std::string qvr = readFile("R.QVR");
     require(qvr.size() >= 32);
     auto word = [&qvr](std::size_t at) {
-        return static_cast<std::int16_t>(static_cast<std::uint8_t>(qvr[at]) | (static_cast<std::uint8_t>(qvr[at + 1]) << 8));
+        return static_cast<std::int16_t>(static_cast<std::uint8_t>(qvr[at]) |
+                                         (static_cast<std::uint8_t>(qvr[at + 1]) << 8));
     };
     const std::int16_t recordLength = word(10), recordCount = word(12), fields = word(14);
     require(qvr.compare(0, 3, "QVR") == 0 && fields == static_cast<std::int16_t>(layout.fields.size()));

@@ -18,8 +18,8 @@ inline void prepareTransferFiles(const std::filesystem::path& folder, const std:
     if (written) return;
     written = true;
     using namespace test_sources;
-    const std::vector<std::string> records = {"AB    -20   Paris   ", "ab    12.50 Lyon    ",
-                                              "      0     \x82vian   ", lastRecord};
+    const std::vector<std::string> records = {"AB    -20   Paris   ", "ab    12.50 Lyon    ", "      0     \x82vian   ",
+                                              lastRecord};
     writeFile(folder / "DATA.QVR", recordFile({{"A", 'C', 6}, {"B", 'N', 6}, {"CITY", 'C', 8}}, records));
     writeFile(folder / "BOOK.CMD", worksheet(labelCell(0, 0, "Paris") + integerCell(1, 0, -20) +
                                              labelCell(0, 1, "QVR:DATA/F1") + labelCell(2, 2, "ab")));

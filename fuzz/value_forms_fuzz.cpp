@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0) {
         const char set[] = {0, 'C', 'N', 'D'};
         field.setType = set[data[0] & 3];
-        field.setDetail = field.setType == 'N' ? ((data[0] & 4) ? ',' : '.')
+        field.setDetail = field.setType == 'N'   ? ((data[0] & 4) ? ',' : '.')
                           : field.setType == 'D' ? ((data[0] & 4) ? 'M' : 'D')
                                                  : 0;
     }

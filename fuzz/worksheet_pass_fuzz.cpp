@@ -22,7 +22,8 @@ std::string sales() {
     std::string s = std::string("QVR\x01", 4) + std::string(6, '\0') + word(14) + word(2) + word(2) + "Q&V" +
                     std::string(13, '\0');
     s += std::string("NAME") + std::string(7, '\0') + "C" + word(6) + '\0' + '\0' + word(1) + std::string(14, '\0');
-    s += std::string("AMOUNT") + std::string(5, '\0') + "N" + word(8) + '\x02' + '\x05' + word(7) + std::string(14, '\0');
+    s += std::string("AMOUNT") + std::string(5, '\0') + "N" + word(8) + '\x02' + '\x05' + word(7) +
+         std::string(14, '\0');
     return s + "SMITH 1,234.50JONES     7.00";
 }
 
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path& f = folder();
     fs::remove(f / "SHEET.CMD");
     fs::remove(f / "QVRBATCH.MSG");
-    const std::string in = std::string("\0\0\x02\0\x06\x04", 6) + std::string(reinterpret_cast<const char*>(data), size);
+    const std::string in = std::string("\0\0\x02\0\x06\x04", 6) +
+                           std::string(reinterpret_cast<const char*>(data), size);
     writeFile(f / "SHEET.WK1", in);
     int code = 0;
     {
@@ -64,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool ended = false;
     while (at + 4 <= out.size() && !ended) {
         const int op = static_cast<std::uint8_t>(out[at]) | (static_cast<std::uint8_t>(out[at + 1]) << 8);
-        const std::size_t length = static_cast<std::uint8_t>(out[at + 2]) | (static_cast<std::uint8_t>(out[at + 3]) << 8);
+        const std::size_t length = static_cast<std::uint8_t>(out[at + 2]) |
+                                   (static_cast<std::uint8_t>(out[at + 3]) << 8);
         at += 4 + length;
         ended = op == 1;
     }

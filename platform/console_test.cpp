@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
+#include "platform/testing/captured_console.h"
 
 namespace {
 

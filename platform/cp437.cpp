@@ -68,18 +68,28 @@ constexpr std::array<Utf8Glyph, 256> utf8Glyphs = makeUtf8Table();
 
 char asciiFor(char32_t cp) {
     switch (cp) {
-        case 0x2502: case 0x2551: return '|';
-        case 0x2500: case 0x2550: return '-';
-        case 0x2191: case 0x25B2: return '^';
-        case 0x2193: case 0x25BC: return 'v';
-        case 0x2192: case 0x25BA: return '>';
-        case 0x2190: case 0x25C4: return '<';
-        case 0x2022: case 0x25CB: case 0x25D8: case 0x25D9: return 'o';
-        case 0x00B7: case 0x2219: return '.';
-        case 0x00A0: return ' ';
-        default: break;
+    case 0x2502:
+    case 0x2551: return '|';
+    case 0x2500:
+    case 0x2550: return '-';
+    case 0x2191:
+    case 0x25B2: return '^';
+    case 0x2193:
+    case 0x25BC: return 'v';
+    case 0x2192:
+    case 0x25BA: return '>';
+    case 0x2190:
+    case 0x25C4: return '<';
+    case 0x2022:
+    case 0x25CB:
+    case 0x25D8:
+    case 0x25D9: return 'o';
+    case 0x00B7:
+    case 0x2219: return '.';
+    case 0x00A0: return ' ';
+    default: break;
     }
-    if (cp >= 0x2500 && cp <= 0x257F) return '+';  // corners and junctions
+    if (cp >= 0x2500 && cp <= 0x257F) return '+';                    // corners and junctions
     if ((cp >= 0x2580 && cp <= 0x259F) || cp == 0x25A0) return '#';  // blocks and shades
     return '?';
 }

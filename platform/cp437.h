@@ -4,8 +4,8 @@
 #include <string_view>
 
 // Code page 437 <-> Unicode, with the usual glyphs for the control range.
-const char* cp437ToUtf8(std::uint8_t byte);     // never null
-char32_t cp437CodePoint(std::uint8_t byte);     // the glyph's Unicode code point
+const char* cp437ToUtf8(std::uint8_t byte);  // never null
+char32_t cp437CodePoint(std::uint8_t byte);  // the glyph's Unicode code point
 std::string cp437TextToUtf8(std::string_view cp437);
 // A plain ASCII stand-in for terminals without UTF-8: box lines become
 // "-", "|" and "+", blocks "#", anything else without a likeness "?".

@@ -19,8 +19,10 @@ bool matchesPart(std::string_view p, std::string_view n) {
             if (p[i] == '*') {
                 for (std::size_t k = j; k <= n.size(); ++k) at(i + 1, k) = 1;
             } else if (p[i] == '?') {
-                if (j < n.size()) at(i + 1, j + 1) = 1;
-                else at(i + 1, j) = 1;
+                if (j < n.size())
+                    at(i + 1, j + 1) = 1;
+                else
+                    at(i + 1, j) = 1;
             } else if (j < n.size() && lower(p[i]) == lower(n[j])) {
                 at(i + 1, j + 1) = 1;
             }

@@ -49,10 +49,10 @@ TEST_F(DriveLettersTest, AMappedLetterStandsForItsFolder) {
     };
     const Case cases[] = {
         {"D:\\DATA\\REPORT.TXT", (drive_ / "Data" / "report.txt").string()},
-        {"d:data\\sub", (drive_ / "Data" / "Sub").string()},         // relative to the drive's root
-        {"D:\\..\\..\\DATA", (drive_ / "Data").string()},            // ".." stops at the drive's root
+        {"d:data\\sub", (drive_ / "Data" / "Sub").string()},  // relative to the drive's root
+        {"D:\\..\\..\\DATA", (drive_ / "Data").string()},     // ".." stops at the drive's root
         {"D:\\", drive_.string()},
-        {"E:\\DATA", ""},                                            // not mapped: no drive
+        {"E:\\DATA", ""},  // not mapped: no drive
         {"C:\\", "/"},
     };
     for (const Case& c : cases) EXPECT_EQ(files.hostPath(c.dosPath), c.host) << c.dosPath;

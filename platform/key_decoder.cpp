@@ -16,41 +16,60 @@ enum Modifier { Shift = 1, Alt = 2, Ctrl = 4 };
 
 // Keys without a character, and the keys whose code changes with a
 // modifier. Alt wins over Ctrl, Ctrl over Shift, as on a PC.
-enum class Named { Up, Down, Right, Left, Home, End, PgUp, PgDn, Ins, Del,
-                   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-                   Tab, Enter, Escape, Backspace };
+enum class Named {
+    Up,
+    Down,
+    Right,
+    Left,
+    Home,
+    End,
+    PgUp,
+    PgDn,
+    Ins,
+    Del,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    Tab,
+    Enter,
+    Escape,
+    Backspace
+};
 
 struct Codes {
     KeyCode plain, shift, ctrl, alt;
 };
 
 constexpr std::array<Codes, 26> namedCodes = {{
-    {-72, -72, -141, -152},   // Up
-    {-80, -80, -145, -160},   // Down
-    {-77, -77, -116, -157},   // Right
-    {-75, -75, -115, -155},   // Left
-    {-71, -71, -119, -151},   // Home
-    {-79, -79, -117, -159},   // End
-    {-73, -73, -132, -153},   // PgUp
-    {-81, -81, -118, -161},   // PgDn
-    {-82, -82, -146, -162},   // Ins
-    {-83, -83, -147, -163},   // Del
-    {-59, -84, -94, -104},    // F1
-    {-60, -85, -95, -105},
-    {-61, -86, -96, -106},
-    {-62, -87, -97, -107},
-    {-63, -88, -98, -108},
-    {-64, -89, -99, -109},
-    {-65, -90, -100, -110},
-    {-66, -91, -101, -111},
-    {-67, -92, -102, -112},
-    {-68, -93, -103, -113},   // F10
-    {-133, -135, -137, -139}, // F11
-    {-134, -136, -138, -140}, // F12
-    {9, -15, -148, -165},     // Tab
-    {13, 13, 10, -28},        // Enter
-    {27, 27, 27, -1},         // Esc
-    {8, 8, 8, -14},           // Backspace
+    {-72, -72, -141, -152},  // Up
+    {-80, -80, -145, -160},  // Down
+    {-77, -77, -116, -157},  // Right
+    {-75, -75, -115, -155},  // Left
+    {-71, -71, -119, -151},  // Home
+    {-79, -79, -117, -159},  // End
+    {-73, -73, -132, -153},  // PgUp
+    {-81, -81, -118, -161},  // PgDn
+    {-82, -82, -146, -162},  // Ins
+    {-83, -83, -147, -163},  // Del
+    {-59, -84, -94, -104},   // F1
+    {-60, -85, -95, -105},    {-61, -86, -96, -106},  {-62, -87, -97, -107},
+    {-63, -88, -98, -108},    {-64, -89, -99, -109},  {-65, -90, -100, -110},
+    {-66, -91, -101, -111},   {-67, -92, -102, -112}, {-68, -93, -103, -113},  // F10
+    {-133, -135, -137, -139},                                                  // F11
+    {-134, -136, -138, -140},                                                  // F12
+    {9, -15, -148, -165},                                                      // Tab
+    {13, 13, 10, -28},                                                         // Enter
+    {27, 27, 27, -1},                                                          // Esc
+    {8, 8, 8, -14},                                                            // Backspace
 }};
 
 KeyCode namedKey(Named k, int mods) {
@@ -70,19 +89,19 @@ KeyCode altCharacter(char32_t c) {
     if (c >= 'A' && c <= 'Z') return Key::altLetter(static_cast<char>(c));
     if (c >= '1' && c <= '9') return static_cast<KeyCode>(-(120 + static_cast<int>(c - '1')));
     switch (c) {
-        case '0': return -129;
-        case '-': return -130;
-        case '=': return -131;
-        case '[': return -26;
-        case ']': return -27;
-        case ';': return -39;
-        case '\'': return -40;
-        case '`': return -41;
-        case '\\': return -43;
-        case ',': return -51;
-        case '.': return -52;
-        case '/': return -53;
-        default: return 0;
+    case '0': return -129;
+    case '-': return -130;
+    case '=': return -131;
+    case '[': return -26;
+    case ']': return -27;
+    case ';': return -39;
+    case '\'': return -40;
+    case '`': return -41;
+    case '\\': return -43;
+    case ',': return -51;
+    case '.': return -52;
+    case '/': return -53;
+    default: return 0;
     }
 }
 
@@ -90,14 +109,18 @@ KeyCode ctrlCharacter(char32_t c) {
     if (c >= 'a' && c <= 'z') return static_cast<KeyCode>(c - 'a' + 1);
     if (c >= 'A' && c <= 'Z') return static_cast<KeyCode>(c - 'A' + 1);
     switch (c) {
-        case '@': case ' ': case '2': return -3;
-        case '[': return 27;
-        case '\\': return 28;
-        case ']': return 29;
-        case '^': case '6': return 30;
-        case '_': case '-': return 31;
-        case '?': return 8;
-        default: return 0;
+    case '@':
+    case ' ':
+    case '2': return -3;
+    case '[': return 27;
+    case '\\': return 28;
+    case ']': return 29;
+    case '^':
+    case '6': return 30;
+    case '_':
+    case '-': return 31;
+    case '?': return 8;
+    default: return 0;
     }
 }
 
@@ -105,11 +128,12 @@ KeyCode ctrlCharacter(char32_t c) {
 // encodings and by Esc-prefixed Alt.
 KeyCode characterKey(char32_t c, int mods) {
     switch (c) {
-        case 13: return namedKey(Named::Enter, mods);
-        case 9: return namedKey(Named::Tab, mods);
-        case 27: return namedKey(Named::Escape, mods);
-        case 8: case 127: return namedKey(Named::Backspace, mods);
-        default: break;
+    case 13: return namedKey(Named::Enter, mods);
+    case 9: return namedKey(Named::Tab, mods);
+    case 27: return namedKey(Named::Escape, mods);
+    case 8:
+    case 127: return namedKey(Named::Backspace, mods);
+    default: break;
     }
     if (c == 0 || c > 0x10FFFF) return 0;
     if (mods & Alt) return altCharacter(c);
@@ -231,38 +255,53 @@ int modifiersOf(int param) {
 
 KeyCode tildeKey(int n, int mods) {
     switch (n) {
-        case 1: case 7: return namedKey(Named::Home, mods);
-        case 2: return namedKey(Named::Ins, mods);
-        case 3: return namedKey(Named::Del, mods);
-        case 4: case 8: return namedKey(Named::End, mods);
-        case 5: return namedKey(Named::PgUp, mods);
-        case 6: return namedKey(Named::PgDn, mods);
-        case 11: case 12: case 13: case 14: case 15: return namedKey(functionKey(n - 10), mods);
-        case 17: case 18: case 19: case 20: case 21: return namedKey(functionKey(n - 11), mods);
-        case 23: return namedKey(Named::F11, mods);
-        case 24: return namedKey(Named::F12, mods);
-        // Shift+F1 .. Shift+F8 of the Linux console
-        case 25: case 26: return namedKey(functionKey(n - 24), mods | Shift);
-        case 28: case 29: return namedKey(functionKey(n - 25), mods | Shift);
-        case 31: case 32: case 33: case 34: return namedKey(functionKey(n - 26), mods | Shift);
-        default: return 0;
+    case 1:
+    case 7: return namedKey(Named::Home, mods);
+    case 2: return namedKey(Named::Ins, mods);
+    case 3: return namedKey(Named::Del, mods);
+    case 4:
+    case 8: return namedKey(Named::End, mods);
+    case 5: return namedKey(Named::PgUp, mods);
+    case 6: return namedKey(Named::PgDn, mods);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return namedKey(functionKey(n - 10), mods);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return namedKey(functionKey(n - 11), mods);
+    case 23: return namedKey(Named::F11, mods);
+    case 24: return namedKey(Named::F12, mods);
+    // Shift+F1 .. Shift+F8 of the Linux console
+    case 25:
+    case 26: return namedKey(functionKey(n - 24), mods | Shift);
+    case 28:
+    case 29: return namedKey(functionKey(n - 25), mods | Shift);
+    case 31:
+    case 32:
+    case 33:
+    case 34: return namedKey(functionKey(n - 26), mods | Shift);
+    default: return 0;
     }
 }
 
 // Final letters shared by CSI (with "1;m" parameters) and SS3.
 KeyCode letterKey(char final, int mods) {
     switch (final) {
-        case 'A': return namedKey(Named::Up, mods);
-        case 'B': return namedKey(Named::Down, mods);
-        case 'C': return namedKey(Named::Right, mods);
-        case 'D': return namedKey(Named::Left, mods);
-        case 'H': return namedKey(Named::Home, mods);
-        case 'F': return namedKey(Named::End, mods);
-        case 'P': return namedKey(Named::F1, mods);
-        case 'Q': return namedKey(Named::F2, mods);
-        case 'R': return namedKey(Named::F3, mods);
-        case 'S': return namedKey(Named::F4, mods);
-        default: return 0;
+    case 'A': return namedKey(Named::Up, mods);
+    case 'B': return namedKey(Named::Down, mods);
+    case 'C': return namedKey(Named::Right, mods);
+    case 'D': return namedKey(Named::Left, mods);
+    case 'H': return namedKey(Named::Home, mods);
+    case 'F': return namedKey(Named::End, mods);
+    case 'P': return namedKey(Named::F1, mods);
+    case 'Q': return namedKey(Named::F2, mods);
+    case 'R': return namedKey(Named::F3, mods);
+    case 'S': return namedKey(Named::F4, mods);
+    default: return 0;
     }
 }
 
@@ -272,24 +311,25 @@ KeyCode csiKey(std::string_view params, char final, int extraMods) {
     const std::vector<int> p = numbers(params);
     const int mods = (p.size() > 1 ? modifiersOf(p[1]) : 0) | extraMods;
     switch (final) {
-        case '~':
-            if (p[0] == 27 && p.size() > 2) return characterKey(static_cast<char32_t>(p[2]), mods);
-            return tildeKey(p[0], mods);
-        case '^': return tildeKey(p[0], mods | Ctrl);                    // urxvt
-        case '$': return tildeKey(p[0], mods | Shift);                   // urxvt
-        case '@': return tildeKey(p[0], mods | Ctrl | Shift);            // urxvt
-        case 'u': return characterKey(static_cast<char32_t>(p[0]), mods);
-        case 'Z': return namedKey(Named::Tab, mods | Shift);
-        case 'a': case 'b': case 'c': case 'd':                          // urxvt Shift+arrows
-            return params.empty() ? letterKey(static_cast<char>(final - 'a' + 'A'), mods | Shift) : 0;
-        case 'P':
-            if (params.empty()) return namedKey(Named::Del, mods);      // st without keypad mode
-            break;
-        case 'J':
-            return params.empty() ? namedKey(Named::End, mods | Ctrl) : 0;  // st without keypad mode
-        case 'h':
-            return params == "4" ? namedKey(Named::Ins, mods) : 0;      // st without keypad mode
-        default: break;
+    case '~':
+        if (p[0] == 27 && p.size() > 2) return characterKey(static_cast<char32_t>(p[2]), mods);
+        return tildeKey(p[0], mods);
+    case '^': return tildeKey(p[0], mods | Ctrl);          // urxvt
+    case '$': return tildeKey(p[0], mods | Shift);         // urxvt
+    case '@': return tildeKey(p[0], mods | Ctrl | Shift);  // urxvt
+    case 'u': return characterKey(static_cast<char32_t>(p[0]), mods);
+    case 'Z': return namedKey(Named::Tab, mods | Shift);
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // urxvt Shift+arrows
+        return params.empty() ? letterKey(static_cast<char>(final - 'a' + 'A'), mods | Shift) : 0;
+    case 'P':
+        if (params.empty()) return namedKey(Named::Del, mods);  // st without keypad mode
+        break;
+    case 'J': return params.empty() ? namedKey(Named::End, mods | Ctrl) : 0;  // st without keypad mode
+    case 'h': return params == "4" ? namedKey(Named::Ins, mods) : 0;          // st without keypad mode
+    default: break;
     }
     // Letters: only "1;m" parameters; anything else (a cursor report) is no key.
     if (p.size() > 2 || (p[0] != 0 && p[0] != 1)) return 0;
@@ -300,19 +340,19 @@ KeyCode ss3Key(std::string_view params, char final, int extraMods) {
     const std::vector<int> p = numbers(params);
     const int mods = (params.empty() ? 0 : modifiersOf(p.back())) | extraMods;
     switch (final) {
-        case 'a': return namedKey(Named::Up, mods | Ctrl);               // urxvt Ctrl+arrows
-        case 'b': return namedKey(Named::Down, mods | Ctrl);
-        case 'c': return namedKey(Named::Right, mods | Ctrl);
-        case 'd': return namedKey(Named::Left, mods | Ctrl);
-        case 'M': return namedKey(Named::Enter, mods);                   // keypad
-        case 'k': return characterKey('+', mods);
-        case 'm': return characterKey('-', mods);
-        case 'j': return characterKey('*', mods);
-        case 'o': return characterKey('/', mods);
-        case 'n': return characterKey('.', mods);
-        case 'l': return characterKey(',', mods);
-        case 'X': return characterKey('=', mods);
-        default: break;
+    case 'a': return namedKey(Named::Up, mods | Ctrl);  // urxvt Ctrl+arrows
+    case 'b': return namedKey(Named::Down, mods | Ctrl);
+    case 'c': return namedKey(Named::Right, mods | Ctrl);
+    case 'd': return namedKey(Named::Left, mods | Ctrl);
+    case 'M': return namedKey(Named::Enter, mods);  // keypad
+    case 'k': return characterKey('+', mods);
+    case 'm': return characterKey('-', mods);
+    case 'j': return characterKey('*', mods);
+    case 'o': return characterKey('/', mods);
+    case 'n': return characterKey('.', mods);
+    case 'l': return characterKey(',', mods);
+    case 'X': return characterKey('=', mods);
+    default: break;
     }
     if (final >= 'p' && final <= 'y') return characterKey(static_cast<char32_t>('0' + (final - 'p')), mods);
     return letterKey(final, mods);
@@ -348,7 +388,8 @@ Parsed parseSequence(std::string_view s, int extraMods) {
     const char final = s[i];
     if (s[0] == '[' && i == paramsEnd && !params.empty() && params[0] == '<') {
         MouseEvent m;
-        if ((final == 'M' || final == 'm') && extraMods == 0 && sgrMouse(params, final, m)) return mouseParsed(i + 1, m);
+        if ((final == 'M' || final == 'm') && extraMods == 0 && sgrMouse(params, final, m))
+            return mouseParsed(i + 1, m);
         return {i + 1, 0};
     }
     KeyCode key = 0;
@@ -436,7 +477,7 @@ Parsed settle(std::string_view s) {
     if (s[0] != esc) return {s.size(), 0};  // a broken-off UTF-8 character
     if (s.size() == 1 || s[1] == esc) return {1, Key::Esc};
     if (s.size() == 2) return {2, characterKey(static_cast<std::uint8_t>(s[1]), Alt)};  // Alt+O, Alt+[
-    return {s.size(), 0};  // a stalled sequence
+    return {s.size(), 0};                                                               // a stalled sequence
 }
 
 }  // namespace

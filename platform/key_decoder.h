@@ -58,9 +58,9 @@ private:
     void run(bool timeUp);
 
     int escapeDelayMs_;
-    std::string pending_;         // bytes not yet decoded: an incomplete sequence
+    std::string pending_;  // bytes not yet decoded: an incomplete sequence
     std::int64_t lastArrival_ = 0;
-    bool discarding_ = false;     // inside an overlong sequence, dropped up to its final byte
+    bool discarding_ = false;  // inside an overlong sequence, dropped up to its final byte
     std::deque<Input> inputs_;
 };
 

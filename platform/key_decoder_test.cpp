@@ -114,8 +114,14 @@ const Case cases[] = {
     {"Alt+Left", "\x1b[1;3D", {-155}},
     {"Alt+Right urxvt and screen", "\x1b\x1b[C", {-157}},
     {"Alt+Left urxvt DECCKM", "\x1b\x1bOD", {-155}},
-    {"Alt+F", "\x1b" "f", {-33}},
-    {"Alt+B", "\x1b" "b", {-48}},
+    {"Alt+F",
+     "\x1b"
+     "f",
+     {-33}},
+    {"Alt+B",
+     "\x1b"
+     "b",
+     {-48}},
     {"Shift+Up is Up", "\x1b[1;2A", {Key::Up}},
     {"Shift+Up urxvt", "\x1b[a", {Key::Up}},
     {"Ctrl+Shift+Left is Ctrl+Left", "\x1b[1;6D", {Key::CtrlLeft}},
@@ -134,8 +140,14 @@ const Case cases[] = {
     {"Alt+X", "\x1bX", {-45}},
     {"Alt+Q", "\x1bq", {-16}},
     {"Alt+M", "\x1bm", {-50}},
-    {"Alt+1", "\x1b" "1", {-120}},
-    {"Alt+0", "\x1b" "0", {-129}},
+    {"Alt+1",
+     "\x1b"
+     "1",
+     {-120}},
+    {"Alt+0",
+     "\x1b"
+     "0",
+     {-129}},
     {"Alt+Enter", "\x1b\r", {-28}},
     {"Alt+Backspace", "\x1b\x7f", {-14}},
     {"Alt+O waited out", "\x1bO", {-24}},
@@ -151,7 +163,10 @@ const Case cases[] = {
     {"intermediate", "\x1b[1 q", {}},
     {"unknown tilde", "\x1b[99~", {}},
     {"unknown between keys", "a\x1b[200~b", {'a', 'b'}},
-    {"raw C1 CSI", "\x9b" "A", {'A'}},
+    {"raw C1 CSI",
+     "\x9b"
+     "A",
+     {'A'}},
     {"UTF-8 C1 CSI (xterm Alt+Esc)", "\xc2\x9b", {}},
     {"broken sequence keeps the control byte", "\x1b[1\r", {Key::Enter}},
     // UTF-8
@@ -201,7 +216,8 @@ const MouseCase mouseCases[] = {
     {"drag with the left button", "\x1b[<32;11;6M", {mouse(A::drag, B::left, 11, 6)}},
     {"wheel up", "\x1b[<64;40;12M", {mouse(A::wheelUp, B::none, 40, 12)}},
     {"wheel down", "\x1b[<65;40;12M", {mouse(A::wheelDown, B::none, 40, 12)}},
-    {"Shift Alt Ctrl", "\x1b[<28;3;4M",
+    {"Shift Alt Ctrl",
+     "\x1b[<28;3;4M",
      {mouse(A::press, B::left, 3, 4, MouseEvent::shift | MouseEvent::alt | MouseEvent::ctrl)}},
     {"beyond column 223", "\x1b[<0;300;2M", {mouse(A::press, B::left, 300, 2)}},
     {"between keys", "a\x1b[<0;2;3Mb", {Input::ofKey('a'), mouse(A::press, B::left, 2, 3), Input::ofKey('b')}},
@@ -283,10 +299,22 @@ struct Typed {
     KeyCode key;
 };
 const std::vector<Typed> burst = {
-    {"\x1b[5~", Key::PgUp}, {"\x1b[B", Key::Down},    {"~", '~'},          {"\x1bOP", Key::F1},
-    {"\x1b[1;5F", Key::CtrlEnd}, {"\xc3\xa9", 0x82}, {"\r", Key::Enter}, {"\x1bx", Key::altLetter('x')},
-    {"\x1b[21;2~", -93}, {"\x1b[[A", Key::F1},        {"[", '['},          {"\x1b[6~", Key::PgDn},
-    {"\x1b\x1b[A", -152}, {"\x1b[27;5;13~", Key::CtrlEnter}, {"\x1b[<0;3;4M", 0}, {"q", 'q'},
+    {"\x1b[5~", Key::PgUp},
+    {"\x1b[B", Key::Down},
+    {"~", '~'},
+    {"\x1bOP", Key::F1},
+    {"\x1b[1;5F", Key::CtrlEnd},
+    {"\xc3\xa9", 0x82},
+    {"\r", Key::Enter},
+    {"\x1bx", Key::altLetter('x')},
+    {"\x1b[21;2~", -93},
+    {"\x1b[[A", Key::F1},
+    {"[", '['},
+    {"\x1b[6~", Key::PgDn},
+    {"\x1b\x1b[A", -152},
+    {"\x1b[27;5;13~", Key::CtrlEnter},
+    {"\x1b[<0;3;4M", 0},
+    {"q", 'q'},
 };
 
 TEST(KeyDecoder, KeysCutAnywhereAndReadLateDecodeAsSentOneByOne) {

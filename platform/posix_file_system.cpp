@@ -23,6 +23,7 @@
 #include "platform/rename_without_replacing.h"
 #include "platform/stream_files.h"
 #include "platform/unfinished_files.h"
+#include "platform/whole_transfers.h"
 
 extern char** environ;
 
@@ -43,32 +44,8 @@ public:
         if (folderFd_ >= 0) ::close(folderFd_);
     }
 
-    long read(void* buffer, long n) override {
-        if (fd_ < 0 || n < 0) return -1;
-        auto* p = static_cast<char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t r = ::read(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return -1;
-            if (r == 0) break;
-            done += r;
-        }
-        return done;
-    }
-
-    bool write(const void* buffer, long n) override {
-        if (fd_ < 0 || n < 0) return false;
-        const auto* p = static_cast<const char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-        }
-        return true;
-    }
+    long read(void* buffer, long n) override { return readWhole(fd_, buffer, n); }
+    bool write(const void* buffer, long n) override { return writeWhole(fd_, buffer, n); }
 
     bool seek(std::int64_t position) override {
         return fd_ >= 0 && position >= 0 && ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0;
@@ -251,8 +228,10 @@ std::uint32_t packedModificationTime(time_t mtime) {
 void splitPattern(const std::string& pattern, std::string& dir, std::string& name) {
     const std::size_t sep = pattern.find_last_of("\\/");
     std::size_t cut = 0;
-    if (sep != std::string::npos) cut = sep + 1;
-    else if (pattern.size() >= 2 && pattern[1] == ':') cut = 2;
+    if (sep != std::string::npos)
+        cut = sep + 1;
+    else if (pattern.size() >= 2 && pattern[1] == ':')
+        cut = 2;
     dir = pattern.substr(0, cut);
     name = pattern.substr(cut);
 }
@@ -407,8 +386,7 @@ const std::vector<std::string>& PosixFileSystem::listing(const std::string& host
 // The name in dir that equals name without regard to case, or none. The
 // exact name wins; among several others the first in byte order.
 // exactMissing: the exact name was just looked for.
-std::optional<std::string> PosixFileSystem::nameIn(const std::string& dir, const std::string& name,
-                                                   bool exactMissing) {
+std::optional<std::string> PosixFileSystem::nameIn(const std::string& dir, const std::string& name, bool exactMissing) {
     struct stat st {};
     if (!exactMissing && ::lstat(joinHost(dir, name).c_str(), &st) == 0) return name;
     const std::string* best = nullptr;
@@ -454,8 +432,10 @@ PosixFileSystem::Found PosixFileSystem::find(const std::string& dosPath) {
         int depth = 0;
         for (const std::string& name : p.parts) {
             if (name == ".") continue;
-            if (name != "..") ++depth;
-            else if (--depth < 0) break;
+            if (name != "..")
+                ++depth;
+            else if (--depth < 0)
+                break;
         }
         if (depth < 0)
             base = hostParts(currentHostDirectory());
@@ -581,12 +561,12 @@ std::unique_ptr<DosFile> PosixFileSystem::open(const std::string& dosPath, OpenM
 
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
-        case OpenMode::Read: flags |= O_RDONLY; break;
-        case OpenMode::ReadWrite: flags |= O_RDWR; break;
-        case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-        case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
-        case OpenMode::CreateNew:
-        case OpenMode::CreateUnnamed: break;  // above
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
+    case OpenMode::CreateNew:
+    case OpenMode::CreateUnnamed: break;  // above
     }
     const int fd = ::open(host.c_str(), flags, newFileMode(host));
     if (fd < 0) return nullptr;
@@ -686,7 +666,8 @@ bool PosixFileSystem::rename(const std::string& from, const std::string& to) {
     const Change change(*this);
     const std::string& src = source.host;
     std::string dst = target.host;
-    struct stat s {}, d {};
+    struct stat s {
+    }, d{};
     if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s)) return false;
     if (target.linkSeen(d)) {
         // DOS never replaces a file by renaming; only the case of a name may change.
@@ -705,7 +686,8 @@ bool PosixFileSystem::replace(const std::string& from, const std::string& to) {
     Change change(*this);
     const std::string& src = source.host;
     const std::string& dst = target.host;
-    struct stat s {}, d {};
+    struct stat s {
+    }, d{};
     if (src.empty() || dst.empty() || dst == "/" || !source.linkSeen(s) || S_ISDIR(s.st_mode)) return false;
     if (target.linkSeen(d) && S_ISDIR(d.st_mode)) return false;
     if (::rename(src.c_str(), dst.c_str()) != 0) return false;
@@ -857,15 +839,9 @@ std::int64_t PosixFileSystem::freeSpace(char driveLetter) {
     return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
 }
 
-std::unique_ptr<DosFile> PosixFileSystem::openStandardInput() {
-    if (captured_) return openCapturedStream(*captured_, false);
-    return openStreamFile(STDIN_FILENO, false);
-}
+std::unique_ptr<DosFile> PosixFileSystem::openStandardInput() { return openStreamFile(STDIN_FILENO, false); }
 
-std::unique_ptr<DosFile> PosixFileSystem::openStandardOutput() {
-    if (captured_) return openCapturedStream(*captured_, true);
-    return openStreamFile(STDOUT_FILENO, true);
-}
+std::unique_ptr<DosFile> PosixFileSystem::openStandardOutput() { return openStreamFile(STDOUT_FILENO, true); }
 
 std::unique_ptr<DosFile> PosixFileSystem::createScratch() { return createScratchFile("."); }
 

@@ -161,8 +161,7 @@ TEST_F(PosixFileSystemTest, SearchWithWildcardsAndAttributes) {
     ASSERT_TRUE(files.setAttributes("R.QVR", Attr::ReadOnly));
 
     EXPECT_EQ(names(files.search("*.QVR", 0)), (std::vector<std::string>{"A.QVR", "b.qvr", "R.QVR"}));
-    EXPECT_EQ(names(files.search("*.*", 0)),
-              (std::vector<std::string>{"A.QVR", "b.qvr", "c.txt", "NOEXT", "R.QVR"}));
+    EXPECT_EQ(names(files.search("*.*", 0)), (std::vector<std::string>{"A.QVR", "b.qvr", "c.txt", "NOEXT", "R.QVR"}));
     EXPECT_EQ(names(files.search("*.*", Attr::Directory | Attr::Hidden)),
               (std::vector<std::string>{".hidden", "A.QVR", "b.qvr", "c.txt", "NOEXT", "R.QVR", "SubDir"}));
     EXPECT_EQ(names(files.search("*", Attr::Directory)), (std::vector<std::string>{"NOEXT", "SubDir"}));
@@ -201,7 +200,7 @@ TEST_F(PosixFileSystemTest, IsFileAsSearchFindsIt) {
         {"Report.txt", true},   {"REPORT.TXT", true},    {"SUB\\DATA.QVR", true}, {"sub/data.qvr", true},
         {dosDir(), false},      {"Sub", false},          {"BOTH", true},          {"LINK.TXT", true},
         {"DANGLING", false},    {"NOEXT.", true},        {".HIDDEN", true},       {"Report.txt\\.", false},
-        {"MISSING.TXT", false}, {"SUB\\MISSING", false}, {"NOWHERE\\X", false},  {"", false},
+        {"MISSING.TXT", false}, {"SUB\\MISSING", false}, {"NOWHERE\\X", false},   {"", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(files.isFile(c.name), c.file) << c.name;
@@ -312,7 +311,8 @@ TEST_F(PosixFileSystemTest, PackedDateTimeFromTheModificationTime) {
     const auto found = files.search("OLD.TXT", 0);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].packedDateTime, packDosDateTime(1990, 5, 17, 10, 20, 31));
-    EXPECT_EQ(packDosDateTime(1990, 5, 17, 10, 20, 31), (10u << 9 | 5u << 5 | 17u) << 16 | (10u << 11 | 20u << 5 | 15u));
+    EXPECT_EQ(packDosDateTime(1990, 5, 17, 10, 20, 31),
+              (10u << 9 | 5u << 5 | 17u) << 16 | (10u << 11 | 20u << 5 | 15u));
     EXPECT_EQ(packDosDateTime(1970, 1, 1, 0, 0, 0), packDosDateTime(1980, 1, 1, 0, 0, 0));
 }
 
@@ -439,10 +439,12 @@ TEST_F(PosixFileSystemTest, TemporariesOfRunsGoneOrADayOldAreRemovedAsTheyAreMet
     const std::vector<std::string> removed = {".OUT.TXT." + gone + "-0000abcd.tmp", ".out.txt." + gone + "-1.tmp",
                                               ".OUT.TXT.1-00000002.tmp", ".OUT.TXT.043.tmp"};
     const std::vector<std::string> kept = {".OUT.TXT." + own + "-00000001.tmp",  // this run's own
-                                           ".OUT.TXT.1-00000001.tmp",           // a run still going
-                                           ".OUT.TXT.042.tmp",                  // of an earlier version, fresh
-                                           ".OTHER.TXT." + gone + "-0000abcd.tmp", ".OUT.TXT.notes.tmp",
-                                           ".OUT.TXT." + gone + "-0000abcd.old", "OUT.TXT"};
+                                           ".OUT.TXT.1-00000001.tmp",            // a run still going
+                                           ".OUT.TXT.042.tmp",                   // of an earlier version, fresh
+                                           ".OTHER.TXT." + gone + "-0000abcd.tmp",
+                                           ".OUT.TXT.notes.tmp",
+                                           ".OUT.TXT." + gone + "-0000abcd.old",
+                                           "OUT.TXT"};
     for (const auto& n : removed) put(n, "left");
     for (const auto& n : kept) put(n, "kept");
     makeDaysOld(dir_ / ".OUT.TXT.1-00000002.tmp", 2);
@@ -470,7 +472,7 @@ TEST_F(PosixFileSystemTest, AnEndingSignalRemovesTheTemporariesStillHeld) {
         SCOPED_TRACE(sig);
         const pid_t child = ::fork();
         if (child == 0) {
-            const struct rlimit noCore {0, 0};
+            const struct rlimit noCore { 0, 0 };
             ::setrlimit(RLIMIT_CORE, &noCore);
             ::signal(sig, SIG_DFL);
             PosixFileSystem files;
@@ -478,7 +480,8 @@ TEST_F(PosixFileSystemTest, AnEndingSignalRemovesTheTemporariesStillHeld) {
             auto unnamed = files.open(files.temporaryNameBeside("OUT.TXT"), OpenMode::CreateUnnamed);
             const std::string done = files.temporaryNameBeside("OUT.TXT");
             auto closed = files.open(done, OpenMode::CreateUnnamed);
-            if (!named || !unnamed || !closed || !closed->close() || !files.keepBackup(done, files.temporaryNameBeside("OUT.TXT")))
+            if (!named || !unnamed || !closed || !closed->close() ||
+                !files.keepBackup(done, files.temporaryNameBeside("OUT.TXT")))
                 ::_exit(3);
             put("OUT.TXT", "not a temporary");
             ::raise(sig);

@@ -19,9 +19,7 @@ std::string moveTo(int col, int row) {
     return s + "H";
 }
 
-std::string withCount(int n, char final) {
-    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
-}
+std::string withCount(int n, char final) { return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final; }
 
 std::string cursorShapeSequence(int shape, bool linuxConsole) {
     if (linuxConsole) return shape == 2 ? "\x1b[?6c" : "\x1b[?2c";

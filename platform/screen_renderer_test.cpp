@@ -161,29 +161,32 @@ struct Terminal {
             } while (k <= params.size());
             const int n = p[0] ? p[0] : 1;
             switch (final) {
-                case 'H':
-                    row = n;
-                    col = p.size() > 1 && p[1] ? p[1] : 1;
-                    ASSERT_LE(row, height) << "a row the terminal does not have";
-                    break;
-                case 'C': col = std::min(80, col + n); break;
-                case 'm': colour = "\x1b[" + params + "m"; break;
-                case 'J': ASSERT_EQ(p[0], 2); for (int r = 1; r <= 25; ++r) blankRow(r); break;
-                case 'r':
-                    top = p[0] ? p[0] : 1;
-                    bottom = p.size() > 1 && p[1] ? p[1] : height;
-                    ASSERT_LE(bottom, height);
-                    row = col = 1;
-                    break;
-                case 'M':
-                    ASSERT_TRUE(row >= top && row <= bottom);
-                    for (int r = row; r <= bottom; ++r) r + n <= bottom ? copyRow(r, r + n) : blankRow(r);
-                    break;
-                case 'L':
-                    ASSERT_TRUE(row >= top && row <= bottom);
-                    for (int r = bottom; r >= row; --r) r - n >= row ? copyRow(r, r - n) : blankRow(r);
-                    break;
-                default: FAIL() << "unexpected sequence " << params << final;
+            case 'H':
+                row = n;
+                col = p.size() > 1 && p[1] ? p[1] : 1;
+                ASSERT_LE(row, height) << "a row the terminal does not have";
+                break;
+            case 'C': col = std::min(80, col + n); break;
+            case 'm': colour = "\x1b[" + params + "m"; break;
+            case 'J':
+                ASSERT_EQ(p[0], 2);
+                for (int r = 1; r <= 25; ++r) blankRow(r);
+                break;
+            case 'r':
+                top = p[0] ? p[0] : 1;
+                bottom = p.size() > 1 && p[1] ? p[1] : height;
+                ASSERT_LE(bottom, height);
+                row = col = 1;
+                break;
+            case 'M':
+                ASSERT_TRUE(row >= top && row <= bottom);
+                for (int r = row; r <= bottom; ++r) r + n <= bottom ? copyRow(r, r + n) : blankRow(r);
+                break;
+            case 'L':
+                ASSERT_TRUE(row >= top && row <= bottom);
+                for (int r = bottom; r >= row; --r) r - n >= row ? copyRow(r, r - n) : blankRow(r);
+                break;
+            default: FAIL() << "unexpected sequence " << params << final;
             }
         }
     }
@@ -220,7 +223,8 @@ void showReport(MemoryScreen& screen, int firstLine, int firstColumn) {
         }
     }
     const std::string status = "Line " + std::to_string(firstLine) + " Column " + std::to_string(firstColumn) + "   ";
-    for (std::size_t i = 0; i < status.size(); ++i) screen.setCell(3 + static_cast<int>(i), 24, {static_cast<std::uint8_t>(status[i]), 0x70});
+    for (std::size_t i = 0; i < status.size(); ++i)
+        screen.setCell(3 + static_cast<int>(i), 24, {static_cast<std::uint8_t>(status[i]), 0x70});
 }
 
 TEST(ScreenRenderer, ScrolledLinesAreMovedOnTheTerminal) {
@@ -261,16 +265,16 @@ TEST(ScreenRenderer, ScrolledLinesAreMovedOnTheTerminal) {
 // Also on a terminal one row short, which shows rows 1 to 24 and is never
 // sent anything for row 25.
 TEST(ScreenRenderer, TerminalAlwaysEndsUpShowingTheScreen) {
-  for (const int height : {25, 24}) {
-    std::mt19937 random(11);
-    MemoryScreen screen;
-    ScreenRenderer r(ScreenRenderer::Options{false, false, true});
-    r.showRows(height);
-    Terminal t;
-    t.height = t.bottom = height;
-    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    for (int frame = 0; frame < 400; ++frame) {
-        switch (pick(0, 4)) {
+    for (const int height : {25, 24}) {
+        std::mt19937 random(11);
+        MemoryScreen screen;
+        ScreenRenderer r(ScreenRenderer::Options{false, false, true});
+        r.showRows(height);
+        Terminal t;
+        t.height = t.bottom = height;
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        for (int frame = 0; frame < 400; ++frame) {
+            switch (pick(0, 4)) {
             case 0:  // a band of rows moves; new rows come in
             case 1: {
                 const int a = pick(1, 24), b = pick(a + 1, 25), k = pick(1, b - a);
@@ -281,14 +285,18 @@ TEST(ScreenRenderer, TerminalAlwaysEndsUpShowingTheScreen) {
                 for (int row = a; row <= b; ++row) {
                     const int from = up ? row + k : row - k;
                     for (int col = 1; col <= 80; ++col)
-                        screen.setCell(col, row, from >= a && from <= b ? rowsNow[from][col]
-                                                                       : Cell{static_cast<std::uint8_t>('A' + pick(0, 25)), 0x1E});
+                        screen.setCell(col, row,
+                                       from >= a && from <= b
+                                           ? rowsNow[from][col]
+                                           : Cell{static_cast<std::uint8_t>('A' + pick(0, 25)), 0x1E});
                 }
                 break;
             }
             case 2:  // a few cells
                 for (int n = pick(1, 10); n > 0; --n)
-                    screen.setCell(pick(1, 80), pick(1, 25), {static_cast<std::uint8_t>('a' + pick(0, 3)), static_cast<std::uint8_t>(pick(0, 2) ? 0x07 : 0x4F)});
+                    screen.setCell(pick(1, 80), pick(1, 25),
+                                   {static_cast<std::uint8_t>('a' + pick(0, 3)),
+                                    static_cast<std::uint8_t>(pick(0, 2) ? 0x07 : 0x4F)});
                 break;
             case 3:
                 screen.setCursor(pick(1, 80), pick(1, 25));
@@ -297,12 +305,12 @@ TEST(ScreenRenderer, TerminalAlwaysEndsUpShowingTheScreen) {
             default:
                 if (pick(0, 9) == 0) r.invalidate();
                 break;
+            }
+            t.feed(r.render(screen));
+            t.expectShows(screen, std::to_string(height) + " rows, frame " + std::to_string(frame));
+            if (HasFatalFailure()) return;
         }
-        t.feed(r.render(screen));
-        t.expectShows(screen, std::to_string(height) + " rows, frame " + std::to_string(frame));
-        if (HasFatalFailure()) return;
     }
-  }
 }
 
 TEST(ScreenRenderer, ARowShortLeavesOutTheLastRowAndItsCursor) {

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/whole_transfers.h"
+
 namespace {
 
 // A SIGPIPE raised by this write is taken back before it is unblocked, so
@@ -55,36 +57,23 @@ public:
     }
 
     long read(void* buffer, long n) override {
-        if (fd_ < 0 || writing_ || n < 0) return -1;
-        auto* p = static_cast<char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t r = ::read(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return -1;
-            if (r == 0) break;
-            done += r;
-        }
-        position_ += done;
+        if (writing_) return -1;
+        const long done = readWhole(fd_, buffer, n);
+        if (done > 0) position_ += done;
         return done;
     }
 
     bool write(const void* buffer, long n) override {
         if (fd_ < 0 || !writing_ || n < 0 || readerGone_) return false;
         PipeSignalHeld held;
-        const auto* p = static_cast<const char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(fd_, p + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0 && errno == EPIPE) {
+        if (!writeWhole(fd_, buffer, n)) {
+            if (errno == EPIPE) {
                 held.noteRaised();
                 readerGone_ = true;
             }
-            if (w <= 0) return false;
-            done += w;
-            position_ += w;
+            return false;
         }
+        position_ += n;
         return true;
     }
 
@@ -121,31 +110,15 @@ public:
     explicit ScratchFile(std::shared_ptr<SharedFd> fd) : fd_(std::move(fd)) {}
 
     long read(void* buffer, long n) override {
-        if (!fd_ || n < 0) return -1;
-        auto* p = static_cast<char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t r = ::pread(fd_->fd, p + done, static_cast<std::size_t>(n - done), position_);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return -1;
-            if (r == 0) break;
-            done += r;
-            position_ += r;
-        }
+        if (!fd_) return -1;
+        const long done = readWhole(fd_->fd, buffer, n, position_);
+        if (done > 0) position_ += done;
         return done;
     }
 
     bool write(const void* buffer, long n) override {
-        if (!fd_ || n < 0) return false;
-        const auto* p = static_cast<const char*>(buffer);
-        long done = 0;
-        while (done < n) {
-            const ssize_t w = ::pwrite(fd_->fd, p + done, static_cast<std::size_t>(n - done), position_);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-            position_ += w;
-        }
+        if (!fd_ || !writeWhole(fd_->fd, buffer, n, position_)) return false;
+        position_ += n;
         return true;
     }
 
@@ -196,55 +169,6 @@ int createdAndUnlinked(const std::string& folder) {
     return fd;
 }
 
-class CapturedInput : public DosFile {
-public:
-    explicit CapturedInput(const std::string& bytes) : bytes_(bytes) {}
-    long read(void* buffer, long n) override {
-        if (closed_ || n < 0) return -1;
-        const long k = std::min<long>(n, static_cast<long>(bytes_.size() - at_));
-        std::memcpy(buffer, bytes_.data() + at_, static_cast<std::size_t>(k));
-        at_ += static_cast<std::size_t>(k);
-        return k;
-    }
-    bool write(const void*, long) override { return false; }
-    bool seek(std::int64_t) override { return false; }
-    std::int64_t position() override { return static_cast<std::int64_t>(at_); }
-    std::int64_t size() override { return -1; }
-    int linkCount() override { return -1; }
-    bool close() override { return !std::exchange(closed_, true); }
-
-private:
-    const std::string& bytes_;
-    std::size_t at_ = 0;
-    bool closed_ = false;
-};
-
-class CapturedOutput : public DosFile {
-public:
-    explicit CapturedOutput(CapturedStreams& s) : s_(s) {}
-    long read(void*, long) override { return -1; }
-    bool write(const void* buffer, long n) override {
-        if (closed_ || n < 0 || gone_) return false;
-        const long room = s_.readerLeavesAfter < 0 ? n
-                                                   : std::max<long>(0, s_.readerLeavesAfter -
-                                                                           static_cast<long>(s_.output.size()));
-        s_.output.append(static_cast<const char*>(buffer), static_cast<std::size_t>(std::min(n, room)));
-        gone_ = room < n;
-        return !gone_;
-    }
-    bool seek(std::int64_t) override { return false; }
-    std::int64_t position() override { return static_cast<std::int64_t>(s_.output.size()); }
-    std::int64_t size() override { return -1; }
-    int linkCount() override { return -1; }
-    bool close() override { return !std::exchange(closed_, true); }
-    bool readerGone() override { return gone_; }
-
-private:
-    CapturedStreams& s_;
-    bool closed_ = false;
-    bool gone_ = false;
-};
-
 }  // namespace
 
 std::unique_ptr<DosFile> openStreamFile(int fd, bool forWriting) {
@@ -258,9 +182,4 @@ std::unique_ptr<DosFile> createScratchFile(const std::string& hostFolder) {
     if (fd < 0) fd = createdAndUnlinked(hostFolder);
     if (fd < 0) return nullptr;
     return std::make_unique<ScratchFile>(std::make_shared<SharedFd>(fd));
-}
-
-std::unique_ptr<DosFile> openCapturedStream(CapturedStreams& streams, bool forWriting) {
-    if (forWriting) return std::make_unique<CapturedOutput>(streams);
-    return std::make_unique<CapturedInput>(streams.input);
 }

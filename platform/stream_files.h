@@ -15,13 +15,3 @@ std::unique_ptr<DosFile> openStreamFile(int fd, bool forWriting);
 // last of its opens is released, also when the process is killed. Null
 // when none can be made there.
 std::unique_ptr<DosFile> createScratchFile(const std::string& hostFolder);
-
-// Standard input and output for a test: input gives these bytes, output
-// keeps what is written; its reader goes away, as `head` does, once
-// readerLeavesAfter bytes were written (-1: never).
-struct CapturedStreams {
-    std::string input;
-    std::string output;
-    long readerLeavesAfter = -1;
-};
-std::unique_ptr<DosFile> openCapturedStream(CapturedStreams& streams, bool forWriting);

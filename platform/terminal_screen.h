@@ -26,9 +26,9 @@ public:
         int outFd = 1;
         bool utf8 = true;
         bool linuxConsole = false;
-        bool addressable = true;     // false: refuse full-screen mode
-        bool mouse = true;           // ask for mouse reports
-        std::string programName;     // for the refusal
+        bool addressable = true;  // false: refuse full-screen mode
+        bool mouse = true;        // ask for mouse reports
+        std::string programName;  // for the refusal
         std::string terminalName;
     };
 

@@ -15,11 +15,11 @@ namespace terminal_session {
 namespace {
 
 constexpr const char enterXterm[] =
-    "\x1b[?1049h"      // alternate screen
-    "\x1b[?1h\x1b="    // application cursor keys and keypad
-    "\x1b[?1036h"      // Alt sends Esc
-    "\x1b[>4;1m"       // modifyOtherKeys: Ctrl+Enter told from Enter
-    "\x1b[?7l"         // no auto-wrap: the last cell cannot scroll
+    "\x1b[?1049h"    // alternate screen
+    "\x1b[?1h\x1b="  // application cursor keys and keypad
+    "\x1b[?1036h"    // Alt sends Esc
+    "\x1b[>4;1m"     // modifyOtherKeys: Ctrl+Enter told from Enter
+    "\x1b[?7l"       // no auto-wrap: the last cell cannot scroll
     "\x1b[?25l";
 // Mouse: presses, releases and drags, reported in the SGR form. The form
 // comes first, so no report is ever sent in the older one, whose bytes a
@@ -37,9 +37,9 @@ constexpr const char resetCursorShapeLinux[] = "\x1b[?0c";
 
 // Every signal whose default action ends the process, beside SIGPIPE and
 // the real-time signals (below).
-const int fatalSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS, SIGFPE,  SIGILL,
-                            SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU,   SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2,
-                            SIGVTALRM, SIGPROF, SIGIO, SIGSTKFLT, SIGPWR};
+const int fatalSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,
+                            SIGILL,  SIGABRT, SIGTRAP,   SIGSYS,  SIGXCPU, SIGXFSZ,   SIGALRM,
+                            SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO,   SIGSTKFLT, SIGPWR};
 
 // Everything the signal handlers read or change. Set up by begin() before
 // any handler is installed; afterwards the handlers change only the
@@ -54,8 +54,8 @@ struct State {
     bool handlersInstalled = false;
     bool jobControl = false;
     int wakeRead = -1, wakeWrite = -1;
-    volatile std::sig_atomic_t fullScreen = 0;   // between begin() and end()
-    volatile std::sig_atomic_t applied = 0;      // the terminal is in our modes right now
+    volatile std::sig_atomic_t fullScreen = 0;  // between begin() and end()
+    volatile std::sig_atomic_t applied = 0;     // the terminal is in our modes right now
     volatile std::sig_atomic_t shapeChanged = 0;
     volatile std::sig_atomic_t repaint = 0;
     volatile std::sig_atomic_t resumed = 0;

@@ -51,7 +51,9 @@ protected:
         received.erase(0, at + until.size());
         return head;
     }
-    void type(const std::string& bytes) { ASSERT_EQ(write(emulator, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void type(const std::string& bytes) {
+        ASSERT_EQ(write(emulator, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     void resize(int cols, int rows) {
         winsize ws{};
         ws.ws_col = static_cast<unsigned short>(cols);
@@ -192,7 +194,7 @@ TEST_F(TerminalTest, KeysPressedWhileTheNoticeShowsAreDropped) {
     screen.present();
     resize(60, 20);
     raise(SIGWINCH);
-    type("\r1");  // blind: nobody sees what they would do
+    type("\r1");                       // blind: nobody sees what they would do
     EXPECT_FALSE(keys.waitForKey(0));  // the bytes are already waiting
     EXPECT_NE(readUntil("have 60x20").find(terminalTooSmallNotice(60, 20)), std::string::npos);
     resize(80, 25);
@@ -266,14 +268,15 @@ TEST(GnuScreen, IsToldByStyOrByItsTermOutsideTmux) {
     } cases[] = {
         {"1234.pts-0.host", "screen.xterm-256color", nullptr, true},
         {"1234.pts-0.host", "screen", "/tmp/tmux-0/default,1,0", true},  // screen inside tmux
-        {nullptr, "screen-256color", nullptr, true},                      // over ssh: no STY
+        {nullptr, "screen-256color", nullptr, true},                     // over ssh: no STY
         {"", "screen", "/tmp/tmux-0/default,1,0", false},                // tmux's own default TERM
         {nullptr, "tmux-256color", "/tmp/tmux-0/default,1,0", false},
         {nullptr, "xterm-256color", nullptr, false},
         {nullptr, nullptr, nullptr, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(insideGnuScreen(c.sty, c.term, c.tmux), c.screen) << (c.sty ? c.sty : "-") << " " << (c.term ? c.term : "-");
+        EXPECT_EQ(insideGnuScreen(c.sty, c.term, c.tmux), c.screen)
+            << (c.sty ? c.sty : "-") << " " << (c.term ? c.term : "-");
 }
 
 // A child holds the terminal with SIGHUP ignored, waiting for a key or
@@ -358,7 +361,8 @@ TEST_F(TerminalTest, ABrokenPipeIsTheTerminalGoingAway) {
 TEST_F(TerminalTest, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythingIsDrawn) {
     for (const char* term : {"", "dumb", "unknown", "emacs"}) EXPECT_FALSE(terminalCanAddressCursor(term)) << term;
     EXPECT_FALSE(terminalCanAddressCursor(nullptr));
-    for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "st-256color", "vt100"})
+    for (const char* term :
+         {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "st-256color", "vt100"})
         EXPECT_TRUE(terminalCanAddressCursor(term)) << term;
     TerminalScreen::Options o = options();
     o.addressable = false;

@@ -45,9 +45,9 @@ public:
     virtual void present() {}
 
     // Test and debugging views; empty for a row outside the screen.
-    std::string rowText(int row) const;           // the 80 characters as UTF-8
-    std::string rowBytes(int row) const;          // the 80 raw code page 437 bytes
-    std::string rowAttributes(int row) const;     // 80 attributes, two upper-case hex digits each
+    std::string rowText(int row) const;        // the 80 characters as UTF-8
+    std::string rowBytes(int row) const;       // the 80 raw code page 437 bytes
+    std::string rowAttributes(int row) const;  // 80 attributes, two upper-case hex digits each
 
 protected:
     std::array<std::array<Cell, columns>, rows> cells_{};

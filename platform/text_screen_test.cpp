@@ -10,8 +10,14 @@ TEST(TextScreen, RowViews) {
     MemoryScreen s;
     s.setCell(1, 2, {0xC9, 0x1E});
     s.setCell(2, 2, {'A', 0x8F});
-    EXPECT_EQ(s.rowText(2), "\xe2\x95\x94" "A" + std::string(78, ' '));
-    EXPECT_EQ(s.rowBytes(2), "\xc9" "A" + std::string(78, ' '));
+    EXPECT_EQ(s.rowText(2),
+              "\xe2\x95\x94"
+              "A" +
+                  std::string(78, ' '));
+    EXPECT_EQ(s.rowBytes(2),
+              "\xc9"
+              "A" +
+                  std::string(78, ' '));
     std::string attrs = "1E8F";
     for (int i = 0; i < 78; ++i) attrs += "07";
     EXPECT_EQ(s.rowAttributes(2), attrs);

@@ -26,8 +26,8 @@ std::int16_t getWord(const DescriptionBytes& b, int offset) {
 
 // A field of a valid layout is a rectangle inside the record.
 bool fieldFits(const DescriptionRecord& f, const DescriptionRecord& header) {
-    return f.firstLine >= 0 && f.firstLine <= f.lastLine && f.lastLine <= header.height() - 1 &&
-           f.firstColumn >= 0 && f.firstColumn <= f.lastColumn && f.lastColumn <= header.width() - 1;
+    return f.firstLine >= 0 && f.firstLine <= f.lastLine && f.lastLine <= header.height() - 1 && f.firstColumn >= 0 &&
+           f.firstColumn <= f.lastColumn && f.lastColumn <= header.width() - 1;
 }
 
 bool headerRectangleValid(const DescriptionRecord& h) {
@@ -69,14 +69,12 @@ private:
 
 bool isModeLetter(char letter) {
     switch (letter) {
-        case 'A':
-        case 'M':
-        case 'N':
-        case 'S':
-        case 'T':
-            return true;
-        default:
-            return false;
+    case 'A':
+    case 'M':
+    case 'N':
+    case 'S':
+    case 'T': return true;
+    default: return false;
     }
 }
 
@@ -120,10 +118,10 @@ bool decodeDescriptionRecord(const DescriptionBytes& b, DescriptionRecord& r) {
 
 bool isSetType(char type, char detail) {
     switch (type) {
-        case 'C': return detail == 0;
-        case 'N': return detail == '.' || detail == ',';
-        case 'D': return detail == 'D' || detail == 'M';
-        default: return false;
+    case 'C': return detail == 0;
+    case 'N': return detail == '.' || detail == ',';
+    case 'D': return detail == 'D' || detail == 'M';
+    default: return false;
     }
 }
 
@@ -212,7 +210,8 @@ bool probeDescription(Runtime& rt, const ShortString& fileName, bool readOnly) {
     if (!file) return false;
     DescriptionBytes bytes{};
     DescriptionRecord header;
-    bool valid = RecordReader(*file).next(bytes) == 1 && decodeDescriptionRecord(bytes, header) && isValidHeader(header);
+    bool valid = RecordReader(*file).next(bytes) == 1 && decodeDescriptionRecord(bytes, header) &&
+                 isValidHeader(header);
     file->close();
     return valid;
 }

@@ -99,4 +99,3 @@ bool saveDescription(Runtime& rt, RecordLayout& layout, const ShortString& fileN
 // Opens the file (read-only when readOnly) and tells whether its first
 // record is a valid header. Reports nothing.
 bool probeDescription(Runtime& rt, const ShortString& fileName, bool readOnly);
-

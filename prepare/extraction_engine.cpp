@@ -237,7 +237,7 @@ void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, st
 ShortString Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
                                   std::int32_t lastColumn, const ShortString* heading) {
     ShortString text;
-    const std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn + 1);
+    const auto width = static_cast<std::size_t>(std::int64_t{lastColumn} - firstColumn + 1);
     for (int l = 0; l < f.height() && text.size() < 255; ++l) {
         const ShortString& line =
             heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));

@@ -21,9 +21,7 @@ namespace {
 
 struct Ended {};
 
-std::string word(int v) {
-    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
+std::string word(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 std::string zeros(int n) { return std::string(static_cast<std::size_t>(n), '\0'); }
 
 // The record file written out by hand.
@@ -90,10 +88,10 @@ TEST_P(LineEndsOfReport, RecordFileAndInformationFileByteForByte) {
              {field("NAME      ", 0, 0, 0, 5), field("  AMOUNT  ", 0, 0, 6, 14), field("CODE", 0, 0, 15, 17)});
     ASSERT_TRUE(run());
 
-    EXPECT_EQ(tp.readFile("REPORT.QVR"),
-              recordFileHeader(18, 3, 3) + descriptor("NAME", 'C', 6, 0, 0, 1) + descriptor("AMOUNT", 'N', 9, 2, 9, 7) +
-                  descriptor("CODE", 'C', 3, 0, 3, 16) + "Smith  1,234.50 12" + "Jones    -17.2 N/A" + "Brown" +
-                  std::string(13, ' '));
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), recordFileHeader(18, 3, 3) + descriptor("NAME", 'C', 6, 0, 0, 1) +
+                                             descriptor("AMOUNT", 'N', 9, 2, 9, 7) +
+                                             descriptor("CODE", 'C', 3, 0, 3, 16) + "Smith  1,234.50 12" +
+                                             "Jones    -17.2 N/A" + "Brown" + std::string(13, ' '));
     EXPECT_EQ(tp.readFile("REPORT.DEF"),
               " ***** Information on file: REPORT.QVR *****\r\n"
               "Number of records: 3\r\n"
@@ -110,8 +108,11 @@ TEST_P(LineEndsOfReport, RecordFileAndInformationFileByteForByte) {
     EXPECT_FALSE(rt.bufferedOutput.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(CrLfLfAndCr, LineEndsOfReport, ::testing::Values("\r\n", "\n", "\r"),
-                         [](const auto& info) { return caseName(info.index, info.param == std::string("\r\n") ? "CR LF" : info.param == std::string("\n") ? "LF" : "CR"); });
+INSTANTIATE_TEST_SUITE_P(CrLfLfAndCr, LineEndsOfReport, ::testing::Values("\r\n", "\n", "\r"), [](const auto& info) {
+    return caseName(info.index, info.param == std::string("\r\n") ? "CR LF"
+                                : info.param == std::string("\n") ? "LF"
+                                                                  : "CR");
+});
 
 struct LengthCase {
     int reportLines;
@@ -136,14 +137,17 @@ TEST_P(ReportLength, RecordsAreCutFromLineOneInStepsOfTheRecordHeight) {
     EXPECT_EQ(d.substr(d.size() - length), c.lastRecord);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReportLength,
-                         ::testing::Values(LengthCase{14, 1, 14, "r14 "}, LengthCase{15, 1, 15, "r15 "},
-                                           LengthCase{16, 1, 16, "r16 "}, LengthCase{2, 3, 1, "r1  r2      "},
-                                           LengthCase{0, 2, 1, std::string(8, ' ')},
-                                           LengthCase{30, 2, 15, "r29 r30 "}, LengthCase{31, 2, 16, "r31     "},
-                                           LengthCase{45, 15, 3, "r31 r32 r33 r34 r35 r36 r37 r38 r39 r40 r41 r42 r43 r44 r45 "},
-                                           LengthCase{20, 17, 2, "r18 r19 r20 " + std::string(4 * 14, ' ')}),
-                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.reportLines) + " lines of height " + std::to_string(info.param.recordHeight)); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportLength,
+    ::testing::Values(LengthCase{14, 1, 14, "r14 "}, LengthCase{15, 1, 15, "r15 "}, LengthCase{16, 1, 16, "r16 "},
+                      LengthCase{2, 3, 1, "r1  r2      "}, LengthCase{0, 2, 1, std::string(8, ' ')},
+                      LengthCase{30, 2, 15, "r29 r30 "}, LengthCase{31, 2, 16, "r31     "},
+                      LengthCase{45, 15, 3, "r31 r32 r33 r34 r35 r36 r37 r38 r39 r40 r41 r42 r43 r44 r45 "},
+                      LengthCase{20, 17, 2, "r18 r19 r20 " + std::string(4 * 14, ' ')}),
+    [](const auto& info) {
+        return caseName(info.index, std::to_string(info.param.reportLines) + " lines of height " +
+                                        std::to_string(info.param.recordHeight));
+    });
 
 TEST_F(ExtractionTest, ReportOfMoreThan32767LinesCarvesEveryRecord) {
     report(numberedLines(40000, "\n"));
@@ -317,14 +321,12 @@ TEST_P(StopQuestions, RecordFileHoldsExactlyTheRecordsCountedOrNothing) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StopQuestions,
-                         ::testing::Values(StopCase{{Key::Esc, 'Y', 'Y'}, true, 1},
-                                           StopCase{{Key::Esc, 'n', Key::Esc, 'y', 'y'}, true, 2},
-                                           StopCase{{'x', Key::Esc, 'Y', 'Y'}, true, 2},
-                                           StopCase{{Key::Esc, 'Y', 'N'}, false, 0},
-                                           StopCase{{Key::Esc, 'Y', Key::Esc}, false, 0},
-                                           StopCase{{Key::Esc, Key::Esc}, true, 40}),
-                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.keys.size()) + " keys"); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StopQuestions,
+    ::testing::Values(StopCase{{Key::Esc, 'Y', 'Y'}, true, 1}, StopCase{{Key::Esc, 'n', Key::Esc, 'y', 'y'}, true, 2},
+                      StopCase{{'x', Key::Esc, 'Y', 'Y'}, true, 2}, StopCase{{Key::Esc, 'Y', 'N'}, false, 0},
+                      StopCase{{Key::Esc, 'Y', Key::Esc}, false, 0}, StopCase{{Key::Esc, Key::Esc}, true, 40}),
+    [](const auto& info) { return caseName(info.index, std::to_string(info.param.keys.size()) + " keys"); });
 
 TEST_F(ExtractionTest, StopQuestionNamesTheReport) {
     logMessages();
@@ -379,15 +381,17 @@ TEST_P(LayoutRefused, NothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LayoutRefused,
-    ::testing::Values(RefusedLayout{{}, 1, ""},
-                      RefusedLayout{{field("A", 0, 1, 0, 19999)}, 2, "Records longer than 32767 characters cannot be written"},
-                      RefusedLayout{{field("A", 0, 0, 0, 16383), field("B", 0, 0, 0, 16383)}, 1,
-                                    "Records longer than 32767 characters cannot be written"},
-                      RefusedLayout{{field("A", 0, 0, 5, 4)}, 1, "Error : wrong description file format"},
-                      RefusedLayout{{field("A", -32768, 32767, -32768, 32767)}, 1,
-                                    "Records longer than 32767 characters cannot be written"},
-                      RefusedLayout{{field("A", 0, 0, 0, 4)}, 0, "Error : wrong description file format"}),
-                         [](const auto& info) { return caseName(info.index, info.param.message); });
+    ::testing::Values(
+        RefusedLayout{{}, 1, ""},
+        RefusedLayout{{field("A", 0, 1, 0, 19999)}, 2, "Records longer than 32767 characters cannot be written"},
+        RefusedLayout{{field("A", 0, 0, 0, 16383), field("B", 0, 0, 0, 16383)},
+                      1,
+                      "Records longer than 32767 characters cannot be written"},
+        RefusedLayout{{field("A", 0, 0, 5, 4)}, 1, "Error : wrong description file format"},
+        RefusedLayout{
+            {field("A", -32768, 32767, -32768, 32767)}, 1, "Records longer than 32767 characters cannot be written"},
+        RefusedLayout{{field("A", 0, 0, 0, 4)}, 0, "Error : wrong description file format"}),
+    [](const auto& info) { return caseName(info.index, info.param.message); });
 
 TEST_F(ExtractionTest, DiskFullEndsTheProgramWithoutAValidHeader) {
     std::string lines;
@@ -440,7 +444,9 @@ TEST_F(ExtractionTest, FieldOfSeveralLinesSkipsRemovedLines) {
     layoutOf(PreparationMode::removeAndSave, 3, 1, {field("A", 1, 2, 0, 1), field("B", 0, 0, 0, 1)});
     tp.writeFile("REPORT.DEX", word(3) + word(4) + word(8) + word(8));
     ASSERT_TRUE(run(PreparationKind::processExisting));
-    EXPECT_EQ(data(2), "r2r5r1" "r7r9r6");
+    EXPECT_EQ(data(2),
+              "r2r5r1"
+              "r7r9r6");
 }
 
 TEST_F(ExtractionTest, CounterShowsTheRecordsWritten) {
@@ -483,7 +489,8 @@ TEST_P(RunOnAReader, RecordsAsTheProgramCutsThem) {
     SelectionList selection;
     const PreparationFiles files{"REPORT.TXT", "REPORT.DES", "REPORT.DEX", "REPORT.QVR"};
     std::int32_t written = 0;
-    ASSERT_TRUE(runPreparation(rt, reader, layout, selection, files, [] { throw Ended{}; }, &written));
+    ASSERT_TRUE(runPreparation(
+        rt, reader, layout, selection, files, [] { throw Ended{}; }, &written));
     const std::string qvr = tp.readFile("REPORT.QVR");
     const std::size_t headerSize = 32 * (layout.fields.size() + 1);
     EXPECT_EQ(qvr.substr(headerSize), c.data);
@@ -491,16 +498,15 @@ TEST_P(RunOnAReader, RecordsAsTheProgramCutsThem) {
     EXPECT_EQ(qvr.substr(12, 2), word(written));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RunOnAReader,
-    ::testing::Values(
-        ReaderRunCase{"fewer lines than the window", PreparationMode::automatic, 3, 2, "", "r1 r2 r3    "},
-        ReaderRunCase{"one line more than the window", PreparationMode::automatic, 16, 1, "",
-                      "r1 r2 r3 r4 r5 r6 r7 r8 r9 r10r11r12r13r14r15r16"},
-        ReaderRunCase{"lines removed", PreparationMode::removeLines, 7, 2, word(2) + word(3) + word(6) + word(6),
-                      "r1 r4 r5 r7 "},
-        ReaderRunCase{"records selected", PreparationMode::selectRecords, 20, 1,
-                      word(18) + word(1) + word(2) + word(1), "r18r2 "}),
-    [](const auto& info) { return caseName(info.index, info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, RunOnAReader,
+                         ::testing::Values(ReaderRunCase{"fewer lines than the window", PreparationMode::automatic, 3,
+                                                         2, "", "r1 r2 r3    "},
+                                           ReaderRunCase{"one line more than the window", PreparationMode::automatic,
+                                                         16, 1, "", "r1 r2 r3 r4 r5 r6 r7 r8 r9 r10r11r12r13r14r15r16"},
+                                           ReaderRunCase{"lines removed", PreparationMode::removeLines, 7, 2,
+                                                         word(2) + word(3) + word(6) + word(6), "r1 r4 r5 r7 "},
+                                           ReaderRunCase{"records selected", PreparationMode::selectRecords, 20, 1,
+                                                         word(18) + word(1) + word(2) + word(1), "r18r2 "}),
+                         [](const auto& info) { return caseName(info.index, info.param.what); });
 
 }  // namespace

@@ -20,9 +20,7 @@ constexpr std::int32_t farthest = 32767;
 constexpr int recordHelp = 20;
 constexpr int fieldHelp = 30;
 
-CharSet fieldNameChars() {
-    return charRange('0', '9') | charRange('A', 'Z') | charRange('a', 'z') | charSetOf("_");
-}
+CharSet fieldNameChars() { return charRange('0', '9') | charRange('A', 'Z') | charRange('a', 'z') | charSetOf("_"); }
 
 ShortString trimmed(ShortString s) {
     trim(s);
@@ -54,18 +52,27 @@ struct SetType {
 
 SetType askFieldType(Runtime& rt) {
     SetType t;
-    const KeyCode kind = ask(rt, 22, "Type: A found, T text, N number, D date ? ", charSetOf("\x1b" "ATNDatnd"), 2, 'A');
+    const KeyCode kind = ask(rt, 22, "Type: A found, T text, N number, D date ? ",
+                             charSetOf("\x1b"
+                                       "ATNDatnd"),
+                             2, 'A');
     const char k = static_cast<char>(kind & ~0x20);
     if (kind == Key::Esc) return t;
     t.chosen = true;
     if (k == 'T') t.type = 'C';
     if (k == 'N') {
-        const KeyCode d = ask(rt, 22, "Decimal separator: point or comma (P/C) ? ", charSetOf("\x1b" "PCpc"), 2, 'P');
+        const KeyCode d = ask(rt, 22, "Decimal separator: point or comma (P/C) ? ",
+                              charSetOf("\x1b"
+                                        "PCpc"),
+                              2, 'P');
         t.type = 'N';
         t.detail = (d == 'C' || d == 'c') ? ',' : '.';
     }
     if (k == 'D') {
-        const KeyCode d = ask(rt, 22, "Dates: day or month first (D/M) ? ", charSetOf("\x1b" "DMdm"), 2, 'D');
+        const KeyCode d = ask(rt, 22, "Dates: day or month first (D/M) ? ",
+                              charSetOf("\x1b"
+                                        "DMdm"),
+                              2, 'D');
         t.type = 'D';
         t.detail = (d == 'M' || d == 'm') ? 'M' : 'D';
     }

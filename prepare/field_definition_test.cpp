@@ -46,7 +46,7 @@ protected:
     }
 
     TestPlatform tp;
-    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
+    ScriptKeyboard keyboard{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
     Runtime rt{platform, {}};
     ReportReader reader{rt};

@@ -64,8 +64,8 @@ ShortString layoutText(const RecordLayout& layout, const LayoutPatterns& p) {
     for (const DescriptionRecord& f : layout.fields) {
         ShortString name = f.name;
         trim(name);
-        line("field " + name + " " + intText(f.firstLine) + " " + intText(f.lastLine) + " " +
-             intText(f.firstColumn) + " " + intText(f.lastColumn));
+        line("field " + name + " " + intText(f.firstLine) + " " + intText(f.lastLine) + " " + intText(f.firstColumn) +
+             " " + intText(f.lastColumn));
     }
     if (p.findsRecords) {
         line("# Records start at lines that look so; signs: ' ' any, _ blank, # digit,");
@@ -75,8 +75,7 @@ ShortString layoutText(const RecordLayout& layout, const LayoutPatterns& p) {
     }
     for (const LinePattern& r : p.removed) line("remove " + r.written());
     for (const HeadingField& f : p.headings)
-        line("heading " + f.name + " " + intText(f.firstColumn) + " " + intText(f.lastColumn) + " " +
-             f.line.written());
+        line("heading " + f.name + " " + intText(f.firstColumn) + " " + intText(f.lastColumn) + " " + f.line.written());
     return t;
 }
 

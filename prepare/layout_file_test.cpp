@@ -41,7 +41,8 @@ TEST(LayoutFile, WhatAPersonMayWriteAndWhatIsRefused) {
     };
     const Case cases[] = {
         {"QVCARVE layout 1\nrecord 1 1 1 10\nfield A 0 0 0 9\n", ""},
-        {"QVCARVE layout 1\n\n   # indented comment\nrecord 1 2 5 9\nend \"x\"\n", "line 5: end: height, next or a line pattern"},
+        {"QVCARVE layout 1\n\n   # indented comment\nrecord 1 2 5 9\nend \"x\"\n",
+         "line 5: end: height, next or a line pattern"},
         {"QVCARVE layout 1\nrecord 1 1 1 10\nend height\n", "line 3: end without find"},
         {"QVCARVE layout 2\nrecord 1 1 1 10\n", "line 1: not a QVCARVE layout of version 1"},
         {"", "line 0: not a QVCARVE layout of version 1"},

@@ -50,15 +50,17 @@ void LinePattern::compile() {
         }
     }
     while (!columns_.empty() && columns_.back().trap == Trap::any) columns_.pop_back();
+    checks_.clear();
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].trap != Trap::any) checks_.push_back({i, columns_[i].trap, columns_[i].c});
 }
 
 bool LinePattern::matches(const ShortString& line) const {
     switch (kind_) {
     case Kind::starts: {
         const std::size_t n = line.size();
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-            const unsigned char c = i < n ? static_cast<unsigned char>(line[i]) : ' ';
-            const Column& col = columns_[i];
+        for (const Check& col : checks_) {
+            const unsigned char c = col.index < n ? static_cast<unsigned char>(line[col.index]) : ' ';
             switch (col.trap) {
             case Trap::any: break;
             case Trap::blank:

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,12 +42,19 @@ private:
         Trap trap;
         char c;
     };
+    // A column that is not 'any', as a line is tried against it.
+    struct Check {
+        std::size_t index;
+        Trap trap;
+        char c;
+    };
     void compile();
     void putSign(std::int32_t column, const ShortString& sign);
 
     Kind kind_ = Kind::starts;
     ShortString text_;
     std::vector<Column> columns_;  // starts: one per column, trailing 'any' dropped
+    std::vector<Check> checks_;    // starts: the columns that say something, left to right
 };
 
 bool isReportLetter(unsigned char c);

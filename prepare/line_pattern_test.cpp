@@ -16,7 +16,10 @@ TEST(LinePattern, MatchesTable) {
         {"starts \"#\"", "7 apples", true},
         {"starts \"#\"", " 7 apples", false},
         {"starts \"  #\"", "ab7", true},
-        {"starts \"@\"", "\x81" "ber", true},  // a letter of the report's character set
+        {"starts \"@\"",
+         "\x81"
+         "ber",
+         true},  // a letter of the report's character set
         {"starts \"@\"", "1abc", false},
         {"starts \"_@\"", " a", true},
         {"starts \"_@\"", "xa", false},

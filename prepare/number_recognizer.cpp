@@ -10,8 +10,7 @@ void NumberRecognizer::feed(std::uint8_t c) {
     // After a comma: a group so far is acceptable where a number may end.
     auto groupOk = [this] { return (digits_ <= 3 && groupDigits_ > 0) || groupDigits_ == 3; };
     switch (state_) {
-    case rejected:
-        return;
+    case rejected: return;
     case leadingBlanks:
         if (blank) {
             ++intWidth_;
@@ -138,4 +137,3 @@ void NumberRecognizer::feedBlanks(std::int32_t n) {
     for (std::int32_t i = 0; i < n && r.state_ != rejected; ++i) r.feed(' ');
     *this = r;
 }
-

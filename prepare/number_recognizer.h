@@ -56,15 +56,11 @@ inline bool NumberRecognizer::accepts() const {
     case leadingBlanks:
     case integerDigits:
     case leadingZero:
-    case trailingBlanks:
-        return true;
-    case afterPoint:
-        return digits_ >= 1;
-    case afterComma:
-        return groupDigits_ == 3;
+    case trailingBlanks: return true;
+    case afterPoint: return digits_ >= 1;
+    case afterComma: return groupDigits_ == 3;
     case afterSign:
-    case rejected:
-        return false;
+    case rejected: return false;
     }
     return false;
 }

@@ -35,13 +35,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1,2", false, 0, 0}, Case{"1,2 ", true, 4, 0}, Case{".5", true, 0, 1},
                       Case{"12. ", true, 2, 1}, Case{"1.5   ", true, 1, 4}, Case{"+", false, 0, 0},
                       Case{"1-2", false, 0, 0}, Case{"     ", true, 5, 0}, Case{"", true, 0, 0},
-                      Case{"  1,234,567  ", true, 13, 0}, Case{"1,234,56", false, 0, 0},
-                      Case{"1234,567", false, 0, 0}, Case{",123", false, 0, 0}, Case{"- 5", true, 3, 0},
-                      Case{"12 3", false, 0, 0}, Case{".", false, 0, 0}, Case{". ", false, 0, 0},
-                      Case{".  ", false, 0, 0}, Case{"1.", true, 1, 0}, Case{"12,345.6", true, 6, 1},
-                      Case{"1,23.4", true, 4, 1}, Case{"12,3 ", true, 5, 0}, Case{"N/A", false, 0, 0},
-                      Case{"1.2.3", false, 0, 0}, Case{"1,234 ", true, 6, 0}, Case{"+ .25", true, 2, 2}),
-                         [](const auto& info) { return caseName(info.index, info.param.text); });
+                      Case{"  1,234,567  ", true, 13, 0}, Case{"1,234,56", false, 0, 0}, Case{"1234,567", false, 0, 0},
+                      Case{",123", false, 0, 0}, Case{"- 5", true, 3, 0}, Case{"12 3", false, 0, 0},
+                      Case{".", false, 0, 0}, Case{". ", false, 0, 0}, Case{".  ", false, 0, 0}, Case{"1.", true, 1, 0},
+                      Case{"12,345.6", true, 6, 1}, Case{"1,23.4", true, 4, 1}, Case{"12,3 ", true, 5, 0},
+                      Case{"N/A", false, 0, 0}, Case{"1.2.3", false, 0, 0}, Case{"1,234 ", true, 6, 0},
+                      Case{"+ .25", true, 2, 2}),
+    [](const auto& info) { return caseName(info.index, info.param.text); });
 
 TEST(NumberRecognizer, RejectionIsFinalAndResetStartsAgain) {
     NumberRecognizer r;

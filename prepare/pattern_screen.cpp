@@ -124,16 +124,22 @@ private:
         std::vector<LineSpan> spans;
         for (const DescriptionRecord& f : layout_.fields)
             if (f.firstLine == 0)
-                spans.push_back({layout_.header.firstColumn + f.firstColumn, layout_.header.firstColumn + f.lastColumn});
+                spans.push_back(
+                    {layout_.header.firstColumn + f.firstColumn, layout_.header.firstColumn + f.lastColumn});
         p_.recordStart = proposedRecordStart(line, spans);
     }
 
     void showPattern() {
         clearRows(rt_);
-        const std::int32_t n = countRecords(window_, layout_, p_);
+        // The count walks the whole report: only again when the looks changed.
+        const ShortString looks = layoutText(layout_, p_);
+        if (looks != countedLooks_) {
+            recordCount_ = countRecords(window_, layout_, p_);
+            countedLooks_ = looks;
+        }
+        const std::int32_t n = recordCount_;
         writeAt(rt_, 3, infoRow,
-                intText(n) + (n == 1 ? " record" : " records") + " found, they end " + endText(p_.end) +
-                    "; look:",
+                intText(n) + (n == 1 ? " record" : " records") + " found, they end " + endText(p_.end) + "; look:",
                 Palette::Label, Origin::Screen);
         ShortString signs;
         for (std::int32_t c = window_.left(); c <= window_.right(); ++c) {
@@ -174,8 +180,8 @@ private:
             clearRows(rt_);
             writeAt(rt_, 3, infoRow, label, Palette::Label, Origin::Screen);
             const int col = 3 + static_cast<int>(label.size());
-            const KeyCode key = editField(rt_, col, infoRow, charRange(' ', '~'), 79 - col, 120,
-                                          charSetOf("\r\x1b"), exitScans, text, Palette::FieldEdit, Palette::Value, Origin::Screen);
+            const KeyCode key = editField(rt_, col, infoRow, charRange(' ', '~'), 79 - col, 120, charSetOf("\r\x1b"),
+                                          exitScans, text, Palette::FieldEdit, Palette::Value, Origin::Screen);
             if (key == Key::F1) {
                 showHelp(rt_, help);
                 continue;
@@ -236,6 +242,8 @@ private:
     ReportWindow& window_;
     const RecordLayout& layout_;
     LayoutPatterns& p_;
+    ShortString countedLooks_;
+    std::int32_t recordCount_ = 0;
 };
 
 }  // namespace

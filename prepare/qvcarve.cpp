@@ -454,8 +454,11 @@ int printLayoutText(Runtime& rt) {
     const ShortString layoutFile = layoutFileName(description);
     RecordLayout layout;
     LayoutPatterns patterns;
-    ShortString error;
     rt.batchMode = true;
+    if (!fileExists(rt, layoutFile) && !fileExists(rt, description)) {
+        rt.platform.console.writeErrorLine("qvcarve: File " + fileBaseName(description) + " not found");
+        return exitJobNotDone;
+    }
     const bool loaded = fileExists(rt, layoutFile) ? loadLayoutFile(rt, layoutFile, layout, patterns)
                                                    : loadDescription(rt, description, layout);
     if (!loaded) {

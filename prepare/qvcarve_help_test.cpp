@@ -34,9 +34,8 @@ TEST(QvcarveHelpFile, EveryContextHasASection) {
     TestPlatform tp;
     tp.writeFile("QVCARVE.HLP", helpFile);
     Runtime rt(tp.platform, {});
-    const char* markers[] = {"10", "11", "12", "13", "14", "20", "21", "30", "31", "40", "41",
-                             "42", "43", "44", "45", "46", "47", "60", "70", "71", "80", "82", "83", "84",
-                             "85", "H"};
+    const char* markers[] = {"10", "11", "12", "13", "14", "20", "21", "30", "31", "40", "41", "42", "43",
+                             "44", "45", "46", "47", "60", "70", "71", "80", "82", "83", "84", "85", "H"};
     for (const char* marker : markers) {
         std::vector<ShortString> lines;
         ASSERT_TRUE(loadHelpSection(rt, "QVCARVE.HLP", marker, lines)) << marker;

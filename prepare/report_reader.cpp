@@ -48,8 +48,8 @@ bool ReportReader::openReport(const ShortString& name) {
 ShortString reportNotice(const ReportScan& scan) {
     ShortString notice;
     if (scan.replaced > 0)
-        notice = intText(static_cast<long>(scan.replaced)) +
-                 (scan.replaced == 1 ? " character" : " characters") + " not in code page 437 replaced";
+        notice = intText(static_cast<long>(scan.replaced)) + (scan.replaced == 1 ? " character" : " characters") +
+                 " not in code page 437 replaced";
     if (scan.cutLines > 0) {
         const ShortString count = intText(static_cast<long>(scan.cutLines));
         const bool one = scan.cutLines == 1;
@@ -176,8 +176,8 @@ void ReportReader::appendCharacters(ReportLineBuilder& put) {
         if (utf8 && !decoder_.pending()) {
             std::uint8_t characters[longestPieceRead + Utf8ToCp437::runSlack];
             std::size_t produced = 0;
-            const std::size_t used =
-                decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(bytes + i), n - i, characters, produced);
+            const std::size_t used = decoder_.decodeRun(reinterpret_cast<const std::uint8_t*>(bytes + i), n - i,
+                                                        characters, produced);
             put.append(reinterpret_cast<const char*>(characters), produced);
             i += used;
             if (i == n) break;
@@ -277,4 +277,3 @@ const ShortString& ReportReader::bringIn(std::int32_t line) {
     if (line < top_) scrollBack(top_ - line);
     return slot(line);
 }
-

@@ -73,7 +73,7 @@ private:
     ShortString discard_;
     ShortString raw_;  // bytes of a line that are not its characters as they are
     ReportScan scan_;
-    bool plain_ = false;  // every line is its bytes, at most 254 of them, no TAB among them
+    bool plain_ = false;       // every line is its bytes, at most 254 of them, no TAB among them
     bool wholeLines_ = false;  // a UTF-8 line without TAB may be decoded whole where it lies
     Utf8ToCp437 decoder_;
     const ShortString empty_;

@@ -69,22 +69,27 @@ INSTANTIATE_TEST_SUITE_P(
                       LineEndCase{"\r\n\r\nx", {"", "", "x"}}, LineEndCase{"a\n\rb", {"a", "", "b"}},
                       LineEndCase{"a\r\r\nb\n", {"a", "", "b"}}, LineEndCase{"", {}}, LineEndCase{"\n", {""}},
                       LineEndCase{"x\r", {"x"}}, LineEndCase{"x\n\x1a\x1a", {"x"}},
-                      LineEndCase{"a\x1a" "b\r\n", {"a\x1a" "b"}}),
-                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.lines.size()) + " lines"); });
+                      LineEndCase{"a\x1a"
+                                  "b\r\n",
+                                  {"a\x1a"
+                                   "b"}}),
+    [](const auto& info) { return caseName(info.index, std::to_string(info.param.lines.size()) + " lines"); });
 
 TEST_F(ReportReaderTest, LfAndCrLfReportsShowTheSameLinesInAnyOrder) {
     // Lines crossing block boundaries, empty lines, the longest line.
     std::vector<std::string> lines;
     for (int i = 1; i <= 400; ++i)
-        lines.push_back(i % 7 == 0 ? std::string() : i == 200 ? std::string(254, 'w') : "row " + std::to_string(i) + std::string(i % 90, '.'));
+        lines.push_back(i % 7 == 0 ? std::string()
+                        : i == 200 ? std::string(254, 'w')
+                                   : "row " + std::to_string(i) + std::string(i % 90, '.'));
     const char* ends[] = {"\n", "\r\n", "\r"};
     for (const char* end : ends) {
         std::string bytes;
         for (const auto& l : lines) bytes += l + end;
         open(bytes);
         reader.reset();
-        const int order[] = {1, 15, 16, 80, 79, 40, 1, 200, 401, 420, 400, 380, 360, 340, 320, 300,
-                             280, 260, 150, 399, 2, 387, 386, 385, 30};
+        const int order[] = {1,   15,  16,  80,  79,  40,  1,   200, 401, 420, 400, 380, 360,
+                             340, 320, 300, 280, 260, 150, 399, 2,   387, 386, 385, 30};
         for (int line : order) {
             const std::string expected = line <= 400 ? lines[line - 1] : "";
             EXPECT_EQ(reader.lineAt(line), expected) << "line " << line << " with line end " << int(end[0]) << end[1];
@@ -156,24 +161,49 @@ std::string repeatedText(const std::string& s, int n) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportText,
     ::testing::Values(
-        ReportTextCase{"254 characters are a line, more are cut", "ok\r\n" + a254 + "\r\n" + std::string(500, 'b') +
-                           "\r\nnext\r\n" + a254 + "c",
-                       {"ok", a254, std::string(254, 'b'), "next", a254}, false, 0, 2},
-        ReportTextCase{"TAB to the next multiple of 8", "a\tb\r\n\tx\r\n1234567\t8\t\r\n12345678\tx",
-                       {"a       b", "        x", "1234567 8       ", "12345678        x"}, false, 0, 0},
+        ReportTextCase{"254 characters are a line, more are cut",
+                       "ok\r\n" + a254 + "\r\n" + std::string(500, 'b') + "\r\nnext\r\n" + a254 + "c",
+                       {"ok", a254, std::string(254, 'b'), "next", a254},
+                       false,
+                       0,
+                       2},
+        ReportTextCase{"TAB to the next multiple of 8",
+                       "a\tb\r\n\tx\r\n1234567\t8\t\r\n12345678\tx",
+                       {"a       b", "        x", "1234567 8       ", "12345678        x"},
+                       false,
+                       0,
+                       0},
         ReportTextCase{"TABs beyond column 254", std::string(40, '\t') + "x\n", {std::string(254, ' ')}, false, 0, 1},
-        ReportTextCase{"UTF-8", "jos\xC3\xA9  \xE2\x95\x94\xE2\x95\x90 1\r\n\xC2\xA2\t\xC3\xBC",
-                       {"jos\x82  \xC9\xCD 1", "\x9B       \x81"}, true, 0, 0},
-        ReportTextCase{"UTF-8 beyond code page 437", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC" "5 \xE6\x97\xA5|\r\n",
-                       {"L\xA2" "dz E5 ?|"}, true, 4, 0},
-        ReportTextCase{"UTF-8 zero-width marks take no column", "\xEF\xBB\xBFname\r\nCafe\xCC\x81|",
-                       {"name", "Cafe|"}, true, 1, 0},
+        ReportTextCase{"UTF-8",
+                       "jos\xC3\xA9  \xE2\x95\x94\xE2\x95\x90 1\r\n\xC2\xA2\t\xC3\xBC",
+                       {"jos\x82  \xC9\xCD 1", "\x9B       \x81"},
+                       true,
+                       0,
+                       0},
+        ReportTextCase{"UTF-8 beyond code page 437",
+                       "\xC5\x81\xC3\xB3"
+                       "d\xC5\xBA \xE2\x82\xAC"
+                       "5 \xE6\x97\xA5|\r\n",
+                       {"L\xA2"
+                        "dz E5 ?|"},
+                       true,
+                       4,
+                       0},
+        ReportTextCase{"UTF-8 zero-width marks take no column",
+                       "\xEF\xBB\xBFname\r\nCafe\xCC\x81|",
+                       {"name", "Cafe|"},
+                       true,
+                       1,
+                       0},
         ReportTextCase{"UTF-8 line cut by characters, not bytes",
                        repeatedText("\xC3\xA9", 254) + "\n" + repeatedText("\xC3\xA9", 300) + "\nend",
-                       {std::string(254, '\x82'), std::string(254, '\x82'), "end"}, true, 0, 1},
+                       {std::string(254, '\x82'), std::string(254, '\x82'), "end"},
+                       true,
+                       0,
+                       1},
         ReportTextCase{"not UTF-8: byte for byte", "caf\xE9 \xC3\xA9\r\n", {"caf\xE9 \xC3\xA9"}, false, 0, 0},
-        ReportTextCase{"a character cut by the line end is not UTF-8", "ab\xC3\r\n\xA9", {"ab\xC3", "\xA9"}, false, 0,
-                       0}),
+        ReportTextCase{
+            "a character cut by the line end is not UTF-8", "ab\xC3\r\n\xA9", {"ab\xC3", "\xA9"}, false, 0, 0}),
     [](const auto& info) {
         std::string name;
         for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

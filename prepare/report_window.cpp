@@ -10,7 +10,7 @@
 #include "common/screen.h"
 
 namespace {
-constexpr std::uint8_t rulerCross = 0xC5;   // ┼
+constexpr std::uint8_t rulerCross = 0xC5;     // ┼
 constexpr std::uint8_t rulerTeeRight = 0xC3;  // ├
 constexpr std::uint8_t rulerTeeDown = 0xC2;   // ┬
 constexpr std::uint8_t rulerCorner = 0xDA;    // ┌
@@ -31,8 +31,8 @@ constexpr KeyCode keyWindowTop = -160;
 // Ctrl+Right and Ctrl+Left go to the line's ends here, so words are Alt's:
 // Alt+Right / Alt+Left, or Alt+F / Alt+B where Alt+arrows are taken (the
 // Linux console switches consoles with them).
-constexpr KeyCode keyNextWord = -157;      // Alt+Right
-constexpr KeyCode keyPreviousWord = -155;  // Alt+Left
+constexpr KeyCode keyNextWord = -157;           // Alt+Right
+constexpr KeyCode keyPreviousWord = -155;       // Alt+Left
 constexpr KeyCode keyNextWordLetter = -33;      // Alt+F
 constexpr KeyCode keyPreviousWordLetter = -48;  // Alt+B
 constexpr std::int32_t wheelLines = 3;
@@ -300,9 +300,7 @@ std::optional<KeyCode> ReportWindow::actOnMouse(MarkArea& a, const MouseEvent& m
     const std::int32_t column = left_ + (m.column - firstTextColumn);
     switch (m.action) {
     case A::wheelDown:
-    case A::wheelUp:
-        scrollByWheel(a, m.action == A::wheelDown ? wheelLines : -wheelLines);
-        return std::nullopt;
+    case A::wheelUp: scrollByWheel(a, m.action == A::wheelDown ? wheelLines : -wheelLines); return std::nullopt;
     case A::press: {
         if (m.button != MouseEvent::Button::left || !inText(m.column, m.row)) return std::nullopt;
         mouseDown_ = true;

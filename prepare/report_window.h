@@ -29,8 +29,8 @@ struct MarkArea {
     std::int32_t firstColumn = 0;
     std::int32_t lastLine = 0;
     std::int32_t lastColumn = 0;
-    CharSet exitKeys;          // characters (positive KeyCodes) that end the marking
-    CharSet extendedExitKeys;  // scan codes: a negative KeyCode k ends it when -k is here
+    CharSet exitKeys;               // characters (positive KeyCodes) that end the marking
+    CharSet extendedExitKeys;       // scan codes: a negative KeyCode k ends it when -k is here
     ShortString firstInstruction;   // status line while no corner is set
     ShortString secondInstruction;  // status line once the first corner is set
     int helpContext = 0;            // F1 shows this, plus 1 once the first corner is set
@@ -55,7 +55,7 @@ struct MarkArea {
 class ReportWindow {
 public:
     static constexpr int height = ReportReader::height;
-    static constexpr int width = 73;          // columns shown
+    static constexpr int width = 73;  // columns shown
     static constexpr int firstTextColumn = 7;
     static constexpr int firstTextRow = 7;
 

@@ -37,7 +37,8 @@ protected:
         EXPECT_EQ(a.lastColumn, lastColumn);
         for (int line = firstLine - 1; line <= lastLine + 1; ++line)
             for (int column = firstColumn - 1; column <= lastColumn + 1; ++column) {
-                const bool inside = line >= firstLine && line <= lastLine && column >= firstColumn && column <= lastColumn;
+                const bool inside = line >= firstLine && line <= lastLine && column >= firstColumn &&
+                                    column <= lastColumn;
                 EXPECT_EQ(attributeOf(line, column) == 0x79, inside) << line << "," << column;
             }
     }
@@ -180,14 +181,11 @@ TEST(WordJumps, StartOfTheNextAndThePreviousWord) {
     struct {
         std::int32_t from, next, previous;
     } cases[] = {
-        {1, 6, 1},     // at a word's start: back stays on column 1
-        {3, 6, 1},     // inside a word: back to its start
-        {6, 17, 1},
-        {10, 17, 6},   // in the blanks between words
-        {17, 24, 6},   // no word follows: the line's last character
-        {20, 24, 17},
-        {24, 24, 17},
-        {30, 30, 17},  // beyond the line's end
+        {1, 6, 1},                                 // at a word's start: back stays on column 1
+        {3, 6, 1},                                 // inside a word: back to its start
+        {6, 17, 1},   {10, 17, 6},                 // in the blanks between words
+        {17, 24, 6},                               // no word follows: the line's last character
+        {20, 24, 17}, {24, 24, 17}, {30, 30, 17},  // beyond the line's end
     };
     for (const auto& c : cases) {
         EXPECT_EQ(nextWordStart(line, c.from), c.next) << "from " << c.from;
@@ -235,8 +233,8 @@ using A = MouseEvent::Action;
 TEST_F(ReportWindowTest, ADragMarksWhatTheKeysMark) {
     open(numberedReport(30, "\r\n"));
     window.reset();
-    for (const MouseEvent& e : {at(A::press, 3, 4), at(A::drag, 3, 5), at(A::drag, 5, 9), at(A::drag, 4, 9),
-                                at(A::release, 4, 9)})
+    for (const MouseEvent& e :
+         {at(A::press, 3, 4), at(A::drag, 3, 5), at(A::drag, 5, 9), at(A::drag, 4, 9), at(A::release, 4, 9)})
         tp.keys.addMouse(e);
     MarkArea a = recordArea();
     EXPECT_EQ(window.markArea(a), Key::Enter);
@@ -254,12 +252,21 @@ TEST_F(ReportWindowTest, AClickMovesTheCursorAndTheWheelScrolls) {
     } cases[] = {
         {"a click", {at(A::press, 9, 14), at(A::release, 9, 14)}, 1, 9, 14},
         {"on the rulers and the status line: nothing",
-         {at(A::press, 3, -1), at(A::press, -1, 3), {A::press, MouseEvent::Button::left, 20, 24, 0}}, 1, 9, 14},
+         {at(A::press, 3, -1), at(A::press, -1, 3), {A::press, MouseEvent::Button::left, 20, 24, 0}},
+         1,
+         9,
+         14},
         {"the right button: nothing", {at(A::press, 2, 2, MouseEvent::Button::right)}, 1, 9, 14},
-        {"the wheel scrolls three lines, the cursor keeps its row", {at(A::wheelDown, 1, 1), at(A::wheelDown, 1, 1)},
-         7, 15, 14},
-        {"and back, no further than line 1", {at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1)}, 1,
-         9, 14},
+        {"the wheel scrolls three lines, the cursor keeps its row",
+         {at(A::wheelDown, 1, 1), at(A::wheelDown, 1, 1)},
+         7,
+         15,
+         14},
+        {"and back, no further than line 1",
+         {at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1), at(A::wheelUp, 1, 1)},
+         1,
+         9,
+         14},
         {"a release alone: nothing", {at(A::release, 2, 2)}, 1, 9, 14},
     };
     for (const auto& c : cases) {

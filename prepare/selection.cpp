@@ -55,9 +55,10 @@ void SelectionList::add(bool sorted, std::int16_t first, std::int16_t second) {
     if (sorted) {
         // Before the first element whose first is greater, or equal with a
         // second not smaller.
-        auto at = std::lower_bound(entries_.begin(), entries_.end(), e, [](const SelectionEntry& x, const SelectionEntry& y) {
-            return x.first < y.first || (x.first == y.first && x.second < y.second);
-        });
+        auto at = std::lower_bound(entries_.begin(), entries_.end(), e,
+                                   [](const SelectionEntry& x, const SelectionEntry& y) {
+                                       return x.first < y.first || (x.first == y.first && x.second < y.second);
+                                   });
         entries_.insert(at, e);
     } else {
         entries_.push_back(e);
@@ -102,9 +103,9 @@ bool SelectionList::lineRemoved(std::int32_t line) {
     if (!mergedValid_) mergeBlocks();
     if (merged_.empty()) return false;
     if (hint_ > 0 && line <= merged_[hint_ - 1].last) {
-        hint_ = static_cast<std::size_t>(
-            std::lower_bound(merged_.begin(), merged_.end(), line, [](const Range& r, std::int32_t l) { return r.last < l; }) -
-            merged_.begin());
+        hint_ = static_cast<std::size_t>(std::lower_bound(merged_.begin(), merged_.end(), line,
+                                                          [](const Range& r, std::int32_t l) { return r.last < l; }) -
+                                         merged_.begin());
     }
     while (hint_ < merged_.size() && merged_[hint_].last < line) ++hint_;
     return hint_ < merged_.size() && merged_[hint_].first <= line;

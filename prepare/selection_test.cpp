@@ -35,7 +35,8 @@ TEST(SelectionList, RemovedBlocksAreKeptSortedAndRecordsInTheirOrder) {
 
 TEST(SelectionList, RemoveTakesTheFirstMatchOnly) {
     SelectionList list;
-    for (auto [a, b] : {std::pair{4, 1}, {4, 2}, {4, 2}, {6, 6}}) list.add(false, static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
+    for (auto [a, b] : {std::pair{4, 1}, {4, 2}, {4, 2}, {6, 6}})
+        list.add(false, static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
     EXPECT_TRUE(list.remove(true, 4, 2));
     EXPECT_EQ(list.entries(), entriesOf({{4, 1}, {4, 2}, {6, 6}}));
     EXPECT_FALSE(list.remove(true, 6, 1));
@@ -160,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Table, TruncatedSelectionFile,
                                            TruncatedCase{std::string("\x01\x00\x02", 3), false, 0},
                                            TruncatedCase{std::string("\x01\x00\x02\x00\x05", 5), true, 1},
                                            TruncatedCase{std::string("\x01\x00\x02\x00\x05\x00", 6), false, 0}),
-                         [](const auto& info) { return caseName(info.index, std::to_string(info.param.bytes.size()) + " bytes"); });
+                         [](const auto& info) {
+                             return caseName(info.index, std::to_string(info.param.bytes.size()) + " bytes");
+                         });
 
 TEST_F(SelectionTest, FailedCreateOrWriteIsADiskWriteError) {
     logMessages();
@@ -215,9 +218,9 @@ TEST_F(SelectionTest, LineRemovalKeepsBlocksSortedAndDelRemovesByFirstLine) {
     RecordLayout layout = layoutFor(PreparationMode::removeAndSave);
     SelectionList list;
     tp.press({Key::Down, Key::Down, Key::Down, Key::Ins, Key::Down, Key::Enter});  // 4-5
-    tp.press({Key::Up, Key::Up, Key::Up, Key::Up, Key::Ins, Key::Enter});             // 1-1
-    tp.press({Key::Down, Key::Ins, Key::Down, Key::Down, Key::Down, Key::Enter});      // 2-5
-    tp.press({Key::Up, Key::Up, Key::Up, Key::Del});                                     // removes 2-5
+    tp.press({Key::Up, Key::Up, Key::Up, Key::Up, Key::Ins, Key::Enter});          // 1-1
+    tp.press({Key::Down, Key::Ins, Key::Down, Key::Down, Key::Down, Key::Enter});  // 2-5
+    tp.press({Key::Up, Key::Up, Key::Up, Key::Del});                               // removes 2-5
     tp.press({Key::Esc});
     removeLines(rt, window, layout, list);
     EXPECT_EQ(list.entries(), entriesOf({{1, 1}, {4, 5}}));

@@ -55,12 +55,23 @@ std::string utf8Report() {
     std::string r;
     r += "\xEF\xBB\xBFName\tSize\tWhere\r\n";
     r += "jos" + e + "\t1,234\tM\xC3\xBCller.txt\n";
-    r += "\xE2\x95\x94\xE2\x95\x90" "caf" + e + "\xE2\x95\x90\xE2\x95\x97 \xE2\x94\x80\xE2\x94\x82\xE2\x94\x8C"
+    r += "\xE2\x95\x94\xE2\x95\x90"
+         "caf" +
+         e +
+         "\xE2\x95\x90\xE2\x95\x97 \xE2\x94\x80\xE2\x94\x82\xE2\x94\x8C"
          "\xE2\x95\xAD\xE2\x95\xAE\xE2\x94\x81\xE2\x94\x83\r";
     r += "\r\n";
-    r += "\xC5\x81\xC3\xB3" "d\xC5\xBA " + euro + " \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\x94 \xE2\x80\xA6 "
+    r += "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA " +
+         euro +
+         " \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x93 \xE2\x80\x94 \xE2\x80\xA6 "
          "\xE2\x84\xA2 \xE2\x86\x90\xE2\x86\x92 \xCE\xB1\xCE\xB2\xCE\xA3 \xC2\xB5\xC2\xB0\xC2\xB1\n\r";
-    r += "a\xE2\x80\x8B" "b\xE2\x80\x8C" "c\xE2\x80\x8D" "d\xE2\x81\xA0" "e\xEF\xBB\xBF" "f e\xCC\x81 n\xCC\x83|\r\n";
+    r += "a\xE2\x80\x8B"
+         "b\xE2\x80\x8C"
+         "c\xE2\x80\x8D"
+         "d\xE2\x81\xA0"
+         "e\xEF\xBB\xBF"
+         "f e\xCC\x81 n\xCC\x83|\r\n";
     r += "\xE4\xB8\xAD\xE6\x96\x87 \xEF\xBC\xA1\xEF\xBC\xA2 \xED\x95\x9C \xF0\x9F\x98\x80\xF0\x9F\x8E\x89x\t" + e +
          "\xF0\x90\x8D\x88\r\n";
     r += "\x01\x02\x0B\x0C\x1B\x7F\xC3\xBC\x0E\x1F~\r\n";
@@ -76,8 +87,12 @@ std::string utf8Report() {
     r += "\r\n";  // 255 characters: cut
     for (int i = 0; i < 10; ++i) r += e;
     r += std::string(234, 'd') + euro + "D\r\n";  // euro on bytes 255-257
-    r += std::string(253, 'f') + "\xE2\x94\x80" "F\r\n";
-    r += std::string(254, 'g') + "\xF0\x9F\x98\x80" "G\r\n";  // four bytes from the 255th on
+    r += std::string(253, 'f') +
+         "\xE2\x94\x80"
+         "F\r\n";
+    r += std::string(254, 'g') +
+         "\xF0\x9F\x98\x80"
+         "G\r\n";  // four bytes from the 255th on
     r += std::string(1278, 'h') + e + "H\r\n";
     r += std::string(1277, 'i') + "\xF0\x9F\x98\x80\r\n";
     r += std::string(249, 'j') + e + "\tJ\r\n";  // the TAB goes past column 254
@@ -138,11 +153,29 @@ std::string largeReport(const std::vector<std::string>& words) {
 }
 
 const std::vector<std::string> asciiWords = {"NORTH", "SOUTH", "1,234.56", "MILL", "7", "RIVER", "OAK", "|"};
-const std::vector<std::string> utf8Words = {"S\xC3\xBC" "D", "\xC5\x81\xC3\xB3" "D\xC5\xB9",
-                                            "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80", "1,234.56", e, euro,
-                                            "\xF0\x9F\x98\x80", "a\xCC\x81", "\xE4\xB8\xAD", "OAK"};
-const std::vector<std::string> cp437Words = {"S\x9A" "D", "\xC4\xC4\xC4", "1,234.56", "\x82", "\xC3", "OAK",
-                                             "\xED\xA0\x80", "\xFF"};
+const std::vector<std::string> utf8Words = {
+    "S\xC3\xBC"
+    "D",
+    "\xC5\x81\xC3\xB3"
+    "D\xC5\xB9",
+    "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80",
+    "1,234.56",
+    e,
+    euro,
+    "\xF0\x9F\x98\x80",
+    "a\xCC\x81",
+    "\xE4\xB8\xAD",
+    "OAK"};
+const std::vector<std::string> cp437Words = {
+    "S\x9A"
+    "D",
+    "\xC4\xC4\xC4",
+    "1,234.56",
+    "\x82",
+    "\xC3",
+    "OAK",
+    "\xED\xA0\x80",
+    "\xFF"};
 
 struct Outputs {
     std::string qvr, def, log;
@@ -207,20 +240,32 @@ struct LargeCase {
     std::string report;
     std::size_t size[2];  // the record file in mode A, in mode T
     std::uint64_t hash[2];
-    const char* notice;   // the message of the batch log
+    const char* notice;  // the message of the batch log
 };
 
 TEST(CarveOutputBytes, LargeReportsGiveTheKeptOutputs) {
     std::string broken = largeReport(utf8Words);
     broken[broken.size() - 100] = '\xFF';  // no UTF-8 from far beyond the first piece on
     const LargeCase cases[] = {
-        {"UTF8", largeReport(utf8Words), {1549240, 1548200}, {0x509dcd3994061242ull, 0x3a3af3b278821fe6ull},
+        {"UTF8",
+         largeReport(utf8Words),
+         {1549240, 1548200},
+         {0x509dcd3994061242ull, 0x3a3af3b278821fe6ull},
          "31259 characters not in code page 437 replaced, 119 long lines cut"},
-        {"UTF8, broken at the end", broken, {1549240, 1548200}, {0xa7393545e2c48d80ull, 0xc9a6dd2504c422acull},
+        {"UTF8, broken at the end",
+         broken,
+         {1549240, 1548200},
+         {0xa7393545e2c48d80ull, 0xc9a6dd2504c422acull},
          "119 lines cut to 254 characters, press any key"},
-        {"CP437", largeReport(cp437Words), {2167780, 2167000}, {0xa68bf336fa5bff4bull, 0x63fb1d9991208fe2ull},
+        {"CP437",
+         largeReport(cp437Words),
+         {2167780, 2167000},
+         {0xa68bf336fa5bff4bull, 0x63fb1d9991208fe2ull},
          "174 lines cut to 254 characters, press any key"},
-        {"ASCII", largeReport(asciiWords), {1700820, 1700040}, {0xcd967b98bb989f71ull, 0xed81f35707d95c32ull},
+        {"ASCII",
+         largeReport(asciiWords),
+         {1700820, 1700040},
+         {0xcd967b98bb989f71ull, 0xed81f35707d95c32ull},
          "137 lines cut to 254 characters, press any key"},
     };
     // Read 64 bytes at a time where the processor can, and the narrow way.

@@ -25,9 +25,14 @@ constexpr int longRemark = 300;
 constexpr int dbaseRemark = 250;
 std::vector<FieldSpec> fieldsWith(int remarkLength) {
     return {
-        {"NAME", 'C', 14},        {"FLAG", 'C', 1},     {"QTY", 'N', 6, 0, 6},
-        {"PRICE", 'N', 10, 2, 7}, {"REMARK", 'C', remarkLength}, {"AMOUNT", 'N', 20, 4, 12},
-        {"CODE", 'C', 5},         {"TINY", 'N', 3, 1, 1},
+        {"NAME", 'C', 14},
+        {"FLAG", 'C', 1},
+        {"QTY", 'N', 6, 0, 6},
+        {"PRICE", 'N', 10, 2, 7},
+        {"REMARK", 'C', remarkLength},
+        {"AMOUNT", 'N', 20, 4, 12},
+        {"CODE", 'C', 5},
+        {"TINY", 'N', 3, 1, 1},
     };
 }
 
@@ -65,7 +70,8 @@ std::string awkwardRecords(int remarkLength) {
 
 // Made-up records shaped like those of a printed report.
 std::string manyRecords(int remarkLength) {
-    const char* words[] = {"NORTH", "SOUTH", "HARBOUR", "MILL", "STONE", "RIVER", "\x82TANG", "HILL", "BRIDGE", "\"OAK\""};
+    const char* words[] = {"NORTH", "SOUTH",    "HARBOUR", "MILL",   "STONE",
+                           "RIVER", "\x82TANG", "HILL",    "BRIDGE", "\"OAK\""};
     std::uint32_t seed = 12345;
     auto next = [&seed](std::uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -78,7 +84,8 @@ std::string manyRecords(int remarkLength) {
     };
     auto number = [&](std::size_t n, int decimals) {
         std::string whole = std::to_string(next(100000));
-        for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), ",");
+        for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
+            whole.insert(static_cast<std::size_t>(at), ",");
         if (next(7) == 0) whole = "-" + whole;
         if (decimals > 0) whole += "." + std::to_string(10 + next(90)).substr(0, static_cast<std::size_t>(decimals));
         return rightAligned(whole, n);

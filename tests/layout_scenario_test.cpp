@@ -1,5 +1,8 @@
 // Layouts that find records by their look: marked once on screen, then the
 // next month's report carved in batch with them.
+#include <algorithm>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "common/runtime.h"
@@ -33,6 +36,68 @@ std::vector<KeyCode> field(const char* name, int line, int column, int lastColum
     std::vector<KeyCode> k = keys({name, Key::Enter});
     add(k, mark(line, column, line, lastColumn));
     return k;
+}
+
+// Cells of the record file that differ from the expected one's; the
+// header must be the same.
+int wrongCells(const std::string& got, const std::string& expected, const std::vector<FieldSpec>& fields) {
+    const std::size_t header = 32 + 32 * fields.size();
+    EXPECT_EQ(got.substr(0, header), expected.substr(0, header)) << "the record file's header";
+    std::size_t recordLength = 0;
+    for (const FieldSpec& f : fields) recordLength += static_cast<std::size_t>(f.length);
+    const std::size_t records = (std::max(got.size(), expected.size()) - header + recordLength - 1) / recordLength;
+    int wrong = 0;
+    for (std::size_t r = 0; r < records; ++r) {
+        std::size_t at = header + r * recordLength;
+        for (const FieldSpec& f : fields) {
+            const std::size_t n = static_cast<std::size_t>(f.length);
+            if (at >= got.size() || at >= expected.size() || got.compare(at, n, expected, at, n) != 0) ++wrong;
+            at += n;
+        }
+    }
+    return wrong;
+}
+
+// A stock list as `pr -f -l PAGE` prints it: each page two blank lines,
+// the heading with its page number, two blank lines and PAGE - 10 lines of
+// the list; a form feed before every page after the first and at the end.
+struct StockItem {
+    std::string item, description, quantity, price;
+};
+std::string stockLine(const StockItem& s) { return s.item + "  " + s.description + " " + s.quantity + " " + s.price; }
+std::string printedStock(const std::vector<StockItem>& items, int pageLength, const std::string& date) {
+    std::vector<std::string> lines = {"ITEM    DESCRIPTION           QTY   PRICE",
+                                      "------  ------------------ ------ -------"};
+    for (const StockItem& s : items) lines.push_back(stockLine(s));
+    const std::size_t body = static_cast<std::size_t>(pageLength - 10);
+    std::string out;
+    for (std::size_t first = 0, page = 1; first < lines.size(); first += body, ++page) {
+        if (page > 1) out += "\f";
+        out += "\n\n" + date + "                      STOCK                       Page " + std::to_string(page) +
+               "\n\n\n";
+        for (std::size_t i = first; i < std::min(lines.size(), first + body); ++i) out += lines[i] + "\n";
+    }
+    return out + "\f";
+}
+std::vector<StockItem> stockItems(int count, int seed) {
+    const char* names[] = {"Hex bolt M8", "Washer 8mm", "Wing nut M6", "Hinge, brass", "Rivet 4x10", "Spring pin"};
+    std::vector<StockItem> items;
+    for (int i = 0; i < count; ++i) {
+        const int quantity = (i * 7919 + seed * 104729) % 99991;
+        char item[8], quantityText[8], price[8];
+        std::snprintf(item, sizeof item, "%c-%04d", 'A' + (i + seed) % 3, 1000 + i * 3 + seed);
+        std::snprintf(quantityText, sizeof quantityText, "%6d", quantity);
+        std::string q = quantityText;
+        if (quantity >= 1000) {
+            q = std::to_string(quantity / 1000) + "," + q.substr(3);
+            q.insert(0, 6 - q.size(), ' ');
+        }
+        std::snprintf(price, sizeof price, "%7.2f", ((i * 31 + seed * 17) % 99999) / 100.0);
+        std::string d = names[(i + seed) % 6];
+        d.resize(18, ' ');
+        items.push_back({item, d, q, price});
+    }
+    return items;
 }
 
 // Accounts in records of three lines, grouped by region; a rule and a
@@ -108,7 +173,7 @@ protected:
     }
 
     TestPlatform tp;
-    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
+    ScriptKeyboard keyboard{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
 };
 
@@ -139,13 +204,110 @@ TEST_F(LayoutScenario, GroupedReportMarkedOnceCarvesNextMonthInBatch) {
 
     tp.writeFile("JULY.TXT", july);
     EXPECT_EQ(run({"JULY.TXT", "GROUPS"}), 0);
-    EXPECT_EQ(tp.readFile("GROUPS.QVR"), recordFileBytes({{"ACCOUNT", 'N', 4, 0, 4}, {"NAME", 'C', 10},
-                                                          {"AMOUNT", 'N', 8, 2, 5}, {"REGION", 'C', 5}},
-                                                         {{"2001", "DELTA SA  ", "    5.00", "EAST "},
-                                                          {"2002", "ECHO BV   ", "2,000.00", "EAST "},
-                                                          {"2003", "FOX PLC   ", "  300.10", "EAST "},
-                                                          {"2004", "GOLF KG   ", "   42.00", "WEST "}}));
+    EXPECT_EQ(
+        tp.readFile("GROUPS.QVR"),
+        recordFileBytes({{"ACCOUNT", 'N', 4, 0, 4}, {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2, 5}, {"REGION", 'C', 5}},
+                        {{"2001", "DELTA SA  ", "    5.00", "EAST "},
+                         {"2002", "ECHO BV   ", "2,000.00", "EAST "},
+                         {"2003", "FOX PLC   ", "  300.10", "EAST "},
+                         {"2004", "GOLF KG   ", "   42.00", "WEST "}}));
     EXPECT_EQ(tp.readFile("GROUPS.DES"), description) << "a batch run leaves the layout alone";
+    EXPECT_EQ(tp.console.errorText, "");
+}
+
+TEST_F(LayoutScenario, PrintedStockListMarkedOnceCarvesNextMonthsPagesInBatch) {
+    const std::vector<StockItem> january = stockItems(80, 0);
+    tp.writeFile("STOCK.TXT", printedStock(january, 40, "2027-01-03 15:22"));
+    std::vector<KeyCode> k = keys({"STOCK.TXT", Key::Enter, '1', Key::Enter, Key::Enter});
+    add(k, mark(8, 1, 8, 41));
+    add(k, field("ITEM", 8, 1, 6));
+    add(k, field("DESC", 8, 9, 26));
+    add(k, field("QTY", 8, 28, 33));
+    add(k, field("PRICE", 8, 35, 41));
+    add(k, keys({Key::Esc, '7', Key::Enter, Key::Enter}));
+    keyboard.add(k);
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(shown(4, "80 records found, they end at their height; look:"));
+
+    const std::vector<FieldSpec> fields = {
+        {"ITEM", 'C', 6}, {"DESC", 'C', 18}, {"QTY", 'N', 6, 0, 6}, {"PRICE", 'N', 7, 2, 4}};
+    auto expected = [&fields](const std::vector<StockItem>& items) {
+        std::vector<std::vector<std::string>> records;
+        for (const StockItem& s : items) records.push_back({s.item, s.description, s.quantity, s.price});
+        return recordFileBytes(fields, records);
+    };
+    EXPECT_EQ(wrongCells(tp.readFile("STOCK.QVR"), expected(january), fields), 0);
+    EXPECT_NE(tp.readFile("STOCK.LAY").find("find starts \"@       @                       #     . #\"\r\n"),
+              std::string::npos);
+
+    // Next month: shorter pages, more items, other values.
+    const std::vector<StockItem> february = stockItems(97, 5);
+    tp.writeFile("FEB.TXT", printedStock(february, 30, "2027-02-01 08:05"));
+    EXPECT_EQ(run({"FEB.TXT", "STOCK"}), 0);
+    EXPECT_EQ(wrongCells(tp.readFile("STOCK.QVR"), expected(february), fields), 0);
+    EXPECT_EQ(tp.console.errorText, "");
+}
+
+// Two-line records broken by page ends: the rule, the next page's heading
+// and a "continued" line are removed by their look on the F5 screen, the
+// last with a pattern written over the proposed one.
+TEST_F(LayoutScenario, LinesRemovedByTheirLookLeaveRecordsWhole) {
+    const std::string ledger =
+        "Ledger                    Page 1\r\n"
+        "==========================\r\n"
+        "1001 ACME LTD\r\n"
+        "     Balance       1,234.50\r\n"
+        "1002 BOLT CO\r\n"
+        "==========================\r\n"
+        "Ledger                    Page 2\r\n"
+        "   (continued)\r\n"
+        "     Balance         750.00\r\n"
+        "1003 CRANE AG\r\n"
+        "     Balance          10.00\r\n";
+    tp.writeFile("LEDGER.TXT", ledger);
+    std::vector<KeyCode> k = keys({"LEDGER.TXT", Key::Enter, '1', Key::Enter, Key::Enter});
+    add(k, mark(3, 1, 4, 27));
+    add(k, field("ACCOUNT", 3, 1, 4));
+    add(k, field("NAME", 3, 6, 15));
+    add(k, field("AMOUNT", 4, 20, 27));
+    add(k, keys({Key::Esc, '7'}));
+    add(k, to(6, 1));
+    add(k, keys({Key::F5, Key::Enter}));
+    add(k, to(7, 1));
+    add(k, keys({Key::F5, Key::Enter}));
+    add(k, to(8, 1));
+    add(k, keys({Key::F5, "contains \"continued\"", Key::CtrlEnd, Key::Enter, Key::Enter, Key::Enter}));
+    keyboard.add(k);
+    ASSERT_EQ(run(), 0);
+
+    EXPECT_TRUE(shown(4, "Remove lines that: all \"=\""));
+    EXPECT_TRUE(shown(4, "Remove lines that: starts \"Ledger\""));
+    EXPECT_TRUE(shown(4, "Remove lines that: starts \"   (continued)\""));
+    const std::vector<FieldSpec> fields = {{"ACCOUNT", 'N', 4, 0, 4}, {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2, 5}};
+    EXPECT_EQ(tp.readFile("LEDGER.QVR"), recordFileBytes(fields, {{"1001", "ACME LTD  ", "1,234.50"},
+                                                                  {"1002", "BOLT CO   ", "  750.00"},
+                                                                  {"1003", "CRANE AG  ", "   10.00"}}));
+    const std::string layout = tp.readFile("LEDGER.LAY");
+    EXPECT_NE(layout.find("remove all \"=\"\r\n"
+                          "remove starts \"Ledger\"\r\n"
+                          "remove contains \"continued\"\r\n"),
+              std::string::npos)
+        << layout;
+
+    // Next month the page ends between other lines.
+    tp.writeFile("NEXT.TXT",
+                 "Ledger                    Page 1\r\n"
+                 "==========================\r\n"
+                 "2001 DELTA SA\r\n"
+                 "==========================\r\n"
+                 "Ledger                    Page 2\r\n"
+                 "   (continued)\r\n"
+                 "     Balance           5.00\r\n"
+                 "2002 ECHO BV\r\n"
+                 "     Balance       2,000.00\r\n");
+    EXPECT_EQ(run({"NEXT.TXT", "LEDGER"}), 0);
+    EXPECT_EQ(tp.readFile("LEDGER.QVR"),
+              recordFileBytes(fields, {{"2001", "DELTA SA  ", "    5.00"}, {"2002", "ECHO BV   ", "2,000.00"}}));
     EXPECT_EQ(tp.console.errorText, "");
 }
 
@@ -214,7 +376,7 @@ TEST_F(LayoutScenario, LayoutTextOfADescriptionAndOfAMissingOne) {
               "# Fields: name, lines and columns from the record's top left corner (0).\n"
               "field NAME 0 0 0 7\n");
     EXPECT_EQ(run({"--layout-text", "NONE"}), 2);
-    EXPECT_EQ(tp.console.errorText, "qvcarve: Disk read error\n");
+    EXPECT_EQ(tp.console.errorText, "qvcarve: File NONE.DES not found\n");
     EXPECT_FALSE(tp.exists("QVRBATCH.MSG"));
 }
 

@@ -88,6 +88,13 @@ std::string underPress(const MouseScript& k, int n, int length) {
     return "<no such press>";
 }
 
+// Row `row` of the screen at the n-th press the program took.
+std::string rowAtPress(const MouseScript& k, int n, int row) {
+    for (const MouseScript::Shot& s : k.shots)
+        if (s.event.action == A::press && n-- == 0) return s.screen.rowText(row);
+    return "<no such press>";
+}
+
 // Report line l, column c is shown on the screen at column 6 + c, row 6 + l.
 constexpr int col(int c) { return 6 + c; }
 constexpr int row(int l) { return 6 + l; }
@@ -119,9 +126,8 @@ TEST(MouseScenario, QvcarveWithTheMouseMarksARecordAndTwoFields) {
     EXPECT_EQ(underPress(k, 0, 30), "1. Create new description file");
     EXPECT_EQ(underPress(k, 1, 8), "ACME LTD");
     EXPECT_EQ(underPress(k, 4, 39), "2. Process the whole file automatically");
-    EXPECT_EQ(tp.readFile("REPORT.QVR"),
-              recordFileBytes({{"NAME", 'C', 8}, {"AMOUNT", 'N', 8, 2, 5}},
-                              {{"ACME LTD", "1,234.50"}, {"BOLT CO ", "  750.00"}}));
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), recordFileBytes({{"NAME", 'C', 8}, {"AMOUNT", 'N', 8, 2, 5}},
+                                                         {{"ACME LTD", "1,234.50"}, {"BOLT CO ", "  750.00"}}));
     EXPECT_EQ(k.remaining(), 0u);
 }
 
@@ -149,6 +155,58 @@ TEST(MouseScenario, ADragHeldAtTheEdgeKeepsScrolling) {
     EXPECT_EQ(runQvcarve(rt), 0);
 
     EXPECT_EQ(tp.readFile("REPORT.QVR"), recordFileBytes({{"WIDE", 'C', 214}}, {{field}}));
+    EXPECT_EQ(k.remaining(), 0u);
+}
+
+// On the screen of records found by their look: a click puts the cursor
+// in a column of the record's look and a key sets it, so page headings no
+// longer pass for records; a drag over a heading's value after F6 makes
+// it a field of every record below.
+TEST(MouseScenario, PatternScreenByTheMouse) {
+    TestPlatform tp;
+    MouseScript k(&tp.clock, tp.screen);
+    Platform platform{tp.screen, k, tp.clock, tp.files, tp.console};
+    tp.writeFile("STOCK.TXT",
+                 "Depot  North        Sheet 1\r\n"
+                 "A-1001 Hex bolt       1,250\r\n"
+                 "A-1002 Washer            12\r\n"
+                 "\fDepot  South        Sheet 2\r\n"
+                 "B-2001 Hinge             40\r\n");
+    k.add(keys({"STOCK.TXT", Key::Enter}));
+    k.click(19, 11);  // 1. Create new description file
+    k.add(keys({Key::Enter, Key::Enter}));
+    k.drag(col(1), row(2), col(27), row(2));
+    k.add(keys({"ITEM", Key::Enter}));
+    k.drag(col(1), row(2), col(6), row(2));
+    k.add(keys({"NAME", Key::Enter}));
+    k.drag(col(8), row(2), col(20), row(2));
+    k.add(keys({"QTY", Key::Enter}));
+    k.drag(col(22), row(2), col(27), row(2));
+    k.add(keys({Key::Esc}));
+    k.click(20, 22);  // 7. Find records by their look
+    k.click(col(2), row(2));
+    k.add(keys({'-'}));
+    k.click(col(1), row(3));
+    k.add(keys({Key::F6}));
+    k.drag(col(8), row(1), col(12), row(1));
+    k.add(keys({"DEPOT", Key::Enter, Key::Enter, Key::Enter, Key::Enter}));
+
+    Runtime rt(platform, {});
+    EXPECT_EQ(runQvcarve(rt), 0);
+
+    EXPECT_EQ(underPress(k, 5, 29), "7. Find records by their look");
+    EXPECT_EQ(underPress(k, 6, 1), "-");
+    EXPECT_NE(rowAtPress(k, 6, 4).find(" 5 records found,"), std::string::npos) << "the headings look like records";
+    EXPECT_NE(rowAtPress(k, 7, 4).find(" 3 records found,"), std::string::npos);
+    EXPECT_EQ(underPress(k, 8, 5), "North");
+    EXPECT_EQ(tp.readFile("STOCK.QVR"),
+              recordFileBytes({{"ITEM", 'C', 6}, {"NAME", 'C', 13}, {"QTY", 'N', 6, 0, 6}, {"DEPOT", 'C', 5}},
+                              {{"A-1001", "Hex bolt     ", " 1,250", "North"},
+                               {"A-1002", "Washer       ", "    12", "North"},
+                               {"B-2001", "Hinge        ", "    40", "South"}}));
+    const std::string layout = tp.readFile("STOCK.LAY");
+    EXPECT_NE(layout.find("find starts \"@-     @                  #\"\r\n"), std::string::npos) << layout;
+    EXPECT_NE(layout.find("heading DEPOT 8 12 starts \"Depot\"\r\n"), std::string::npos) << layout;
     EXPECT_EQ(k.remaining(), 0u);
 }
 

@@ -35,7 +35,7 @@ protected:
     bool logged(const std::string& line) const { return log().find(line + "\r\n") != std::string::npos; }
 
     TestPlatform tp;
-    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
+    ScriptKeyboard keyboard{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
 };
 
@@ -52,11 +52,14 @@ TEST_F(ReportTextScenario, AReportCarvesLikeItsTwinInCodePage437WithoutTabs) {
     const TwinCase cases[] = {
         {"UTF-8",
          "jos\xC3\xA9     1,234 M\xC3\xBCller.txt\n"
-         "ana        750 \xE2\x95\x94\xE2\x95\x90" "caf\xC3\xA9\xE2\x95\x90\xE2\x95\x97\n",
+         "ana        750 \xE2\x95\x94\xE2\x95\x90"
+         "caf\xC3\xA9\xE2\x95\x90\xE2\x95\x97\n",
          "jos\x82     1,234 M\x81ller.txt\r\n"
-         "ana        750 \xC9\xCD" "caf\x82\xCD\xBB\r\n",
+         "ana        750 \xC9\xCD"
+         "caf\x82\xCD\xBB\r\n",
          "jos\x82     1,234M\x81ller.txt     "
-         "ana        750\xC9\xCD" "caf\x82\xCD\xBB       "},
+         "ana        750\xC9\xCD"
+         "caf\x82\xCD\xBB       "},
         {"TAB", "root\t 4,096\tbin\nana\t   750\t\xC3\xA9t\xC3\xA9\n",
          "root     4,096  bin\r\nana        750  \x82t\x82\r\n",
          "root     4,096 bin" + std::string(11, ' ') + "ana        750 \x82t\x82" + std::string(11, ' ')},
@@ -115,7 +118,9 @@ TEST_F(ReportTextScenario, ALineOf500CharactersIsCutAndTheRunGoesOn) {
 }
 
 TEST_F(ReportTextScenario, CharactersCodePage437LacksAreCountedOnScreen) {
-    tp.writeFile("REPORT.TXT", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC\n");
+    tp.writeFile("REPORT.TXT",
+                 "\xC5\x81\xC3\xB3"
+                 "d\xC5\xBA \xE2\x82\xAC\n");
     keyboard.add(keys({"REPORT.TXT", Key::Enter, ' ', '0', Key::Esc}));
     Runtime rt(platform, {});
     runQvcarve(rt);

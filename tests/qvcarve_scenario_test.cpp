@@ -43,7 +43,9 @@ const std::string invoices =
 
 // The start of an interactive run: report, a source-file menu item, the
 // proposed description and target names.
-std::vector<KeyCode> openReport(char menuItem) { return keys({"REPORT.TXT", Key::Enter, menuItem, Key::Enter, Key::Enter}); }
+std::vector<KeyCode> openReport(char menuItem) {
+    return keys({"REPORT.TXT", Key::Enter, menuItem, Key::Enter, Key::Enter});
+}
 
 // Marks lines 1-2, columns 1-24 as the record.
 std::vector<KeyCode> markRecord() {
@@ -93,7 +95,7 @@ protected:
     }
 
     TestPlatform tp;
-    SnapshotKeyboard keyboard{&tp.clock, tp.screen};
+    ScriptKeyboard keyboard{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keyboard, tp.clock, tp.files, tp.console};
 };
 
@@ -242,7 +244,7 @@ TEST_F(QvcarveScenario, StopDuringTheRunThenKeepOrDiscardTheRecords) {
     } cases[] = {{'N', false}, {'Y', true}};
     for (const Case& c : cases) {
         TestPlatform fresh;
-        SnapshotKeyboard k{&fresh.clock, fresh.screen};
+        ScriptKeyboard k{&fresh.clock, &fresh.screen};
         Platform p{fresh.screen, k, fresh.clock, fresh.files, fresh.console};
         fresh.writeFile("REPORT.TXT", invoices);
         k.add(openReport('1'));
@@ -290,8 +292,7 @@ TEST_F(QvcarveScenario, EditExistingWithSavedLineRemovalGoesStraightToTheRemoval
 
     EXPECT_EQ(run(), 0);
 
-    const MemoryScreen* dialog =
-        shotShowing(24, "[INS] = Select line, [DEL] = Cancel selection, [ESC] = End");
+    const MemoryScreen* dialog = shotShowing(24, "[INS] = Select line, [DEL] = Cancel selection, [ESC] = End");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->cell(7, 7).attr, 0x49) << "line 1 is shown removed";
     EXPECT_EQ(dialog->cell(7, 10).attr, 0x49) << "line 4 is shown removed";
@@ -329,8 +330,8 @@ TEST_F(QvcarveScenario, BatchRunWithTheReportOnly) {
     EXPECT_EQ(run({"REPORT.TXT"}), 0);
 
     EXPECT_EQ(log(), "\r\n********* QVCARVE REPORT.TXT *********\r\n");
-    EXPECT_EQ(tp.readFile("REPORT.QVR"), qvr({{"NAME", 'C', 8, 0, 0}, {"AMOUNT", 'N', 8, 2, 5}}, 2,
-                                             "ACME LTD1,234.50BOLT CO   750.00"));
+    EXPECT_EQ(tp.readFile("REPORT.QVR"),
+              qvr({{"NAME", 'C', 8, 0, 0}, {"AMOUNT", 'N', 8, 2, 5}}, 2, "ACME LTD1,234.50BOLT CO   750.00"));
     EXPECT_EQ(tp.readFile("REPORT.DES"), description);
 }
 
@@ -400,8 +401,8 @@ TEST_F(QvcarveScenario, ANameTooLongIsRefusedNotCut) {
         Runtime rt(p, args);
         EXPECT_EQ(runQvcarve(rt), exitJobNotDone) << args.size();
         const std::string log = fresh.readFile("QVRBATCH.MSG");
-        const std::string message =
-            "File name too long: " + std::string(20, 'r') + "..." + std::string(13, 'r') + shownEnd + ", press any key\r\n";
+        const std::string message = "File name too long: " + std::string(20, 'r') + "..." + std::string(13, 'r') +
+                                    shownEnd + ", press any key\r\n";
         ASSERT_GE(log.size(), message.size());
         EXPECT_EQ(log.substr(log.size() - message.size()), message) << args.size();
         std::vector<std::string> names;
@@ -540,7 +541,8 @@ TEST_F(QvcarveScenario, SampleReportCarvesWithBothDescriptions) {
 
     const std::string pages = tp.readFile("PAGES.QVR");
     ASSERT_EQ(pages.size(), 4u * 32 + 3u * (5 + 8 + 14));
-    EXPECT_EQ(pages.substr(4 * 32), "    103/31/89    120,622.40    203/31/89     41,194.05    303/31/89      7,502.20");
+    EXPECT_EQ(pages.substr(4 * 32),
+              "    103/31/89    120,622.40    203/31/89     41,194.05    303/31/89      7,502.20");
     // Batch runs leave the descriptions as they were.
     EXPECT_EQ(tp.readFile("ORDERS.DES"), readSourceFile("samples/ORDERS.DES"));
 }

@@ -12,7 +12,6 @@
 #include "common/program_error.h"
 #include "common/runtime.h"
 #include "convert/qvconv.h"
-#include "tests/support/person_keyboard.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 
@@ -64,10 +63,11 @@ std::string difSales(bool names) {
     if (names)
         s += "LABEL\r\n1,0\r\n\"NAME\"\r\nSIZE\r\n1,6\r\n\"\"\r\nCOMMENT\r\n1,0\r\n\"FIXED0\"\r\n"
              "LABEL\r\n2,0\r\n\"AMOUNT\"\r\nSIZE\r\n2,0\r\n\"\"\r\nCOMMENT\r\n2,0\r\n\"FIXED2\"\r\n";
-    return s + "DATA\r\n0,0\r\n\"\"\r\n"
-               "-1,0\r\nBOT\r\n1,0\r\n\"SMITH\"\r\n0,1234.5\r\nV\r\n"
-               "-1,0\r\nBOT\r\n1,0\r\n\"JONES\"\r\n0,7\r\nV\r\n"
-               "-1,0\r\nEOD\r\n";
+    return s +
+           "DATA\r\n0,0\r\n\"\"\r\n"
+           "-1,0\r\nBOT\r\n1,0\r\n\"SMITH\"\r\n0,1234.5\r\nV\r\n"
+           "-1,0\r\nBOT\r\n1,0\r\n\"JONES\"\r\n0,7\r\nV\r\n"
+           "-1,0\r\nEOD\r\n";
 }
 
 // One program run and what it left behind.
@@ -96,7 +96,9 @@ public:
     std::string at(std::size_t n, int r, int col, std::size_t length) const {
         return keys.shots.at(n).rowBytes(r).substr(static_cast<std::size_t>(col - 1), length);
     }
-    bool shows(std::size_t n, int r, int col, const std::string& text) const { return at(n, r, col, text.size()) == text; }
+    bool shows(std::size_t n, int r, int col, const std::string& text) const {
+        return at(n, r, col, text.size()) == text;
+    }
     std::string attribute(std::size_t n, int col, int r) const {
         return keys.shots.at(n).rowAttributes(r).substr(static_cast<std::size_t>(2 * (col - 1)), 2);
     }
@@ -135,7 +137,7 @@ public:
     }
 
     TestPlatform tp;
-    PersonKeyboard keys{tp.clock, &tp.screen};
+    ScriptKeyboard keys{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
 };
 
@@ -157,20 +159,37 @@ TEST(QvconvBatch, KeywordFileAndOptionsGiveTheOutput) {
     const Case cases[] = {
         {{"DB3", "SALES"}, "SALES.DBF", dbase3Sales(), {}},
         {{"SALES", "DB3"}, "SALES.DBF", dbase3Sales(), {}},
-        {{"ascii", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", noCp437}},
-        {{"ASCIIX", "SALES"}, "SALES.TXT", "SMITH , 1234.50\r\nJONES ,    7.00\r\n", {"Delete blanks (Y/N) ? N", noCp437}},
-        {{"TXT", "SALES", ";", "SUP"}, "SALES.TXT", "SMITH;1234.5\r\nJONES;7\r\n", {"Delete blanks (Y/N) ? Y", noCp437}},
+        {{"ascii", "SALES"},
+         "SALES.TXT",
+         "SMITH , 1234.50\r\nJONES ,    7.00\r\n",
+         {"Delete blanks (Y/N) ? N", noCp437}},
+        {{"ASCIIX", "SALES"},
+         "SALES.TXT",
+         "SMITH , 1234.50\r\nJONES ,    7.00\r\n",
+         {"Delete blanks (Y/N) ? N", noCp437}},
+        {{"TXT", "SALES", ";", "SUP"},
+         "SALES.TXT",
+         "SMITH;1234.5\r\nJONES;7\r\n",
+         {"Delete blanks (Y/N) ? Y", noCp437}},
         {{"TXT", "SALES", "RC"},
          "SALES.TXT",
          "SMITH \r\n 1234.50\r\nJONES \r\n    7.00\r\n",
          {"Delete blanks (Y/N) ? N", noCp437}},
-        {{"TXT", "SALES", "SUP", "NONE"}, "SALES.TXT", "SMITH1234.5\r\nJONES7\r\n", {"Delete blanks (Y/N) ? Y", noCp437}},
-        {{"CSV", "SALES.QVR", "sup"}, "SALES.CSV", csvSup, {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark}},
+        {{"TXT", "SALES", "SUP", "NONE"},
+         "SALES.TXT",
+         "SMITH1234.5\r\nJONES7\r\n",
+         {"Delete blanks (Y/N) ? Y", noCp437}},
+        {{"CSV", "SALES.QVR", "sup"},
+         "SALES.CSV",
+         csvSup,
+         {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark}},
         {{"SLK", "SALES"},
          "SALES.SLK",
          "ID;A\r\nC;Y1;X1;K\"SMITH\"\r\nC;X2;K1234.5\r\nC;Y2;X1;K\"JONES\"\r\nC;X2;K7\r\nE\r\n",
          {noCp437}},
-        {{"SIF", "SALES"}, "SALES.SIF", "3\r\n'NAME:K',\r\n'AMOUNT:K';\r\n'SMITH',\r\n1234.5;\r\n'JONES',\r\n7;\r\n",
+        {{"SIF", "SALES"},
+         "SALES.SIF",
+         "3\r\n'NAME:K',\r\n'AMOUNT:K';\r\n'SMITH',\r\n1234.5;\r\n'JONES',\r\n7;\r\n",
          {noCp437}},
         {{"DIF2", "SALES"}, "SALES.DIF", difSales(false), {"DIF with field names (Y/N) ? N", noCp437}},
         {{"DIF", "SALES"}, "SALES.DIF", difSales(true), {"DIF with field names (Y/N) ? Y", noCp437}},
@@ -198,7 +217,8 @@ TEST(QvconvBatch, TheLogCollectsRunAfterRun) {
     s.run({"DB3", "SALES"});
     s.run({"CSV", "SALES", "SUP"});
     EXPECT_EQ(s.log(), Scenario::logOf("DB3 SALES", {}) +
-                           Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark}));
+                           Scenario::logOf("CSV SALES SUP",
+                                           {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark}));
 }
 
 TEST(QvconvBatch, AnExistingOutputIsOverwritten) {
@@ -208,8 +228,8 @@ TEST(QvconvBatch, AnExistingOutputIsOverwritten) {
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
     EXPECT_EQ(s.tp.readFile("SALES.CSV~"), old) << "nobody was asked: the old file is kept";
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
-                                                         "Overwrite existing file SALES.CSV (Y/N) ? Y",
+    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames,
+                                                         noByteOrderMark, "Overwrite existing file SALES.CSV (Y/N) ? Y",
                                                          "Old file SALES.CSV kept as SALES.CSV~"}));
 }
 
@@ -236,8 +256,12 @@ std::vector<FailureCase> failureCases() {
         {"version 2", salesWith(3, '\x02'), {wrongFormat}},
         {"wrong second tag", salesWith(18, 'W'), {wrongFormat}},
         {"shorter than a header", sales().substr(0, 20), {wrongFormat}},
-        {"negative record count", salesWith(13, '\xFF'), {"Invalid heading of file SALES.QVR, press any key", wrongFormat}},
-        {"negative field count", salesWith(15, '\x80'), {"Invalid heading of file SALES.QVR, press any key", wrongFormat}},
+        {"negative record count",
+         salesWith(13, '\xFF'),
+         {"Invalid heading of file SALES.QVR, press any key", wrongFormat}},
+        {"negative field count",
+         salesWith(15, '\x80'),
+         {"Invalid heading of file SALES.QVR, press any key", wrongFormat}},
         {"more decimals than bytes",
          salesWith(amountDescriptor + 14, '\x09'),
          {"Error in characteristics of field AMOUNT, press any key", wrongFormat}},
@@ -267,8 +291,9 @@ TEST(QvconvBatch, AnUnknownTypeLetterIsWarnedAboutAndReadAsCharacters) {
     Scenario s;
     s.tp.writeFile("SALES.QVR", salesWith(nameDescriptor + 11, 'D'));
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), 0);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
-                                                         "Possible type error in field NAME, press any key"}));
+    EXPECT_EQ(s.log(),
+              Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
+                                                "Possible type error in field NAME, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
 }
 
@@ -277,8 +302,9 @@ TEST(QvconvBatch, AFileEndingInsideTheDataIsRefusedBeforeAnyOutput) {
     s.tp.writeFile("SALES.QVR", sales().substr(0, dataStart + 14 + 3));
     s.tp.writeFile("SALES.CSV", "old");
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
-                                                         "SALES.QVR ends inside its records, press any key"}));
+    EXPECT_EQ(s.log(),
+              Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
+                                                "SALES.QVR ends inside its records, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), "old");
 }
 
@@ -287,8 +313,9 @@ TEST(QvconvBatch, AnOutputThatCannotBeCreatedEndsTheRun) {
     std::filesystem::create_directory(s.tp.dir() / "SALES.CSV");
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
     EXPECT_EQ(s.tp.console.errorText, "qvconv: Cannot create file SALES.CSV\n");
-    EXPECT_EQ(s.log(), Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
-                                                         "Cannot create file SALES.CSV, press any key"}));
+    EXPECT_EQ(s.log(),
+              Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
+                                                "Cannot create file SALES.CSV, press any key"}));
     EXPECT_TRUE(std::filesystem::is_directory(s.tp.dir() / "SALES.CSV"));
 }
 
@@ -345,15 +372,17 @@ TEST(QvconvBatch, AFileTheFormatCannotHoldEndsTheRunOnce) {
     const std::string header = Scenario::logOf("DB2 WIDE", {});
     ASSERT_EQ(log.substr(0, header.size()), header);
     EXPECT_EQ(std::count(log.begin() + static_cast<long>(header.size()), log.end(), '\n'), 1)
-        << "the run's one message, and no second attempt:\n" << log;
+        << "the run's one message, and no second attempt:\n"
+        << log;
     EXPECT_FALSE(s.tp.exists("WIDE.DBF"));
 }
 
 TEST(QvconvBatch, AFullDiskEndsTheRunWithTheMessageLoggedAndTheOldOutputKept) {
     Scenario s;
     s.tp.writeFile("SALES.CSV", "old");
-    const std::string log = Scenario::logOf("CSV SALES SUP", {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
-                                                              "Overwrite existing file SALES.CSV (Y/N) ? Y"});
+    const std::string log = Scenario::logOf("CSV SALES SUP",
+                                            {"Delete blanks (Y/N) ? Y", noCp437, noFieldNames, noByteOrderMark,
+                                             "Overwrite existing file SALES.CSV (Y/N) ? Y"});
     s.tp.files.fullDiskAfterBytes(static_cast<std::int64_t>(log.size()));
     EXPECT_EQ(s.run({"CSV", "SALES", "SUP"}), exitJobNotDone);
     s.tp.files.fullDiskAfterBytes(-1);
@@ -396,8 +425,10 @@ TEST(QvconvInteractive, TheTitleFrameTheFormatMenuAndTheScreenGivenBack) {
 
     EXPECT_TRUE(s.showsFormatMenu(0));
     // Centred in the 78 columns of the work area by the widest item.
-    const char* items[] = {" 0. Main menu ", " 1. ASCII ", " 2. dBASE II ", " 3. dBASE III ", " 4. CSV ",
-                           " 5. Multiplan (Symbolic SYLK) ", " 6. DIF ", " 7. SIF (Open Access I) "};
+    const char* items[] = {" 0. Main menu ", " 1. ASCII ",
+                           " 2. dBASE II ",  " 3. dBASE III ",
+                           " 4. CSV ",       " 5. Multiplan (Symbolic SYLK) ",
+                           " 6. DIF ",       " 7. SIF (Open Access I) "};
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(s.shows(0, 6 + i, 25, items[i])) << items[i];
     EXPECT_EQ(s.attribute(0, 25, 7), "1E") << "item 1 is highlighted";
 
@@ -453,12 +484,9 @@ TEST(QvconvInteractive, EscOnAFormatQuestionBringsTheMenuBackOnTheSameItem) {
         int item;
     };
     const Case cases[] = {
-        {"Esc on Delete blanks, CSV", {'4', Key::Esc}, 4},
-        {"Esc on Delete blanks, ASCII", {'1', Key::Esc}, 1},
-        {"Esc in the delimiter field", {'1', 'N', Key::Esc}, 1},
-        {"Esc on DIF with field names", {'6', Key::Esc}, 6},
-        {"Esc on code page 437, SYLK", {'5', Key::Esc}, 5},
-        {"Esc on code page 437, CSV", {'4', 'Y', Key::Esc}, 4},
+        {"Esc on Delete blanks, CSV", {'4', Key::Esc}, 4},       {"Esc on Delete blanks, ASCII", {'1', Key::Esc}, 1},
+        {"Esc in the delimiter field", {'1', 'N', Key::Esc}, 1}, {"Esc on DIF with field names", {'6', Key::Esc}, 6},
+        {"Esc on code page 437, SYLK", {'5', Key::Esc}, 5},      {"Esc on code page 437, CSV", {'4', 'Y', Key::Esc}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -582,7 +610,7 @@ TEST(QvconvInteractive, ARefusedRecordFileIsReportedAndTheNameEditedAgain) {
         s.keys.press({Key::Esc, Key::Esc});
         EXPECT_EQ(s.run(), 0);
         std::vector<std::string> expected = {"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
-                                          "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?"};
+                                             "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?"};
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());
         EXPECT_EQ(s.prompts(), expected);
         const std::size_t again = s.keys.shots.size() - 2;
@@ -598,9 +626,10 @@ TEST(QvconvInteractive, AnUnknownTypeLetterIsAcceptedAfterTheWarning) {
     s.keys.type("SALES");
     s.keys.press({Key::Enter, ' ', Key::Enter, '0'});
     EXPECT_EQ(s.run(), 0);
-    EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
-                                          "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?",
-                                                      "Possible type error in field NAME, press any key"}));
+    EXPECT_EQ(s.prompts(),
+              (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
+                                        "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?",
+                                        "Possible type error in field NAME, press any key"}));
     EXPECT_EQ(s.tp.readFile("SALES.CSV"), csvSup);
 }
 
@@ -627,9 +656,9 @@ TEST(QvconvInteractive, TheOutputNameIsCheckedBeforeTheRun) {
         for (KeyCode k : c.answers) s.keys.press({k});
         s.keys.press({Key::Esc, Key::Esc, Key::Esc});
         EXPECT_EQ(s.run(), 0);
-        EXPECT_EQ(s.prompts(),
-                  (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
-                                          "Field names in the first row (Y/N) ?", "UTF-8 byte-order mark (Y/N) ?", c.prompt}));
+        EXPECT_EQ(s.prompts(), (std::vector<std::string>{"Delete blanks (Y/N) ?", "Code page 437 characters (Y/N) ?",
+                                                         "Field names in the first row (Y/N) ?",
+                                                         "UTF-8 byte-order mark (Y/N) ?", c.prompt}));
         const std::size_t again = s.keys.shots.size() - 3;
         EXPECT_TRUE(s.shows(again, 14, 17, "SALES.CSV")) << "the output field is edited again";
         if (!c.directory) {

@@ -62,8 +62,8 @@ struct FailedRun {
 TEST(QvsheetFailures, BatchRunsThatCannotDoTheirJobLeaveEveryFileAndSayWhy) {
     const FailedRun cases[] = {
         {"no worksheet", [](TestPlatform&) {}, "File BUDGET not found"},
-        {"only a file of another extension",
-         [](TestPlatform& tp) { tp.writeFile("BUDGET.XLS", budget()); }, "File BUDGET not found"},
+        {"only a file of another extension", [](TestPlatform& tp) { tp.writeFile("BUDGET.XLS", budget()); },
+         "File BUDGET not found"},
         {"five bytes", [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", bof().substr(0, 5)); }, "Wrong file format"},
         {"empty", [](TestPlatform& tp) { tp.writeFile("BUDGET.WKS", ""); }, "Wrong file format"},
         {"a label first", [](TestPlatform& tp) { tp.writeFile("BUDGET.WK1", label(0, 0, "x") + eof()); },

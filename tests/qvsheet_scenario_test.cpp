@@ -10,7 +10,6 @@
 
 #include "common/program_error.h"
 #include "common/runtime.h"
-#include "tests/support/person_keyboard.h"
 #include "tests/support/record_file_bytes.h"
 #include "tests/support/test_platform.h"
 #include "transfer/qvsheet.h"
@@ -67,7 +66,7 @@ protected:
     }
 
     TestPlatform tp;
-    PersonKeyboard keys{tp.clock};
+    ScriptKeyboard keys{&tp.clock};
     Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
 };
 

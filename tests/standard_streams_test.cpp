@@ -179,11 +179,17 @@ TEST(QvcarveFromStandardInput, FailuresEndTheRunWithTheirMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {"no description", {"-"}, FailingFileSystem::Op::Any,
+        {"no description",
+         {"-"},
+         FailingFileSystem::Op::Any,
          "qvcarve: A report from standard input needs a description file\n"},
-        {"input unreadable", {"-", "LAYOUT"}, FailingFileSystem::Op::Read,
+        {"input unreadable",
+         {"-", "LAYOUT"},
+         FailingFileSystem::Op::Read,
          "qvcarve: Error reading file: standard input\n"},
-        {"no room for the copy", {"-", "LAYOUT"}, FailingFileSystem::Op::Create,
+        {"no room for the copy",
+         {"-", "LAYOUT"},
+         FailingFileSystem::Op::Create,
          "qvcarve: Error reading file: standard input\n"},
     };
     for (const Case& c : cases) {

@@ -52,9 +52,10 @@ TEST(ReadParameterNumber, WholeNumbersWithLeadingBlanksAndASign) {
         int n;
     };
     const Case cases[] = {
-        {"12", true, 12},   {"  12", true, 12},    {"-5", true, -5},          {"+7", true, 7},
-        {"0", true, 0},     {"12 ", false, 0},     {"5x", false, 0},          {"", false, 0},
-        {"-", false, 0},    {"1.5", false, 0},     {"99999", true, 32767},    {"-99999", true, -32768},
+        {"12", true, 12},       {"  12", true, 12},       {"-5", true, -5},
+        {"+7", true, 7},        {"0", true, 0},           {"12 ", false, 0},
+        {"5x", false, 0},       {"", false, 0},           {"-", false, 0},
+        {"1.5", false, 0},      {"99999", true, 32767},   {"-99999", true, -32768},
         {"32767", true, 32767}, {"-32768", true, -32768}, {"123456789012345678901234567890", true, 32767},
     };
     for (const Case& c : cases) {
@@ -188,7 +189,8 @@ std::vector<std::string> cellsOf(const std::string& bytes) {
     std::vector<std::string> cells;
     std::size_t p = 0;
     auto word = [&](std::size_t at) {
-        return static_cast<int>(static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
+        return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
+                                (static_cast<unsigned char>(bytes[at + 1]) << 8));
     };
     while (p + 4 <= bytes.size()) {
         const int op = word(p);
@@ -281,8 +283,7 @@ protected:
             std::string line = log.substr(p, e - p);
             p = e + 2;
             if (line.rfind("* ", 0) == 0) continue;
-            if (const std::size_t comma = line.find(", press any key"); comma != std::string::npos)
-                line.erase(comma);
+            if (const std::size_t comma = line.find(", press any key"); comma != std::string::npos) line.erase(comma);
             lines.push_back(line);
         }
         return lines;
@@ -377,8 +378,7 @@ TEST_F(CommandTest, ConditionsAreAppliedLastAndTheRepetitionsReadTheSavedCommand
     begin(labelRecord(0, 0, "FIG") + labelRecord(1, 0, "APPLE"));
     handleCommandLabel(t(), "QVR:DATA/CF1=[A1]/CF2>0/F2:3/D/Ta//b//");
     EXPECT_EQ(counters().repetition, 2);
-    EXPECT_EQ(counters().savedCommand.substr(counters().savedCommand.find('/')),
-              "/F2:3/D/Ta//b///CF1=[A1]/CF2>0");
+    EXPECT_EQ(counters().savedCommand.substr(counters().savedCommand.find('/')), "/F2:3/D/Ta//b///CF1=[A1]/CF2>0");
     EXPECT_EQ(fileBaseName(counters().savedCommand.substr(4, counters().savedCommand.find('/') - 4)), "DATA.QVR");
     EXPECT_EQ(written(), (Cells{"B5=a/b/", "B6=a/b/", "C5=a/b/", "C6=a/b/"}));
 }

@@ -14,13 +14,20 @@ namespace {
 bool isOperatorChar(char c) { return c == '<' || c == '=' || c == '>'; }
 
 bool operatorOf(std::string_view text, Comparison& op) {
-    if (text == ">") op = Comparison::greater;
-    else if (text == ">=") op = Comparison::greaterOrEqual;
-    else if (text == "<") op = Comparison::less;
-    else if (text == "<=") op = Comparison::lessOrEqual;
-    else if (text == "=") op = Comparison::equal;
-    else if (text == "<>" || text == "><") op = Comparison::notEqual;
-    else return false;
+    if (text == ">")
+        op = Comparison::greater;
+    else if (text == ">=")
+        op = Comparison::greaterOrEqual;
+    else if (text == "<")
+        op = Comparison::less;
+    else if (text == "<=")
+        op = Comparison::lessOrEqual;
+    else if (text == "=")
+        op = Comparison::equal;
+    else if (text == "<>" || text == "><")
+        op = Comparison::notEqual;
+    else
+        return false;
     return true;
 }
 
@@ -103,12 +110,12 @@ int compareNumbers(std::string_view a, std::string_view b) {
 
 bool holds(Comparison op, int order) {
     switch (op) {
-        case Comparison::greater: return order > 0;
-        case Comparison::greaterOrEqual: return order >= 0;
-        case Comparison::less: return order < 0;
-        case Comparison::lessOrEqual: return order <= 0;
-        case Comparison::equal: return order == 0;
-        case Comparison::notEqual: return order != 0;
+    case Comparison::greater: return order > 0;
+    case Comparison::greaterOrEqual: return order >= 0;
+    case Comparison::less: return order < 0;
+    case Comparison::lessOrEqual: return order <= 0;
+    case Comparison::equal: return order == 0;
+    case Comparison::notEqual: return order != 0;
     }
     return false;
 }
@@ -250,8 +257,7 @@ bool recordMeetsConditions(Transfer& t, CommandState& state) {
         ShortString value = readSourceField(t.sources, fieldAt(t, c.leftField), true);
         // Aligned as a copy: what one record compares with never depends
         // on the records before it.
-        ShortString operand =
-            c.fieldToField ? readSourceField(t.sources, fieldAt(t, c.rightField), true) : c.operand;
+        ShortString operand = c.fieldToField ? readSourceField(t.sources, fieldAt(t, c.rightField), true) : c.operand;
         alignForComparison(value, operand);
         if (!compareTexts(value, c.op, operand, t.counters.upperCaseCompare)) return false;
     }

@@ -62,24 +62,18 @@ TEST_F(ConditionsTest, ConstantsCompareAsTextsNumbersByValue) {
         const char* condition;
         bool holds;
     } cases[] = {
-        {"7", "F2>10", false},        // 07 against 10
-        {"12.5", "F2>9", true},       // 12.5 against 09.0
-        {"-20", "F2>-10", false},     // by value, not by the aligned texts
-        {"-20", "F2<-10", true},
-        {"-0.5", "F2<0", true},
-        {"+5", "F2=5", true},
-        {"005.50", "F2=5.5", true},
-        {"1,234", "F2>999", false},   // not a number as written: compared as text
-        {"ABC", "F1=ABCD", false},    // ABC and a blank
-        {"ABC", "F1 = ABC ", true},
-        {"ABC", "F1<>ABD", true},
-        {"ABC", "F1><ABC", false},
-        {"ABC", "F1>=ABC", true},
-        {"ABC", "F1<=AB", false},
-        {"FRED", "F1=\"FRED\"", true},  // quoted: a constant, not field RED
-        {"Paris", "F1=paris", false},
-        {"\x82t\x82", "F1>zzz", true},  // codes compared unsigned
-        {"AB", "F'T'<ABC", true},       // a beginning is the smaller
+        {"7", "F2>10", false},     // 07 against 10
+        {"12.5", "F2>9", true},    // 12.5 against 09.0
+        {"-20", "F2>-10", false},  // by value, not by the aligned texts
+        {"-20", "F2<-10", true},      {"-0.5", "F2<0", true},
+        {"+5", "F2=5", true},         {"005.50", "F2=5.5", true},
+        {"1,234", "F2>999", false},  // not a number as written: compared as text
+        {"ABC", "F1=ABCD", false},   // ABC and a blank
+        {"ABC", "F1 = ABC ", true},   {"ABC", "F1<>ABD", true},
+        {"ABC", "F1><ABC", false},    {"ABC", "F1>=ABC", true},
+        {"ABC", "F1<=AB", false},     {"FRED", "F1=\"FRED\"", true},  // quoted: a constant, not field RED
+        {"Paris", "F1=paris", false}, {"\x82t\x82", "F1>zzz", true},  // codes compared unsigned
+        {"AB", "F'T'<ABC", true},                                     // a beginning is the smaller
     };
     std::vector<std::string> values;
     for (const auto& c : cases) values.push_back(c.value);
@@ -136,8 +130,7 @@ TEST_F(ConditionsTest, FieldAgainstField) {
 
 TEST_F(ConditionsTest, TextsThatAreNoConditionAreRefused) {
     source({"1"});
-    const char* wrong[] = {"F1", "F1=>5", "F1=<5", "F1==5", "F3=5", "F'X'=5", "F2=FRED", "F1=F9",
-                           "F1=[B-5]", "F1=[]5"};
+    const char* wrong[] = {"F1", "F1=>5", "F1=<5", "F1==5", "F3=5", "F'X'=5", "F2=FRED", "F1=F9", "F1=[B-5]", "F1=[]5"};
     for (const char* text : wrong) {
         SCOPED_TRACE(text);
         state.ok = true;
@@ -215,12 +208,8 @@ TEST(AlignForComparison, NumbersAndTextsGetOneLength) {
         const char* alignedA;
         const char* alignedB;
     } cases[] = {
-        {"7", "10", "07", "10"},
-        {" 12.5 ", "9", "12.5", "09.0"},
-        {"3", "3.25", "3.00", "3.25"},
-        {"-5", "100", "-05", "100"},
-        {"ABC", "ABCD", "ABC ", "ABCD"},
-        {"1e5", "100", "1e5", "100"},
+        {"7", "10", "07", "10"},     {" 12.5 ", "9", "12.5", "09.0"}, {"3", "3.25", "3.00", "3.25"},
+        {"-5", "100", "-05", "100"}, {"ABC", "ABCD", "ABC ", "ABCD"}, {"1e5", "100", "1e5", "100"},
         {"", "AB", "  ", "AB"},
     };
     for (const auto& c : cases) {

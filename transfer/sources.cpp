@@ -28,10 +28,10 @@ bool isAnsiDriver(std::uint8_t driver) { return driver == 0x03 || (driver >= 0x5
 // Code page 1252 above 0x7F to code page 437, look-alikes where it lacks one.
 const std::array<std::uint8_t, 128>& ansiToCp437() {
     static const std::array<std::uint8_t, 128> table = [] {
-        constexpr char32_t windows80[32] = {
-            0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-            0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+        constexpr char32_t windows80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                            0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
         std::array<std::uint8_t, 128> t{};
         for (int i = 0; i < 128; ++i) {
             const char32_t c = i < 32 ? windows80[i] : static_cast<char32_t>(0x80 + i);
@@ -244,9 +244,9 @@ bool readDbase3Layout(BufferedFile& file, SourceTable& table) {
 bool readLayout(BufferedFile& file, SourceKind kind, SourceTable& table) {
     bool valid = false;
     switch (kind) {
-        case SourceKind::recordFile: valid = readRecordFileLayout(file, table); break;
-        case SourceKind::dbaseII: valid = readDbase2Layout(file, table); break;
-        case SourceKind::dbaseIII: valid = readDbase3Layout(file, table); break;
+    case SourceKind::recordFile: valid = readRecordFileLayout(file, table); break;
+    case SourceKind::dbaseII: valid = readDbase2Layout(file, table); break;
+    case SourceKind::dbaseIII: valid = readDbase3Layout(file, table); break;
     }
     if (valid && !dataPresent(file, table)) valid = false;
     if (!valid) table = SourceTable{};
@@ -317,7 +317,8 @@ ShortString readSourceField(SourceList& s, const FieldDescriptor& field, bool ke
     e.file.readBytes(text.data(), static_cast<int>(text.size()));
     if (e.table.ansiText)
         for (char& c : text)
-            if (static_cast<std::uint8_t>(c) >= 0x80) c = static_cast<char>(ansiToCp437()[static_cast<std::uint8_t>(c) - 0x80]);
+            if (static_cast<std::uint8_t>(c) >= 0x80)
+                c = static_cast<char>(ansiToCp437()[static_cast<std::uint8_t>(c) - 0x80]);
     if (keepPosition) e.file.seekInput(kept);
     return text;
 }

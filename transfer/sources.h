@@ -45,7 +45,7 @@ struct SourceEntry {
     SourceKind kind = SourceKind::recordFile;
     // Named by the resolved name: full path, upper case, with extension.
     BufferedFile file;
-    SourceTable table;  // empty for the worksheet input
+    SourceTable table;                // empty for the worksheet input
     std::int32_t recordPosition = 0;  // of the current record
     bool worksheetInput = false;
 };

@@ -242,7 +242,8 @@ TEST_F(SourcesTest, PatternNeedsSomebodyToChoose) {
     tp.writeFile("BOOKS/CITY.QVR", recordFile(cityFields, cityRecords));
     // In batch mode nobody could choose: no chooser, no wait.
     const std::int32_t before = tp.clock.timeOfDay();
-    for (const char* pattern : {"C*", "BOOKS\\", "C:", "CIT?.QVR"}) EXPECT_FALSE(openSource(sources, pattern)) << pattern;
+    for (const char* pattern : {"C*", "BOOKS\\", "C:", "CIT?.QVR"})
+        EXPECT_FALSE(openSource(sources, pattern)) << pattern;
     EXPECT_EQ(tp.clock.timeOfDay(), before);
     EXPECT_EQ(batchLogText(), "");
     rt.batchMode = false;
@@ -252,8 +253,8 @@ TEST_F(SourcesTest, PatternNeedsSomebodyToChoose) {
 }
 
 TEST_F(SourcesTest, ShortMemoryReleasesTheOldestClosedDescription) {
-    for (const char* name : {"A.QVR", "B.QVR", "C.QVR"}) tp.writeFile(std::string("BOOKS/") + name,
-                                                                      recordFile(cityFields, cityRecords));
+    for (const char* name : {"A.QVR", "B.QVR", "C.QVR"})
+        tp.writeFile(std::string("BOOKS/") + name, recordFile(cityFields, cityRecords));
     for (const char* name : {"A", "B"}) {
         ASSERT_TRUE(openSource(sources, name));
         closeSource(sources);

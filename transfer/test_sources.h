@@ -54,8 +54,8 @@ inline std::string dbaseRecords(const std::vector<std::string>& records) {
 
 // dBASE III: version 3 or 0x83; extraHeader bytes after the end byte of
 // the descriptors, inside the header.
-inline std::string dbase3(const std::vector<Field>& fields, const std::vector<std::string>& records,
-                          int version = 3, int extraHeader = 0) {
+inline std::string dbase3(const std::vector<Field>& fields, const std::vector<std::string>& records, int version = 3,
+                          int extraHeader = 0) {
     const int headerLength = 32 * (static_cast<int>(fields.size()) + 1) + 1 + extraHeader;
     std::string s = std::string(1, static_cast<char>(version)) + "\x59\x03\x07" +
                     word(static_cast<int>(records.size())) + word(0) + word(headerLength) +
@@ -85,9 +85,7 @@ inline std::string cellHead(int opcode, int length, int column, int row) {
 inline std::string labelCell(int column, int row, const std::string& text) {
     return cellHead(15, static_cast<int>(text.size()) + 7, column, row) + "'" + text + std::string(1, '\0');
 }
-inline std::string integerCell(int column, int row, int value) {
-    return cellHead(13, 7, column, row) + word(value);
-}
+inline std::string integerCell(int column, int row, int value) { return cellHead(13, 7, column, row) + word(value); }
 inline std::string worksheet(const std::string& cells) {
     return word(0) + word(2) + word(0x0406) + cells + word(1) + word(0);
 }

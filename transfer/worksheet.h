@@ -68,8 +68,8 @@ struct WorksheetPass {
     std::int16_t commandColumn = 0;
     std::int16_t commandRow = 0;
 
-    char direction = 'V';          // 'V' down the column, 'H' along the row
-    std::int16_t cellOffset = 0;   // of the next target cell from the command cell
+    char direction = 'V';         // 'V' down the column, 'H' along the row
+    std::int16_t cellOffset = 0;  // of the next target cell from the command cell
     std::int16_t targetColumn = 0;
     std::int16_t targetRow = 0;
     bool sheetFull = false;

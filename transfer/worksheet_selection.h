@@ -7,11 +7,11 @@
 struct Runtime;
 
 // The worksheet kinds by the low byte of the BOF version word.
-constexpr std::uint8_t kindLotus = 4;       // .WKS
-constexpr std::uint8_t kindSymphony = 5;    // .WRK
-constexpr std::uint8_t kindRelease2 = 6;    // .WK1, or .WR1 when one exists
-constexpr std::uint8_t kindSymphony2 = 7;   // .WR1
-constexpr std::uint8_t kindQuattro = 11;    // .WKQ
+constexpr std::uint8_t kindLotus = 4;      // .WKS
+constexpr std::uint8_t kindSymphony = 5;   // .WRK
+constexpr std::uint8_t kindRelease2 = 6;   // .WK1, or .WR1 when one exists
+constexpr std::uint8_t kindSymphony2 = 7;  // .WR1
+constexpr std::uint8_t kindQuattro = 11;   // .WKQ
 
 // Reads the first 6 bytes of the file: a BOF record of a known version.
 bool checkWorksheetKind(Runtime& rt, const ShortString& name, std::uint8_t& kind);

@@ -32,7 +32,9 @@ std::string range(int c1, int r1, int c2, int r2) { return record(6, word(c1) + 
 std::string label(int col, int row, const std::string& text, char format = '\xFF') {
     return record(15, cell(col, row, format) + "'" + text + std::string(1, '\0'));
 }
-std::string integer(int col, int row, int v, char format = '\xFF') { return record(13, cell(col, row, format) + word(v)); }
+std::string integer(int col, int row, int v, char format = '\xFF') {
+    return record(13, cell(col, row, format) + word(v));
+}
 std::string doubleBytes(double v) {
     std::string b(8, '\0');
     std::memcpy(b.data(), &v, 8);
@@ -167,7 +169,7 @@ TEST(CellName, LettersRowAndBlanksToTenCharacters) {
         int column, row;
         const char* name;
     } cases[] = {
-        {0, 0, "[A1]      "},   {25, 0, "[Z1]      "},   {26, 0, "[AA1]     "},    {51, 9, "[AZ10]    "},
+        {0, 0, "[A1]      "},   {25, 0, "[Z1]      "},     {26, 0, "[AA1]     "}, {51, 9, "[AZ10]    "},
         {52, 99, "[BA100]   "}, {255, 8191, "[IV8192]  "}, {1, 4, "[B5]      "},
     };
     for (const auto& c : cases) EXPECT_EQ(cellName(c.column, c.row), c.name) << c.column << "," << c.row;
@@ -180,11 +182,9 @@ TEST_F(WorksheetTest, TargetCellsRunAlongTheDirectionAndStopAtTheEdgeOfTheWorksh
         bool inside;
         int targetColumn, targetRow;
     } cases[] = {
-        {'V', 1, 4, 0, true, 1, 4},         {'V', 1, 4, 3, true, 1, 7},
-        {'H', 1, 4, 3, true, 4, 4},         {'V', 7, 8000, 191, true, 7, 8191},
-        {'V', 7, 8000, 192, false, 0, 0},   {'H', 250, 9, 5, true, 255, 9},
-        {'H', 250, 9, 6, false, 0, 0},      {'V', 0, 0, 32767, false, 0, 0},
-        {'H', 255, 8191, 0, true, 255, 8191},
+        {'V', 1, 4, 0, true, 1, 4},         {'V', 1, 4, 3, true, 1, 7},       {'H', 1, 4, 3, true, 4, 4},
+        {'V', 7, 8000, 191, true, 7, 8191}, {'V', 7, 8000, 192, false, 0, 0}, {'H', 250, 9, 5, true, 255, 9},
+        {'H', 250, 9, 6, false, 0, 0},      {'V', 0, 0, 32767, false, 0, 0},  {'H', 255, 8191, 0, true, 255, 8191},
     };
     int outside = 0;
     for (const auto& c : cases) {
@@ -206,7 +206,8 @@ TEST_F(WorksheetTest, TargetCellsRunAlongTheDirectionAndStopAtTheEdgeOfTheWorksh
         writeValueCell(t, "12");
         writeLabelCell(t, "x");
         if (c.inside) {
-            EXPECT_EQ(output(), integer(c.targetColumn, c.targetRow, 12, 'r') + label(c.targetColumn, c.targetRow, "x", 'r'));
+            EXPECT_EQ(output(),
+                      integer(c.targetColumn, c.targetRow, 12, 'r') + label(c.targetColumn, c.targetRow, "x", 'r'));
         } else {
             EXPECT_EQ(output(), "");
             outside += 3;  // the message each time a cell outside is asked for
@@ -221,10 +222,10 @@ TEST_F(WorksheetTest, TargetCellsRunAlongTheDirectionAndStopAtTheEdgeOfTheWorksh
 // BLANK first and then as a number; C9 lies after a cell of a later row.
 std::string searchedStream() {
     return bof() + range(0, 0, 9, 9) + integer(0, 0, -7) + number(1, 0, 2.5) + number(2, 0, 3.0) +
-           number(3, 0, 1234.5) + number(4, 0, -0.25) + number(5, 0, 1e20) + number(6, 0, 1e-12) +
-           label(7, 0, "text") + label(8, 0, "") + record(15, cell(9, 0) + "^centred" + std::string(1, '\0') + "junk") +
-           formula(0, 1, 5) + blank(1, 4, 3) + number(1, 4, 0.1) + integer(0, 6, 1) + integer(2, 8, 9) +
-           record(8, "\x01\x02\x03") + integer(3, 2, 33) + eof() + integer(4, 4, 44);
+           number(3, 0, 1234.5) + number(4, 0, -0.25) + number(5, 0, 1e20) + number(6, 0, 1e-12) + label(7, 0, "text") +
+           label(8, 0, "") + record(15, cell(9, 0) + "^centred" + std::string(1, '\0') + "junk") + formula(0, 1, 5) +
+           blank(1, 4, 3) + number(1, 4, 0.1) + integer(0, 6, 1) + integer(2, 8, 9) + record(8, "\x01\x02\x03") +
+           integer(3, 2, 33) + eof() + integer(4, 4, 44);
 }
 
 TEST_F(WorksheetTest, FindCellReadsEachKindOfCellAndStopsWhereItsModeSays) {
@@ -234,22 +235,13 @@ TEST_F(WorksheetTest, FindCellReadsEachKindOfCellAndStopsWhereItsModeSays) {
         const char* text;  // nullptr: not found
         std::uint16_t opcode;
     } cases[] = {
-        {1, 0, 0, "-7", 13},
-        {1, 1, 0, "2.5", 14},
-        {1, 2, 0, "3", 14},
-        {1, 3, 0, "1234.5", 14},
-        {1, 4, 0, "-0.25", 14},
-        {1, 5, 0, "100000000000000000000", 14},
-        {1, 6, 0, "0", 14},
-        {1, 7, 0, "text", 15},
-        {1, 8, 0, "", 15},
-        {1, 9, 0, "centred", 15},
-        {2, 0, 1, nullptr, 0},   // a formula is no value cell the search reads
-        {1, 1, 4, "0.1", 14},    // the blank before it is passed over
-        {1, 2, 8, "9", 13},
-        {1, 3, 2, nullptr, 0},   // after A7, a cell of a later row
-        {2, 3, 2, "33", 13},
-        {2, 4, 4, nullptr, 0},   // after the EOF record
+        {1, 0, 0, "-7", 13},      {1, 1, 0, "2.5", 14},   {1, 2, 0, "3", 14},
+        {1, 3, 0, "1234.5", 14},  {1, 4, 0, "-0.25", 14}, {1, 5, 0, "100000000000000000000", 14},
+        {1, 6, 0, "0", 14},       {1, 7, 0, "text", 15},  {1, 8, 0, "", 15},
+        {1, 9, 0, "centred", 15}, {2, 0, 1, nullptr, 0},  // a formula is no value cell the search reads
+        {1, 1, 4, "0.1", 14},                             // the blank before it is passed over
+        {1, 2, 8, "9", 13},       {1, 3, 2, nullptr, 0},  // after A7, a cell of a later row
+        {2, 3, 2, "33", 13},      {2, 4, 4, nullptr, 0},  // after the EOF record
         {2, 9, 9, nullptr, 0},
     };
     tp.writeFile("S.WK1", stream);
@@ -387,19 +379,20 @@ TEST_F(WorksheetTest, TheIndexOfWrittenCellsFindsWhatRereadingTheOutputFinds) {
         for (int i = 0; i < 40; ++i) {
             const int c = address(), r = address();
             switch (pick(9)) {
-                case 0: input += integer(c, r, pick(100)); break;
-                case 1: input += number(c, r, pick(1000) / 8.0); break;
-                case 2:  // longer than the record buffer at times
-                    input += label(c, r, std::string(pick(3) == 0 ? 300u : random() % 6, static_cast<char>('a' + pick(26))));
-                    break;
-                case 3: input += label(c, r, "QVR:NOWHERE/F1"); break;
-                case 4: input += blank(c, r, static_cast<char>(pick(256))); break;
-                case 5: input += formula(c, r, 1); break;
-                case 6:  // an integer or a number of any length up to its own
-                    input += record(pick(2) ? 13 : 14, (cell(c, r) + std::string(8, '\x01')).substr(0, random() % 14));
-                    break;
-                case 7: input += record(pick(2) ? 51 : 0x18, cell(c, r) + "xy"); break;
-                default: input += range(0, 0, 3, 3); break;
+            case 0: input += integer(c, r, pick(100)); break;
+            case 1: input += number(c, r, pick(1000) / 8.0); break;
+            case 2:  // longer than the record buffer at times
+                input += label(c, r,
+                               std::string(pick(3) == 0 ? 300u : random() % 6, static_cast<char>('a' + pick(26))));
+                break;
+            case 3: input += label(c, r, "QVR:NOWHERE/F1"); break;
+            case 4: input += blank(c, r, static_cast<char>(pick(256))); break;
+            case 5: input += formula(c, r, 1); break;
+            case 6:  // an integer or a number of any length up to its own
+                input += record(pick(2) ? 13 : 14, (cell(c, r) + std::string(8, '\x01')).substr(0, random() % 14));
+                break;
+            case 7: input += record(pick(2) ? 51 : 0x18, cell(c, r) + "xy"); break;
+            default: input += range(0, 0, 3, 3); break;
             }
         }
         sheet.output.closeQuietly();
@@ -486,7 +479,8 @@ TEST_F(WorksheetRunTest, RangeRewrittenEofAddedLongLabelsKept) {
         {"range record of another length: copied as it is",
          bof() + record(6, word(5) + word(5)) + integer(3, 2, 1) + eof(),
          bof() + record(6, word(5) + word(5)) + integer(3, 2, 1) + eof()},
-        {"no EOF record", bof() + range(0, 0, 0, 0) + integer(3, 2, 1), bof() + range(3, 2, 3, 2) + integer(3, 2, 1) + eof()},
+        {"no EOF record", bof() + range(0, 0, 0, 0) + integer(3, 2, 1),
+         bof() + range(3, 2, 3, 2) + integer(3, 2, 1) + eof()},
         {"nothing after the BOF", bof(), bof() + eof()},
         {"records after the EOF are dropped", bof() + integer(3, 2, 1) + eof() + integer(4, 4, 4),
          bof() + integer(3, 2, 1) + eof()},

@@ -13,21 +13,10 @@ set -eu
 qvconv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 
-python=
-for candidate in python3 /usr/bin/python3; do
-    if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c 'import json' 2>/dev/null; then
-        python=$candidate
-        break
-    fi
-done
+. "$here/readers_lib.sh"
+python=$(python_with json)
 [ -n "$python" ] || { echo "skipped: no python3"; exit 77; }
-dbfpython=
-for candidate in python3 /usr/bin/python3; do
-    if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c 'import dbfread' 2>/dev/null; then
-        dbfpython=$candidate
-        break
-    fi
-done
+dbfpython=$(python_with dbfread)
 have_ssconvert=no
 command -v ssconvert >/dev/null 2>&1 && have_ssconvert=yes
 if [ "$have_ssconvert" = no ] && [ -z "$dbfpython" ]; then
@@ -41,13 +30,6 @@ cd "$work"
 "$python" "$here/make_fixture.py" .
 
 # Each conversion is a batch run in a folder of its own; they run side by side.
-convert() {  # folder, parameters...
-    folder=$1
-    shift
-    mkdir "$folder"
-    cp READERS.QVR TEXTS.QVR "$folder/"
-    (cd "$folder" && "$qvconv" "$@" </dev/null >/dev/null 2>&1)
-}
 convert db3 DB3 READERS &
 convert dif DIF1 READERS &
 convert dif2 DIF2 READERS &

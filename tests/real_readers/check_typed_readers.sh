@@ -14,15 +14,7 @@ set -eu
 qvconv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 
-# The first python3 that has the module, or nothing.
-python_with() {
-    for candidate in python3 /usr/bin/python3; do
-        if command -v "$candidate" >/dev/null 2>&1 && "$candidate" -c "import $1" 2>/dev/null; then
-            echo "$candidate"
-            return
-        fi
-    done
-}
+. "$here/readers_lib.sh"
 python=$(python_with json)
 [ -n "$python" ] || { echo "skipped: no python3"; exit 77; }
 
@@ -31,13 +23,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$python" "$here/make_fixture.py" . typed
 
-convert() {  # folder, parameters...
-    folder=$1
-    shift
-    mkdir "$folder"
-    cp READERS.QVR TEXTS.QVR "$folder/"
-    (cd "$folder" && "$qvconv" "$@" </dev/null >/dev/null 2>&1)
-}
 convert xlsx XLSX READERS &
 convert sqlite SQLITE READERS &
 convert jsonl JSONL READERS &
@@ -72,6 +57,30 @@ if command -v jq >/dev/null 2>&1; then
     compare "$python" json-rows jsonl/rows.json
 else
     echo "jq not installed: left out"
+fi
+# LibreOffice takes the XLSX without options; the CSV it writes back is
+# asked for in UTF-8. (Started headless, LibreOffice 7.4 reads any CSV file
+# as Latin-1, byte-order mark or not, so the marked CSV is not tried there.)
+if command -v soffice >/dev/null 2>&1; then
+    lo() {  # folder, file
+        (cd "$1" && soffice "-env:UserInstallation=file://$work/lo" --headless \
+            --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir lo "$2" >/dev/null 2>&1)
+    }
+    lo xlsx READERS.XLSX || { echo "LibreOffice cannot read READERS.XLSX"; exit 1; }
+    compare "$python" named-sheet xlsx/lo/READERS.csv
+else
+    echo "LibreOffice not installed: left out"
+fi
+# SheetJS, from the npm folder the test command fills (SHEETJS_MODULES).
+if command -v node >/dev/null 2>&1 && [ -d "${SHEETJS_MODULES:-}/xlsx" ]; then
+    node "$here/sheetjs_read.js" "$SHEETJS_MODULES" xlsx/READERS.XLSX json xlsx/sheetjs.json ||
+        { echo "SheetJS cannot read READERS.XLSX"; exit 1; }
+    compare "$python" sheetjs xlsx/sheetjs.json
+    node "$here/sheetjs_read.js" "$SHEETJS_MODULES" texts/TEXTS.CSV csv texts/sheetjs.csv ||
+        { echo "SheetJS cannot read TEXTS.CSV"; exit 1; }
+    "$python" "$here/compare.py" plain/TEXTS.JSON named-sheet unicode texts/sheetjs.csv
+else
+    echo "SheetJS not installed: left out"
 fi
 if command -v ssconvert >/dev/null 2>&1; then
     ssconvert -T Gnumeric_stf:stf_csv xlsx/READERS.XLSX xlsx/sheet.csv >/dev/null 2>&1 ||

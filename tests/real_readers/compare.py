@@ -174,13 +174,17 @@ def main(expected_path, kind, charset, path):
                 fail(f"columns read {columns}, stored {list(zip(names, types))}")
             rows = db.execute(f'SELECT * FROM "{table}"').fetchall()
         check_typed(rows, expected, charset)
-    elif kind in ("json-rows", "jsonl"):
+    elif kind in ("json-rows", "jsonl", "sheetjs"):
         with open(path, encoding="utf-8") as f:
-            objects = json.load(f) if kind == "json-rows" else [json.loads(line) for line in f]
+            objects = [json.loads(line) for line in f] if kind == "jsonl" else json.load(f)
         for o in objects:
             if list(o) != names:
                 fail(f"keys read {list(o)}, stored {names}")
-        check_typed([[o[n] for n in names] for o in objects], expected, charset)
+        rows = [[o[n] for n in names] for o in objects]
+        if kind == "sheetjs":  # a workbook has no empty text cell: an empty text is no cell
+            rows = [["" if v is None and f["type"] == "C" else v for v, f in zip(row, expected["fields"])]
+                    for row in rows]
+        check_typed(rows, expected, charset)
     else:
         fail(f"unknown kind {kind}")
     print(f"{kind} {path}: every value as stored ({charset})")

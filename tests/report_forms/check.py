@@ -68,6 +68,24 @@ def main(folder, name):
         table = dbfread.DBF(path + ".DBF")
         check([[rec[n] for n in expected["fields"]] for rec in table], expected, "dbfread", dates_as_objects=True,
               numbers_typed=True)
+    # The typed formats: a number a number, a blank number empty, a date a
+    # date cell in XLSX and ISO text in SQLite and JSON Lines.
+    try:
+        import openpyxl
+    except ImportError:
+        openpyxl = None
+    if openpyxl:
+        rows = list(openpyxl.load_workbook(path + ".XLSX").active.iter_rows(min_row=2, values_only=True))
+        rows = [[v.date() if isinstance(v, datetime.datetime) else "" if v is None else v for v in row]
+                for row in rows]
+        check(rows, expected, "openpyxl", dates_as_objects=True, numbers_typed=True)
+    import sqlite3
+    with sqlite3.connect(path + ".DB") as db:
+        rows = [["" if v is None else v for v in row] for row in db.execute(f'SELECT * FROM "{name}"')]
+    check(rows, expected, "sqlite3", numbers_typed=True)
+    with open(path + ".JSONL", encoding="utf-8") as f:
+        rows = [["" if v is None else v for v in json.loads(line).values()] for line in f]
+    check(rows, expected, "json", numbers_typed=True)
     # Gnumeric guesses a CSV file's separators and takes the "-" of a
     # negative number for one, whatever is written: it reads the dBASE
     # file, where it sees a blank number as 0.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Carves three reports in the forms other systems print numbers and dates
-# (make_reports.py), converts each to CSV and dBASE III and reads them back
-# with Python's csv, dbfread and Gnumeric's ssconvert (check.py).
+# (make_reports.py), converts each to CSV, dBASE III, XLSX, SQLite and JSON
+# Lines and reads them back with Python's csv, dbfread, openpyxl, sqlite3 and
+# json and Gnumeric's ssconvert (check.py).
 #   check_report_forms.sh QVCARVE QVCONV
 set -eu
 qvcarve=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -16,5 +17,8 @@ for name in TRIAL CLIENTS CODES; do
     "$qvcarve" "$name.TXT" "$name.DES" </dev/null >/dev/null 2>&1
     "$qvconv" CSV "$name" SUP </dev/null >/dev/null 2>&1
     "$qvconv" DB3 "$name" </dev/null >/dev/null 2>&1
+    "$qvconv" XLSX "$name" </dev/null >/dev/null 2>&1
+    "$qvconv" SQLITE "$name" </dev/null >/dev/null 2>&1
+    "$qvconv" JSONL "$name" </dev/null >/dev/null 2>&1
     python3 "$here/check.py" . "$name" || { cat "$name.DEF" QVRBATCH.MSG; exit 1; }
 done

@@ -6,7 +6,11 @@
 
 #include "common/runtime.h"
 #include "platform/platform.h"
-#include "platform/stream_files.h"
+#include "platform/testing/captured_console.h"
+#include "platform/testing/captured_streams.h"
+#include "platform/testing/failing_file_system.h"
+#include "platform/testing/script_keyboard.h"
+#include "platform/testing/virtual_clock.h"
 
 // Everything a test needs to run the suite's code in-process: a memory
 // screen, scripted keys, a virtual clock, the real file system on a fresh
@@ -19,7 +23,7 @@ public:
     MemoryScreen screen;
     VirtualClock clock;
     ScriptKeyboard keys{&clock};
-    PosixFileSystem realFiles;
+    CapturingFileSystem realFiles;
     FailingFileSystem files{realFiles};
     // Standard input and output of the programs run here.
     CapturedStreams streams;
@@ -38,27 +42,14 @@ public:
     // The screen, one row per line, for failure messages.
     std::string screenDump() const;
 
-    void press(std::initializer_list<KeyCode> ks) { for (KeyCode k : ks) keys.add(k); }
+    void press(std::initializer_list<KeyCode> ks) {
+        for (KeyCode k : ks) keys.add(k);
+    }
     void type(const std::string& text) { keys.addText(text.c_str()); }
 
 private:
     std::filesystem::path dir_;
     std::filesystem::path oldCwd_;
-};
-
-// Scripted keys that keep a copy of the screen at every key request, so a
-// test can see what was shown while the program waited.
-class SnapshotKeyboard : public ScriptKeyboard {
-public:
-    SnapshotKeyboard(VirtualClock* clock, const MemoryScreen& screen) : ScriptKeyboard(clock), screen_(screen) {}
-    KeyCode nextKey() override {
-        shots.push_back(screen_);
-        return ScriptKeyboard::nextKey();
-    }
-    std::vector<MemoryScreen> shots;
-
-private:
-    const MemoryScreen& screen_;
 };
 
 // Reads a file of the source tree (fixtures).

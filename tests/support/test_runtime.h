@@ -58,7 +58,7 @@ protected:
 class SnapshotRuntimeTest : public ::testing::Test {
 protected:
     TestPlatform tp;
-    SnapshotKeyboard keys{&tp.clock, tp.screen};
+    ScriptKeyboard keys{&tp.clock, &tp.screen};
     Platform platform{tp.screen, keys, tp.clock, tp.files, tp.console};
     Runtime rt{platform, {}};
 };

@@ -1,10 +1,6 @@
-#include "platform/clock.h"
-
-#include <stdexcept>
+#include "platform/testing/virtual_clock.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/keyboard.h"
 
 namespace {
 
@@ -52,35 +48,6 @@ TEST(VirtualClock, SleepsMoveIt) {
     VirtualClock c(DateTime{1988, 12, 19, 1, 0, 0, 0, 0});
     c.sleepHundredths(150);
     expectTime(c.now(), {1988, 12, 19, 1, 0, 0, 1, 50});
-}
-
-TEST(ScriptKeyboard, IdleWaitsMoveTheClockAndTheScriptEndsInEsc) {
-    VirtualClock clock(DateTime{1988, 12, 19, 1, 0, 0, 0, 0});
-    ScriptKeyboard keys(&clock);
-    keys.add(Key::F1);
-    keys.addText("a\xe9");
-    EXPECT_TRUE(keys.waitForKey(100));
-    EXPECT_EQ(clock.timeOfDay(), 0);  // a key was there: no time passed
-    EXPECT_EQ(keys.nextKey(), Key::F1);
-    EXPECT_EQ(keys.nextKey(), 'a');
-    EXPECT_EQ(keys.nextKey(), 0xE9);
-    EXPECT_FALSE(keys.keyWaiting());
-    EXPECT_FALSE(keys.waitForKey(250));
-    EXPECT_EQ(clock.timeOfDay(), 250);
-    EXPECT_EQ(keys.nextKey(), Key::Esc);
-}
-
-TEST(ScriptKeyboard, ThrowsWhenAProgramKeepsReadingPastTheScript) {
-    ScriptKeyboard keys;
-    EXPECT_THROW(
-        for (int i = 0; i < 100000; ++i) keys.nextKey(), std::runtime_error);
-}
-
-TEST(Keys, AltLetters) {
-    EXPECT_EQ(Key::altLetter('A'), -30);
-    EXPECT_EQ(Key::altLetter('x'), -45);
-    EXPECT_EQ(Key::altLetter('Z'), -44);
-    EXPECT_EQ(Key::altLetter('1'), 0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_file_system.h"
+#include "platform/testing/failing_file_system.h"
 
 namespace fs = std::filesystem;
 

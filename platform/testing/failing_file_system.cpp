@@ -1,4 +1,4 @@
-#include "platform/dos_file_system.h"
+#include "platform/testing/failing_file_system.h"
 
 namespace {
 
