@@ -16,7 +16,7 @@ endforeach()
 # its diskettes: DISK1 holds INSTALL.EXE, the help files and the samples,
 # and the programs that still fit within the 362000 bytes a first diskette
 # may give; DISK2 the other programs.
-set(vm_sample_files ORDERS.TXT ORDERS.DES ORDERS.DEX PAGES.DES SALES.QVR)
+set(vm_sample_files ORDERS.TXT ORDERS.DES ORDERS.DEX PAGES.DES SALES.QVR BUDGET.WK1 REGIONS.DBF README.md)
 set(vm_program_files)
 foreach(p ${vm_programs})
   list(APPEND vm_program_files $<TARGET_FILE:${p}>)
@@ -40,19 +40,41 @@ add_custom_target(diskettes
   COMMENT "Laying out the diskettes in ${CMAKE_BINARY_DIR}/diskettes"
   VERBATIM)
 
+# Man pages and the changelog go compressed, as Debian keeps them; -n keeps
+# the name and time out, so the same sources give the same bytes.
+find_program(VM_GZIP gzip REQUIRED)
+set(vm_compressed)
+function(vm_compress source output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${VM_GZIP} -9nc ${source} > ${output}
+                     DEPENDS ${source}
+                     VERBATIM)
+  set(vm_compressed ${vm_compressed} ${output} PARENT_SCOPE)
+endfunction()
+set(vm_man_pages)
+foreach(p ${vm_programs} qvinstall)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/man/${p}.1)
+    vm_compress(${CMAKE_SOURCE_DIR}/man/${p}.1 ${CMAKE_BINARY_DIR}/man/${p}.1.gz)
+    list(APPEND vm_man_pages ${CMAKE_BINARY_DIR}/man/${p}.1.gz)
+  endif()
+endforeach()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+vm_compress(${CMAKE_SOURCE_DIR}/cmake/package/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_target(compressed_documents ALL DEPENDS ${vm_compressed})
+
 # cmake --install: programs on the PATH, help files in share/veltramond
 # (where the programs look after the current folder and their own), man
-# pages, samples and the README.
+# pages, samples and the README, copyright and changelog.
 include(GNUInstallDirs)
 install(TARGETS ${vm_programs} qvinstall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${vm_help_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/veltramond)
 install(FILES ${vm_sample_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/veltramond/samples)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-foreach(p ${vm_programs} qvinstall)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/man/${p}.1)
-    install(FILES ${CMAKE_SOURCE_DIR}/man/${p}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
-endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/package/copyright
+              ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/package/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME veltramond)
+install(FILES ${vm_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # A test of the whole installation: into a temporary prefix, then the
 # installed programs' /H and a batch conversion from there.
@@ -71,8 +93,15 @@ set_tests_properties(qvinstall_suspend_tmux PROPERTIES SKIP_RETURN_CODE 77 TIMEO
 # The Debian package: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME veltramond)
 set(CPACK_PACKAGE_VERSION 3.01)
-set(CPACK_PACKAGE_CONTACT "VELTRAMOND maintainers <veltramond@localhost>")
+set(CPACK_PACKAGE_CONTACT "VELTRAMOND maintainers <veltramond@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Carves printed text reports into record files and converts them")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Full-screen text-mode programs for a terminal of 80 by 25 characters.
+qvcarve marks the fields of a printed text report once and carves it, and
+every later report of the same layout, into a record file; qvconv converts
+record files to delimited text, CSV, dBASE, spreadsheet, JSON, XLSX and
+SQLite files; qvsheet fills worksheets from record files by the commands
+written in their cells. Each also runs without a person, from a script.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -408,7 +408,7 @@ TEST_F(BufferedFileTest, ReopeningAnOutputKeepsItsBytes) {
     EXPECT_FALSE(f.isOpen());
 }
 
-TEST_F(BufferedFileTest, FullDiskEndsTheProgramWithTheShortNameAndTheOldFileKept) {
+TEST_F(BufferedFileTest, FullDiskEndsTheProgramWithTheWholeNameAndTheOldFileKept) {
     for (bool batch : {false, true}) {
         SCOPED_TRACE(batch ? "batch" : "interactive");
         Runtime run{platform, batch ? std::vector<std::string>{"X"} : std::vector<std::string>{}};
@@ -427,9 +427,9 @@ TEST_F(BufferedFileTest, FullDiskEndsTheProgramWithTheShortNameAndTheOldFileKept
         EXPECT_EQ(run.batchMode, batch) << "nobody to press a key in a batch run";
         EXPECT_TRUE(run.bufferedOutput.failed);
         EXPECT_FALSE(run.bufferedOutput.isOpen());
-        EXPECT_EQ(run.failure, "Error writing file: VERYLONG.TEX");
-        EXPECT_EQ(keys.messages, batch ? std::vector<std::string>{}
-                                       : std::vector<std::string>{"Error writing file: VERYLONG.TEX, press any key"});
+        EXPECT_EQ(run.failure, "Error writing file: VERYLONGNAME.TEXT");
+        const std::vector<std::string> shown{"Error writing file: VERYLONGNAME.TEXT, press any key"};
+        EXPECT_EQ(keys.messages, batch ? std::vector<std::string>{} : shown);
         EXPECT_EQ(tp.readFile("VERYLONGNAME.TEXT"), "old");
         EXPECT_EQ(names(), std::vector<std::string>{"VERYLONGNAME.TEXT"});
         tp.files.fullDiskAfterBytes(-1);

@@ -60,10 +60,12 @@ bool chooseFile(Runtime& rt, ShortString mask, ShortString& name, const ShortStr
     clearOutputArea(rt);
     normaliseMask(rt, mask, defaultExt);
     // A name that is no file yet (the default name of an output, say) lists
-    // its folder's files of that extension.
-    if (!isPattern(mask) && !fileExists(rt, mask)) {
-        const ShortString extension = extensionOf(mask);
-        mask = directoryOf(mask) + "*." + (extension.empty() ? defaultExt : extension);
+    // its folder's files of that extension; a file that is there lists its
+    // folder's files of the default extension, the ones it could be changed for.
+    if (!isPattern(mask)) {
+        const ShortString own = extensionOf(mask);
+        const ShortString extension = fileExists(rt, mask) || own.empty() ? defaultExt : own;
+        mask = directoryOf(mask) + "*." + extension;
     }
     // A long path keeps its end in the title: the pattern is what matters.
     writeWindowTitle(rt, w, shortenedPath(mask, chooserTitleWidth), Palette::ChooserTitle);

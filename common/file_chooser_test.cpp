@@ -139,6 +139,17 @@ TEST_F(FileChooserTest, ANameThatIsNoFileYetListsItsFolderByItsExtension) {
     EXPECT_NE(keys.shots[0].rowBytes(2).find("\\*.CSV]"), std::string::npos) << keys.shots[0].rowBytes(2);
 }
 
+TEST_F(FileChooserTest, AFileThatIsThereListsItsFolderByTheDefaultExtension) {
+    tp.writeFile("A.CSV", "1");
+    tp.writeFile("B.TXT", "1");
+    tp.writeFile("ORDERS.TXT", "1");
+    keys.add({Key::Down, Key::Enter});
+    ShortString name;
+    EXPECT_TRUE(chooseFile(rt, "ORDERS.TXT", name, "*"));
+    EXPECT_EQ(name, here() + "B.TXT");
+    EXPECT_NE(keys.shots[0].rowBytes(2).find("\\*.*]"), std::string::npos) << keys.shots[0].rowBytes(2);
+}
+
 TEST_F(FileChooserTest, EscChoosesNothingAndTheScreenComesBack) {
     tp.writeFile("A.QVR", "1");
     const std::string before = tp.screenDump();

@@ -83,14 +83,7 @@ ShortString directoryOf(const ShortString& path) {
 ShortString fileBaseName(const ShortString& path) {
     ShortString name = path.substr(afterLastSeparator(path));
     if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
-    std::size_t dot = name.find('.');
-    std::size_t nameEnd = dot == ShortString::npos ? name.size() : dot;
-    if (nameEnd > 8) {
-        name.erase(8, nameEnd - 8);
-        dot = dot == ShortString::npos ? dot : 8;
-    }
-    if (dot != ShortString::npos && name.size() > dot + 4) name.erase(dot + 4);
-    return cutTo(name, 12);
+    return name;
 }
 
 int extensionDotPos(const ShortString& path) {

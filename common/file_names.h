@@ -37,6 +37,7 @@ ShortString replaceExtension(const ShortString& name, const ShortString& extensi
 
 void setProgramDirectory(Runtime& rt);
 ShortString directoryOf(const ShortString& path);
+// The name messages show: without drive and folder, never cut.
 ShortString fileBaseName(const ShortString& path);
 int extensionDotPos(const ShortString& path);  // 1-based, 0 when none
 ShortString withoutExtension(const ShortString& path);

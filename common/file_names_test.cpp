@@ -27,14 +27,15 @@ TEST(FileNames, DirectoryOf) {
 
 TEST(FileNames, FileBaseName) {
     const PathCase cases[] = {
-        {"C:\\DIR\\VERYLONGNAME.TEXT", "VERYLONG.TEX"},
+        {"C:\\DIR\\VERYLONGNAME.TEXT", "VERYLONGNAME.TEXT"},
+        {"ubuntu-1.04_sizes.txt", "ubuntu-1.04_sizes.txt"},
         {"C:FILE.TXT", "FILE.TXT"},
         {"REPORT", "REPORT"},
-        {"VERYLONGNAME", "VERYLONG"},
+        {"VERYLONGNAME", "VERYLONGNAME"},
         {"A.QVR", "A.QVR"},
         {"DIR/X.QVR", "X.QVR"},
         {"C:\\DIR\\", ""},
-        {"EIGHTCHR.LONGEXT", "EIGHTCHR.LON"},
+        {"EIGHTCHR.LONGEXT", "EIGHTCHR.LONGEXT"},
     };
     for (const PathCase& c : cases) EXPECT_EQ(fileBaseName(c.path), c.expected) << c.path;
 }
@@ -217,7 +218,7 @@ TEST_F(FileNamesTest, CreateFileFailuresAndNothingTouched) {
     EXPECT_FALSE(createFile(rt, "DIR.QVR"));
     EXPECT_TRUE(createFile(rt, "OLD.QVR"));
     EXPECT_TRUE(createFile(rt, "NEW.QVR"));
-    EXPECT_EQ(log(), "Cannot create file VERYLONG.QVR, press any key\r\n"
+    EXPECT_EQ(log(), "Cannot create file VERYLONGNAME.QVR, press any key\r\n"
                      "Cannot create file LOCKED.QVR, press any key\r\n"
                      "Cannot create file DIR.QVR, press any key\r\n");
     EXPECT_EQ(tp.readFile("OLD.QVR"), "old") << "the test that a file can be made empties nothing";

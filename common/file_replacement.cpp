@@ -39,7 +39,16 @@ std::unique_ptr<DosFile> createBeside(Runtime& rt, const ShortString& target, Sh
 }
 
 ShortString backupNameFor(const ShortString& target, const std::vector<std::string>& namesInFolder) {
-    const ShortString base = target.substr(directoryOf(target).size());
+    const ShortString folder = directoryOf(target);
+    ShortString base = target.substr(folder.size());
+    // The backup takes the name as the folder spells it, not as it was asked for.
+    ShortString upperBase = base;
+    upperCase(upperBase);
+    for (std::string name : namesInFolder) {
+        const ShortString spelt = name;
+        upperCase(name);
+        if (name == upperBase) base = spelt;
+    }
     ShortString simple = base + "~", numbered = base + ".~";
     upperCase(simple);
     upperCase(numbered);
@@ -56,8 +65,8 @@ ShortString backupNameFor(const ShortString& target, const std::vector<std::stri
         anyNumbered = true;
         highest = std::max(highest, std::stol(name.substr(numbered.size(), digits)));
     }
-    if (!simpleTaken && !anyNumbered) return target + "~";
-    return target + ".~" + intText(highest + 1) + "~";
+    if (!simpleTaken && !anyNumbered) return folder + base + "~";
+    return folder + base + ".~" + intText(highest + 1) + "~";
 }
 
 namespace {
@@ -148,8 +157,12 @@ bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& q
     rt.platform.files.forgetLookups();  // a person may change the folder while asked
     const KeyCode answer = ask(rt, 22, question + "(Y/N) ? ", charSetOf("YyNn\x1b"), 1, 'Y');
     if (answer != 'Y' && answer != 'y') return false;
-    if (rt.batchMode) rt.backupBeforeReplacing.push_back(upperFullPath(rt, name));
+    keepWhenReplaced(rt, name);
     return true;
+}
+
+void keepWhenReplaced(Runtime& rt, const ShortString& name) {
+    if (rt.batchMode && fileExists(rt, name)) rt.backupBeforeReplacing.push_back(upperFullPath(rt, name));
 }
 
 bool sameFile(Runtime& rt, const ShortString& a, const ShortString& b) {

@@ -39,7 +39,8 @@ bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files);
 // The name a backup of target takes, never one in namesInFolder (compared
 // without regard to case): target + "~" while neither it nor any numbered
 // backup exists, else target + ".~N~" with N one more than the highest
-// numbered backup there (1 when only target + "~" is).
+// numbered backup there (1 when only target + "~" is). The name is spelt
+// as namesInFolder spells target.
 ShortString backupNameFor(const ShortString& target, const std::vector<std::string>& namesInFolder);
 // Whether a file of that name could be created or replaced: it is no folder
 // and no read-only file, and its folder takes new files. Nothing is touched.
@@ -49,6 +50,10 @@ bool canCreate(Runtime& rt, const ShortString& name);
 // batch mode the answer is the default Y, and the old file is then kept as
 // a backup when it is replaced.
 bool confirmOverwrite(Runtime& rt, const ShortString& name, const ShortString& question);
+// For a file replaced without a question (a record file's information
+// file): in batch mode the old file is kept as a backup, as after
+// confirmOverwrite.
+void keepWhenReplaced(Runtime& rt, const ShortString& name);
 
 // Whether two names lead to the same file: the same file by its device and
 // number (links followed), or, for files that do not exist yet, the same

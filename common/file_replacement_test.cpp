@@ -24,4 +24,10 @@ TEST(BackupName, SimpleWhileNoneExistsThenNumberedAfterTheHighest) {
     EXPECT_EQ(backupNameFor("C:\\DATA\\SALES.CSV", {"SALES.CSV~"}), "C:\\DATA\\SALES.CSV.~1~");
 }
 
+TEST(BackupName, KeepsTheCaseOfTheFileItKeeps) {
+    EXPECT_EQ(backupNameFor("FEAT.WK1", {"FEAT.wk1"}), "FEAT.wk1~");
+    EXPECT_EQ(backupNameFor("FEAT.WK1", {"FEAT.wk1", "feat.WK1~"}), "FEAT.wk1.~1~");
+    EXPECT_EQ(backupNameFor("C:\\DATA\\FEAT.WK1", {"Feat.Wk1"}), "C:\\DATA\\Feat.Wk1~");
+}
+
 }  // namespace

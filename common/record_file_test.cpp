@@ -146,7 +146,7 @@ TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {
 TEST_F(RecordFileTest, MissingFileIsNotFound) {
     RecordFileInfo info;
     EXPECT_FALSE(openRecordFile(rt, "C:NOSUCHFILE.QVR", info));
-    EXPECT_EQ(log(), logged({"File NOSUCHFI.QVR not found"}));
+    EXPECT_EQ(log(), logged({"File NOSUCHFILE.QVR not found"}));
     EXPECT_FALSE(rt.bufferedInput.isOpen());
 }
 

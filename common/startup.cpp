@@ -44,6 +44,7 @@ bool startProgram(Runtime& rt, const StartupOptions& options) {
                 printConsoleHelp(rt);
             return false;
         }
+        if (rt.platform.batchPausesSkipped) rt.platform.nobodyWatches = true;
         openBatchLog(rt, options.logOpening.empty() ? defaultLogOpening(rt.programName) : options.logOpening,
                      options.logClosing.empty() ? defaultLogClosing(rt.programName) : options.logClosing);
     }

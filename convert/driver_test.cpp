@@ -106,6 +106,7 @@ TEST(BatchParameters, Cp437AsThirdOrFourthParameter) {
         {{"TXT", "SALES", "cp437", ";"}, true, ';'},
         {{"TXT", "SALES", "CP4370"}, false, ','},
         {{"TXT", "SALES", "437"}, false, ','},
+        {{"TXT", "SALES", ";", "SUP", "CP437"}, true, ';'},
     };
     for (const Case& c : cases) {
         ConversionSettings s;
@@ -113,6 +114,24 @@ TEST(BatchParameters, Cp437AsThirdOrFourthParameter) {
         EXPECT_EQ(s.cp437Output, c.cp437) << c.args.back();
         EXPECT_EQ(s.fieldDelimiter, c.delimiter) << c.args.back();
     }
+}
+
+TEST(BatchParameters, AWordNothingTakesIsNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* notTaken;
+    };
+    const Case cases[] = {
+        {{"TXT", "SALES", ";", "SUP", "CP437"}, ""},
+        {{"TXT", "SALES", "-", "rc", "sup", "names", "bom"}, ""},
+        {{"SQLITE", "SALES", "APPEND", "NONE"}, ""},
+        {{"TXT", "SALES", ";", "SUP", "CP473"}, "CP473"},
+        {{"TXT", "SALES", "SUPPRESS"}, "SUPPRESS"},
+        {{"TXT", "SALES", "SUP", "CP437", ";"}, ";"},
+        {{"TXT", "SALES", "SUP", "CP437", "RC"}, "RC"},
+        {{"CSV", "SALES", "name"}, "name"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(batchWordNotTaken(c.args), c.notTaken) << c.args.back();
 }
 
 TEST(BatchParameters, TheInputNameIsNeverCut) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "common/batch_log.h"
@@ -150,6 +151,13 @@ private:
             if (!batchParametersRead_) {
                 batchParametersRead_ = true;
                 batchItem_ = readBatchParameters(rt_.args, settings_);
+                const ShortString notTaken = batchWordNotTaken(rt_.args);
+                if (!notTaken.empty()) {
+                    // A word mistyped would otherwise leave its option unset without a sign.
+                    rt_.lastMessage = "Parameter " + notTaken + " not known";
+                    logLine(rt_, rt_.lastMessage);
+                    return programEnds;
+                }
                 if (batchItem_ == formatMenuMainMenu) {
                     rt_.lastMessage = "Output format missing";
                     ask(rt_, promptRow, rt_.lastMessage, CharSet(), 2, noAnswerKey);
@@ -467,12 +475,48 @@ bool writesStandardOutput(const std::vector<std::string>& args) {
     return args.size() > 2 && namesStandardStream(args[2]);
 }
 
-int readBatchParameters(const std::vector<std::string>& parameters, ConversionSettings& settings) {
-    // "-" after the format and the record file names standard output; the
-    // options come after it.
+namespace {
+
+// The command line without the "-" that names standard output, so that the
+// options start at the third parameter.
+std::vector<std::string> withoutStandardOutput(const std::vector<std::string>& parameters) {
     std::vector<std::string> args = parameters;
-    settings.standardOutput = writesStandardOutput(args);
-    if (settings.standardOutput) args.erase(args.begin() + 2);
+    if (writesStandardOutput(args)) args.erase(args.begin() + 2);
+    return args;
+}
+
+ShortString optionWord(const std::string& parameter) {
+    ShortString word = cutTo(ShortString(parameter), 6);
+    upperCase(word);
+    return word;
+}
+
+// Options that switch something on wherever they stand after the file name.
+constexpr std::array<std::string_view, 5> switchWords{"SUP", "CP437", "NAMES", "BOM", "APPEND"};
+// Options that choose the delimiter, taken as the third or fourth parameter only.
+constexpr std::array<std::string_view, 5> delimiterWords{"RC", "CR", "BLANK", "SPACE", "NONE"};
+
+bool isOneOf(const ShortString& word, std::span<const std::string_view> words) {
+    return std::find(words.begin(), words.end(), std::string_view(word)) != words.end();
+}
+
+}  // namespace
+
+ShortString batchWordNotTaken(const std::vector<std::string>& parameters) {
+    const std::vector<std::string> args = withoutStandardOutput(parameters);
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const ShortString word = optionWord(args[i]);
+        const bool delimiterPlace = i < 4;
+        if (isOneOf(word, switchWords)) continue;
+        if (delimiterPlace && (word.size() == 1 || isOneOf(word, delimiterWords))) continue;
+        return ShortString(args[i]);
+    }
+    return {};
+}
+
+int readBatchParameters(const std::vector<std::string>& parameters, ConversionSettings& settings) {
+    settings.standardOutput = writesStandardOutput(parameters);
+    const std::vector<std::string> args = withoutStandardOutput(parameters);
     auto parameter = [&args](std::size_t i) { return i < args.size() ? ShortString(args[i]) : ShortString(); };
     ShortString input = parameter(1);
     int item = formatItemOfKeyword(cutTo(parameter(0), 5), settings.difFieldNames);

@@ -26,6 +26,9 @@ bool writesStandardOutput(const std::vector<std::string>& args);
 // blank handling, the delimiter, the DIF field names and whether the output
 // goes to standard output (the options then follow the "-").
 int readBatchParameters(const std::vector<std::string>& args, ConversionSettings& settings);
+// The first option of a batch command line that nothing takes (as given),
+// empty when every option is taken.
+ShortString batchWordNotTaken(const std::vector<std::string>& args);
 
 // The whole program; returns the exit code.
 int runQvconv(Runtime& rt);

@@ -1,6 +1,7 @@
 #include "install/installer.h"
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 constexpr int copyBlockSize = 16384;
 constexpr std::size_t pathLimit = 79;
 constexpr KeyCode showAgainKey = 12;  // Ctrl+L
+constexpr std::size_t nameColumns = 13;  // of the progress line
 const ShortString dashes(79, '-');
 
 bool isLetter(KeyCode k) { return (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z'); }
@@ -62,9 +64,11 @@ bool holdsControlCharacter(const std::string& name) {
 
 class Installer {
 public:
-    explicit Installer(Runtime& rt) : rt_(rt), out_(rt.platform.console), fs_(rt.platform.files) {}
+    Installer(Runtime& rt, std::string homeFolder)
+        : rt_(rt), out_(rt.platform.console), fs_(rt.platform.files), home_(std::move(homeFolder)) {}
 
     void run() {
+        if (!isDiskette()) refuseFolder();
         line();
         high("VELTRAMOND hard disk installation");
         line();
@@ -99,6 +103,31 @@ private:
         out_.write("Installation program interrupted");
         line();
         endProgram(0);
+    }
+
+    // Started elsewhere than on a diskette, it would take the folder's files
+    // for samples and then wait for a second diskette that never comes.
+    [[noreturn]] void refuseFolder() {
+        rt_.platform.console.writeErrorLine(
+            "qvinstall: " + shownName(fs_.hostPath(fs_.currentDirectory())) +
+            " holds no VELTRAMOND diskette; start it in the folder DISK1 of the diskettes "
+            "(built with: cmake --build BUILD --target diskettes)");
+        endProgram(exitJobNotDone);
+    }
+
+    // The folder proposed on drive C: (the root folder): VELTRAM in the home
+    // folder, where the user may write; in the root when there is no home
+    // folder that can be typed.
+    ShortString proposedDirectory() const {
+        ShortString own = "VELTRAM";
+        if (driveRoot_ != "C:\\" || home_.size() < 2 || home_[0] != '/') return own;
+        ShortString typed = shownName(home_);
+        if (hostName(typed) != home_ || typed.find('\\') != ShortString::npos) return own;
+        for (char& c : typed)
+            if (c == '/') c = '\\';
+        while (!typed.empty() && typed.back() == '\\') typed.pop_back();
+        typed = typed.substr(1) + "\\" + own;
+        return typed.size() + driveRoot_.size() > pathLimit ? own : typed;
     }
 
     [[noreturn]] void copyFailed(const ShortString& name) {
@@ -155,7 +184,7 @@ private:
     void askDirectory() {
         line();
         do {
-            ShortString directory = "VELTRAM";
+            ShortString directory = proposedDirectory();
             const auto show = [&] { out_.write("Copy to directory : \\" + directory); };
             show();
             for (KeyCode k = answerKey(show); k != Key::Enter; k = answerKey(show)) {
@@ -211,9 +240,12 @@ private:
         return -1;
     }
 
+    // The name in the last 13 columns of the line, in place of the one before.
     void showName(const std::string& name) {
-        out_.write(ShortString(13, '\b'));
-        out_.writeVisible(rightAligned(shownName(name), 13));
+        ShortString text = shownName(name);
+        if (text.size() > nameColumns) text = text.substr(0, nameColumns - 3) + "...";
+        out_.write(ShortString(nameColumns, '\b'));
+        out_.writeVisible(rightAligned(text, nameColumns));
     }
     void done() {
         showName("done");
@@ -269,6 +301,9 @@ private:
         line();
         line();
     }
+
+    // The first diskette holds the installer; a later one a program of the table.
+    bool isDiskette() { return fs_.isFile("INSTALL.EXE") || holdsProgramToCopy(); }
 
     bool holdsProgramToCopy() {
         for (const DirEntry& e : fs_.search("*.EXE", 0)) {
@@ -362,6 +397,7 @@ private:
     Runtime& rt_;
     Console& out_;
     DosFileSystem& fs_;
+    std::string home_;  // the host's home folder, empty when none
     bool programCopied_[programTableSize + 2] = {};
     bool helpCopied_[programTableSize + 2] = {};
     std::uint32_t total_ = 0;
@@ -384,13 +420,17 @@ void printUsage(Console& out) {
         "files are wanted, and for the second diskette: the folder DISK2 beside\n"
         "DISK1 is taken as soon as it exists.\n"
         "\n"
-        "Drive letters: C: is the root folder /. Any other letter is a drive\n"
+        "Started anywhere else it refuses at once, with exit status 2.\n"
+        "\n"
+        "Drive letters: C: is the root folder /, and Enter there proposes the\n"
+        "folder VELTRAM in your home folder. Any other letter is a drive\n"
         "once pointed at a folder in the environment, for instance\n"
         "  VELTRAMOND_DRIVE_D=$HOME ./INSTALL.EXE\n"
         "and the answer D installs into $HOME/VELTRAM.\n"
         "\n"
         "Exit status 0 (also when interrupted with Esc), 1 after a program\n"
-        "error, 2 when started with parameters it does not take.\n");
+        "error, 2 when started with parameters it does not take or outside a\n"
+        "diskette.\n");
 }
 
 }  // namespace
@@ -405,8 +445,8 @@ ShortString nextDisketteFolder(Runtime& rt) {
     return "";
 }
 
-int runInstall(Runtime& rt) {
-    return runProgram(rt, [&rt] {
+int runInstall(Runtime& rt, const std::string& homeFolder) {
+    return runProgram(rt, [&rt, &homeFolder] {
         installErrorHandler(rt);
         initScreen(rt);
         setProgramDirectory(rt);
@@ -424,6 +464,6 @@ int runInstall(Runtime& rt) {
             rt.platform.console.writeErrorLine("qvinstall: takes no parameters (--help tells what it does)");
             endProgram(exitJobNotDone);
         }
-        Installer(rt).run();
+        Installer(rt, homeFolder).run();
     });
 }

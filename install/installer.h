@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "common/text_utils.h"
 
@@ -22,4 +23,6 @@ ShortString nextDisketteFolder(Runtime& rt);
 
 // The whole program: copies the suite from the diskette in the current
 // directory onto a hard disk, asking on the console. Returns the exit code.
-int runInstall(Runtime& rt);
+// homeFolder (the host's, as $HOME gives it) is where drive C: proposes to
+// install.
+int runInstall(Runtime& rt, const std::string& homeFolder = "");

@@ -123,12 +123,12 @@ protected:
         return all;
     }
 
-    int install(const std::vector<KeyCode>& ks, DosFileSystem* files = nullptr,
-                std::vector<std::string> args = {}) {
+    int install(const std::vector<KeyCode>& ks, DosFileSystem* files = nullptr, std::vector<std::string> args = {},
+                const std::string& home = "") {
         typed.add(ks);
         Platform p{tp.screen, typed, tp.clock, files ? *files : tp.files, tp.console};
         Runtime rt(p, std::move(args));
-        return runInstall(rt);
+        return runInstall(rt, home);
     }
     std::string screen() const { return shown(tp.console.text); }
 
@@ -256,6 +256,50 @@ TEST_F(InstallerTest, DirectoryAnswers) {
               std::string::npos)
         << screen();
     EXPECT_FALSE(fs::exists(hd / "VELTRAM" / "NEW"));
+}
+
+TEST_F(InstallerTest, EnterAtEveryQuestionInstallsIntoTheHomeFolder) {
+    makeDisk2();
+    const fs::path home = tp.dir() / "home" / "ann";
+    fs::create_directories(home);
+    std::string typed = home.string().substr(1);
+    for (char& c : typed)
+        if (c == '/') c = '\\';
+    ASSERT_EQ(install(keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, " "}), nullptr, {}, home.string() + "/"), 0);
+    EXPECT_NE(screen().find("Copy to directory : \\" + typed + "\\VELTRAM\n"), std::string::npos) << screen();
+    EXPECT_EQ(get(home / "VELTRAM" / "QVCONV.EXE"), "convert program");
+}
+
+TEST_F(InstallerTest, AHomeFolderThatCannotBeTypedLeavesTheRootProposed) {
+    for (const std::string& home : {std::string(), std::string("relative/home"), std::string("/back\\slash"),
+                                    "/" + std::string(90, 'h')}) {
+        tp.console.text.clear();
+        ASSERT_EQ(install(keys({Key::Enter, Key::Esc}), nullptr, {}, home), 0);
+        EXPECT_NE(screen().find("Copy to directory : \\VELTRAM\n"), std::string::npos) << home << screen();
+    }
+}
+
+TEST_F(InstallerTest, OutsideADisketteItRefusesAtOnce) {
+    const fs::path elsewhere = tp.dir() / "elsewhere";
+    fs::create_directories(elsewhere);
+    put(elsewhere, "NOTES.TXT", "a file of the user's");
+    fs::current_path(elsewhere);
+    EXPECT_EQ(install({}), 2);
+    EXPECT_EQ(tp.console.text, "");
+    EXPECT_EQ(tp.console.errorText, "qvinstall: " + elsewhere.string() +
+                                        " holds no VELTRAMOND diskette; start it in the folder DISK1 of the diskettes "
+                                        "(built with: cmake --build BUILD --target diskettes)\n");
+    EXPECT_EQ(names(hd), std::vector<std::string>{});
+}
+
+TEST_F(InstallerTest, ALongNameKeepsTheProgressLineInItsColumns) {
+    put(disk1, "a-rather-long-sample-name.txt", "sample");
+    makeDisk2();
+    ASSERT_EQ(install(keys({"d", Key::Enter, "n", "y", " "})), 0);
+    EXPECT_NE(tp.console.text.find(std::string(13, '\b') + "a-rather-l..." + std::string(13, '\b')), std::string::npos)
+        << tp.console.text;
+    EXPECT_NE(screen().find("Copying example files:         done\n"), std::string::npos) << screen();
+    EXPECT_EQ(get(hd / "VELTRAM" / "a-rather-long-sample-name.txt"), "sample");
 }
 
 TEST_F(InstallerTest, ATypedNameIsMadeInUtf8) {

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     RealPlatform real(argv[0]);
     real.keysWithoutFullScreen();
     Runtime rt(real.platform(), std::vector<std::string>(argv + 1, argv + argc));
-    return runInstall(rt);
+    const char* home = std::getenv("HOME");
+    return runInstall(rt, home ? home : "");
 }

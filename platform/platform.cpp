@@ -3,6 +3,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -81,6 +82,8 @@ RealPlatform::RealPlatform(const char* argv0, bool streamsCarryData)
     }
     platform_ = std::unique_ptr<Platform>(
         new Platform{*parts_->screen, *parts_->keyboard, parts_->clock, parts_->files, parts_->console, !terminal});
+    const char* noPauses = std::getenv("VELTRAMOND_NO_PAUSES");
+    platform_->batchPausesSkipped = noPauses && *noPauses && std::string_view(noPauses) != "0";
 }
 
 void RealPlatform::keysWithoutFullScreen() {

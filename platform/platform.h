@@ -20,6 +20,9 @@ struct Platform {
     // No terminal is attached (a run from a script, a pipe, /dev/null): no
     // one can see a pause or answer in it, so nothing waits for a person.
     bool nobodyWatches = false;
+    // VELTRAMOND_NO_PAUSES is set: a batch run does not pause at a terminal
+    // either; interactive runs are not affected.
+    bool batchPausesSkipped = false;
 };
 
 // Owns the real implementations: the terminal (or a memory screen and an

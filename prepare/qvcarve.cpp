@@ -395,7 +395,10 @@ private:
             pressAnyKey(rt_, "Cannot create file " + name, ",");
             return false;
         }
-        if (!forced && !confirmOverwrite(rt_, name, "Overwrite existing file ")) return false;
+        if (forced)
+            keepWhenReplaced(rt_, name);
+        else if (!confirmOverwrite(rt_, name, "Overwrite existing file "))
+            return false;
         if (canCreate(rt_, name)) return true;
         pressAnyKey(rt_, "Cannot create file " + name, ",");
         return false;

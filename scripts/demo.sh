@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite, then runs its main job on the
-# bundled sample in build/demo: qvcarve cuts the printed report ORDERS.TXT
-# into the record file ORDERS.QVR (batch mode, with ORDERS.DES), and qvconv
-# turns that into ORDERS.CSV and ORDERS.DBF (dBASE III).
+# Installs what is missing, builds qvcarve and qvconv, then runs their main
+# job on the bundled sample in build/demo: qvcarve cuts the printed report
+# ORDERS.TXT into the record file ORDERS.QVR (batch mode, with ORDERS.DES),
+# and qvconv turns that into ORDERS.CSV and ORDERS.DBF (dBASE III).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 "$top/scripts/ensure-packages.sh"
-"$top/scripts/build.sh" "$build"
+# Only the two programs the demo runs; the test command builds the rest.
+BUILD_TARGETS="qvcarve qvconv" "$top/scripts/build.sh" "$build"
 
 demo=$build/demo
 rm -rf "$demo" && mkdir -p "$demo"

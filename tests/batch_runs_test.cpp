@@ -63,6 +63,18 @@ TEST(BatchRunTest, WithNobodyWatchingNothingWaitsAndTheLogIsTheSame) {
     EXPECT_NE(logs[true].find("Overwrite existing file"), std::string::npos) << logs[true];
 }
 
+// At a terminal, VELTRAMOND_NO_PAUSES takes the pauses away from batch runs.
+TEST(BatchRunTest, PausesSkippedAtATerminalLeaveNothingWaitingInABatchRun) {
+    TestPlatform folder;
+    folder.writeFile("SALES.QVR", readSourceFile("samples/SALES.QVR"));
+    Machine batch(false);
+    batch.platform.batchPausesSkipped = true;
+    std::int32_t start = batch.clock.timeOfDay();
+    EXPECT_EQ(batch.run({"CSV", "SALES"}), 0) << batch.console.errorText;
+    EXPECT_EQ(batch.clock.timeOfDay() - start, 0);
+    EXPECT_FALSE(folder.readFile("SALES.CSV").empty());
+}
+
 // Runs started at the same moment in one folder, each from a folder without a
 // log, so that they race to create it as well as to append to it.
 TEST(BatchRunTest, ConcurrentRunsShareTheLogWithoutLosingOrMixingLines) {

@@ -70,6 +70,8 @@ TEST(NothingLost, RefusedBatchRunsLeaveEveryFileAndSayWhy) {
         {"missing record file", [](TestPlatform&) {}, Program::convert, {"CSV", "NONE"},
          "qvconv: File NONE.QVR not found"},
         {"no format", [](TestPlatform&) {}, Program::convert, {"SALES"}, "qvconv: Output format missing"},
+        {"an option mistyped", [](TestPlatform&) {}, Program::convert, {"TXT", "SALES", ";", "SUP", "CP473"},
+         "qvconv: Parameter CP473 not known"},
         {"record file a link to the report", [](TestPlatform& tp) { link(tp, "ORDERS.TXT", "ORDERS.QVR"); },
          Program::carve, {"ORDERS.TXT"}, "qvcarve: Cannot create file ORDERS.QVR"},
         {"record file a hard link to the description", [](TestPlatform& tp) { hardLink(tp, "ORDERS.DES", "ORDERS.QVR"); },
@@ -80,6 +82,8 @@ TEST(NothingLost, RefusedBatchRunsLeaveEveryFileAndSayWhy) {
         {"no description", [](TestPlatform& tp) { fs::remove(tp.dir() / "ORDERS.DES"); }, Program::carve,
          {"ORDERS.TXT"}, "qvcarve: File ORDERS.DES not found"},
         {"missing report", [](TestPlatform&) {}, Program::carve, {"NONE.TXT"}, "qvcarve: File NONE.TXT not found"},
+        {"missing report with a long name", [](TestPlatform&) {}, Program::carve, {"ubuntu-1.04_sizes.txt"},
+         "qvcarve: File ubuntu-1.04_sizes.txt not found"},
         {"output a link to the batch log",
          [](TestPlatform& tp) {
              tp.writeFile("QVRBATCH.MSG", "");
@@ -155,6 +159,21 @@ TEST(NothingLost, BackupsAreNeverOverwritten) {
     for (const char* line : {"Old file ORDERS.TXT kept as ORDERS.TXT~", "Old file ORDERS.TXT kept as ORDERS.TXT.~1~",
                              "Old file SALES.DBF kept as SALES.DBF~", "Old file SALES.DBF kept as SALES.DBF.~1~"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Carving again replaces the record file and its information file: both
+// are kept.
+TEST(NothingLost, CarvingAgainKeepsTheRecordFileAndItsInformationFile) {
+    TestPlatform tp;
+    putSamples(tp);
+    ASSERT_EQ(run(tp, Program::carve, {"ORDERS.TXT"}), 0);
+    const std::string records = tp.readFile("ORDERS.QVR");
+    const std::string information = tp.readFile("ORDERS.DEF");
+    ASSERT_EQ(run(tp, Program::carve, {"ORDERS.TXT"}), 0);
+    EXPECT_EQ(tp.readFile("ORDERS.QVR~"), records);
+    EXPECT_EQ(tp.readFile("ORDERS.DEF~"), information);
+    const std::string log = tp.readFile("QVRBATCH.MSG");
+    EXPECT_NE(log.find("Old file ORDERS.DEF kept as ORDERS.DEF~"), std::string::npos) << log;
 }
 
 // Temporary files left by earlier runs, however many, take no name away.

@@ -107,6 +107,23 @@ TEST_F(Sheet, CommandWritesTheFieldsDownFromItsCellAndTheSecondRunReadsTheComman
     EXPECT_EQ(tp.readFile("BUDGET.CMD"), sheet);
 }
 
+TEST_F(Sheet, ACommandThatDoesNothingSilentlyIsNamedWithItsCellAndWhy) {
+    struct Case {
+        std::string command;
+        std::string error;
+    } cases[] = {
+        {"QVR:SALES/", "qvsheet: Cell B3: QVR:SALES/ did nothing: it has no parameters\n"},
+        {"QVR:SALES/R1", "qvsheet: Cell B3: QVR:SALES/R1 did nothing: it names no field (F) and no text (T)\n"},
+    };
+    for (const Case& c : cases) {
+        tp.writeFile("BUDGET.WK1", bof() + label(1, 2, c.command) + eof());
+        EXPECT_EQ(run({"BUDGET"}), exitJobNotDone) << c.command;
+        EXPECT_EQ(tp.console.errorText, c.error);
+        tp.console.errorText.clear();
+        std::filesystem::remove(tp.dir() / "BUDGET.CMD");
+    }
+}
+
 TEST_F(Sheet, FailedCommandKeepsItsLabelInPlace) {
     const std::string sheet = bof() + label(1, 1, "QVR:SALES/F1/X") + label(1, 2, "QVR:NOSUCH/F1") + label(1, 3, "QVR:SALES") +
                               integer(0, 0, 1) + eof();

@@ -471,6 +471,7 @@ bool executeCommand(Transfer& t, const ShortString& commandText) {
     command.erase(0, 4);
 
     bool sourceOpen = false;
+    bool noParameters = false;
     const bool repeating = c.repetition > 0;
     const std::size_t slash = command.find('/');
     if (!repeating && slash == ShortString::npos) {
@@ -495,7 +496,8 @@ bool executeCommand(Transfer& t, const ShortString& commandText) {
             c.savedCommand = "QVR:" + c.savedSource;
             c.savedParameters.clear();
             s.remaining = command.substr(slash + 1);
-            s.ok = !s.remaining.empty();
+            noParameters = s.remaining.empty();
+            s.ok = !noParameters;
             applyParameters(t, s);
         }
         s.ok = s.ok && (s.fieldsValid || s.constantMode);
@@ -527,5 +529,15 @@ bool executeCommand(Transfer& t, const ShortString& commandText) {
         c.stopRequested = true;
         succeeded = false;
     }
+    if (noParameters)
+        c.whyNothingDone = "it has no parameters";
+    else if (s.stopRepeating)
+        c.whyNothingDone = "a cell its condition names is not in the worksheet";
+    else if (!s.fieldsValid && !s.constantMode)
+        c.whyNothingDone = "it names no field (F) and no text (T)";
+    else if (c.stopRequested)
+        c.whyNothingDone = "stopped";
+    else
+        c.whyNothingDone = "it could not be carried out";
     return succeeded;
 }

@@ -33,6 +33,8 @@ struct TransferCounters {
     ShortString savedCommand;
     ShortString savedSource;
     std::vector<ShortString> savedParameters;
+    // Why the last execution did nothing when it showed no message saying so.
+    ShortString whyNothingDone;
 };
 
 // One execution of a command. Fields are counted from 1 in the source's

@@ -121,6 +121,13 @@ void handleCommandLabel(Transfer& t, const ShortString& command) {
     TransferCounters& c = t.counters;
     c.repetition = 0;
     c.wantedExecutions = 1;
+    // A message shown for an earlier command is not this one's.
+    t.rt.lastMessage.clear();
+    ShortString cell = cellName(t.sheet.commandColumn, t.sheet.commandRow);  // "[B3]" padded
+    trim(cell);
+    cell = cell.substr(1, cell.size() - 2);
+    ShortString shown = command;
+    if (!shown.empty() && shown.back() == '\0') shown.pop_back();
     do {
         if (executeCommand(t, command))
             ++c.repetition;
@@ -134,8 +141,12 @@ void handleCommandLabel(Transfer& t, const ShortString& command) {
     if (c.repetition == 0) {
         writeLabelBack(t);
         // The worksheet is still written, but a script must learn that a
-        // command of it did nothing: the message it failed with.
-        noteFailureShown(t.rt);
+        // command of it did nothing: the message it failed with, or else
+        // which command did nothing and why.
+        if (t.rt.lastMessage.empty())
+            noteFailure(t.rt, "Cell " + cell + ": " + shown + " did nothing: " + c.whyNothingDone);
+        else
+            noteFailureShown(t.rt);
     }
 }
 

@@ -11,11 +11,20 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
+# As the README installs: stripped.
+cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 prefix=$work/prefix
 for p in qvcarve qvconv qvinstall; do
     [ -x "$prefix/bin/$p" ] || fail "bin/$p missing"
-    [ -f "$prefix/share/man/man1/$p.1" ] || fail "man page $p.1 missing"
+    readelf -S "$prefix/bin/$p" | grep -qF .symtab && fail "bin/$p is not stripped"
+    gzip -t "$prefix/share/man/man1/$p.1.gz" 2>/dev/null || fail "man page $p.1.gz missing"
+done
+# Everything the README's tours use, so that they run from an installed copy.
+for f in ORDERS.TXT ORDERS.DES SALES.QVR BUDGET.WK1 REGIONS.DBF README.md; do
+    cmp -s "$top/samples/$f" "$prefix/share/veltramond/samples/$f" || fail "sample $f missing"
+done
+for f in copyright changelog.gz README.md; do
+    [ -s "$prefix/share/doc/veltramond/$f" ] || fail "share/doc/veltramond/$f missing"
 done
 for h in "$top"/help/*.HLP; do
     [ -f "$prefix/share/veltramond/$(basename "$h")" ] || fail "help file $(basename "$h") missing"

@@ -16,7 +16,10 @@ fail() {
 question="What is the letter of your hard disk ? C"
 times_shown() { pane | grep -cF -- "$question"; }
 
-cd "$work"
+# A diskette to start on: the installer refuses any other folder.
+mkdir -p "$work/DISK1"
+echo program > "$work/DISK1/QVCARVE.EXE"
+cd "$work/DISK1"
 start_session "bash --norc --noprofile"
 send "PS1='$ '; '$qvinstall'" Enter
 wait_for "$question"
