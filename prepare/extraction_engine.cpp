@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -109,8 +110,8 @@ private:
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
     void judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
                     std::int32_t lastColumn, const ShortString* heading);
-    ShortString fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
-                          std::int32_t lastColumn, const ShortString* heading);
+    std::string_view fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
+                               std::int32_t lastColumn, const ShortString* heading);
     void settleForms();
     void showCount();
     void addHeadingFields();
@@ -136,6 +137,7 @@ private:
     const bool selects_;
     NumberRecognizer recognizer_;
     std::vector<FieldFormFinder> finders_;  // one per field
+    ShortString joinedValue_;               // fieldText of a field of several lines
     std::optional<RecordFinder> finder_;
     std::size_t recordFields_ = 0;  // the fields after these come from heading lines
     DriftCount drift_;
@@ -232,12 +234,24 @@ void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, st
     if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn, heading))) f.kind = 'C';
 }
 
-// The field's characters in the current record, as cutColumns wrote them;
-// a field of a heading line has its line given.
-ShortString Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
-                                  std::int32_t lastColumn, const ShortString* heading) {
-    ShortString text;
+// The field's characters in the current record, as cutColumns wrote them
+// (at most 255); a field of a heading line has its line given. The blanks
+// before and after a value do not change how it reads, so a field of one
+// line is its characters in the line; those of several lines are joined.
+std::string_view Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
+                                       std::int32_t lastColumn, const ShortString* heading) {
     const std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn + 1);
+    if (f.height() == 1) {
+        const ShortString& line = heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine));
+        const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
+        const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
+        const std::size_t before = static_cast<std::size_t>(from - firstColumn);
+        if (from > to || before >= 255) return {};
+        const std::size_t length = std::min(static_cast<std::size_t>(to - from + 1), 255 - before);
+        return std::string_view(line).substr(static_cast<std::size_t>(from - 1), length);
+    }
+    ShortString& text = joinedValue_;
+    text.clear();
     for (int l = 0; l < f.height() && text.size() < 255; ++l) {
         const ShortString& line =
             heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));
