@@ -255,6 +255,13 @@ int digitsAt(const char* p, int count) {
     return v;
 }
 
+[[gnu::always_inline]] inline std::string_view withoutBlanks(std::string_view text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && isValueBlank(static_cast<std::uint8_t>(text[first]))) ++first;
+    while (last > first && isValueBlank(static_cast<std::uint8_t>(text[last - 1]))) --last;
+    return text.substr(first, last - first);
+}
+
 // Most dates of a report are three numbers of a few digits with one '-',
 // '.' or '/' between each two, and nothing else but blanks: read so in
 // place. False for any other text, which the tokens then tell.
@@ -264,23 +271,6 @@ bool numberDateInPlace(std::string_view s, NumberDate& n) {
     const auto blank = [](char c) { return isValueBlank(static_cast<std::uint8_t>(c)); };
     while (p < end && blank(*p)) ++p;
     while (end > p && blank(end[-1])) --end;
-    // The usual ten characters, "22.12.2026", "12/22/2026" or "2026-12-22",
-    // without a loop; the loop below reads them alike.
-    if (end - p == 10) {
-        if ((p[2] == '.' || p[2] == '/') && p[5] == p[2]) {
-            const int a = digitsAt(p, 2), b = digitsAt(p + 3, 2), y = digitsAt(p + 6, 4);
-            if ((a | b | y) >= 0) {
-                n = NumberDate{{a, b, y}, {2, 2, 4}, p[2], p[2]};
-                return true;
-            }
-        } else if (p[4] == '-' && p[7] == '-') {
-            const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
-            if ((y | m | d) >= 0) {
-                n = NumberDate{{y, m, d}, {4, 2, 2}, '-', '-'};
-                return true;
-            }
-        }
-    }
     for (int k = 0;; ++k) {
         const char* start = p;
         int v = 0;
@@ -344,10 +334,7 @@ char separatorOf(std::string_view sep) {
 bool readDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& d, DateForm& form) {
     NumberDate n;
     if (numberDateInPlace(text, n)) return readNumberDate(n, order, thisYear, d, form);
-    std::size_t first = 0, last = text.size();
-    while (first < last && isValueBlank(static_cast<std::uint8_t>(text[first]))) ++first;
-    while (last > first && isValueBlank(static_cast<std::uint8_t>(text[last - 1]))) --last;
-    text = text.substr(first, last - first);
+    text = withoutBlanks(text);
     std::array<Token, 4> t;
     if (tokensOf(text, t) != 3 || !t[0].before.empty()) return false;
     const char s1 = separatorOf(t[1].before), s2 = separatorOf(t[2].before);
@@ -375,9 +362,10 @@ bool readDate(std::string_view text, DateOrder order, int thisYear, CalendarDate
     return s1 != '/' && s2 != '/' && validDate(d);
 }
 
-}  // namespace
-
-unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form, unsigned orders) {
+// What dateOrdersOf tells of a text without blanks around it that is not
+// one of the usual ten characters; out of line, so that those need none
+// of what the others need.
+[[gnu::noinline]] unsigned anyDateOrders(std::string_view text, int thisYear, DateForm& form, unsigned orders) {
     unsigned read = 0;
     NumberDate n;
     if (numberDateInPlace(text, n)) {
@@ -401,6 +389,31 @@ unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form, unsig
         form = other;
     }
     return read;
+}
+
+}  // namespace
+
+unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form, unsigned orders) {
+    text = withoutBlanks(text);
+    // The usual ten characters, "22.12.2026" and "2026-12-22", checked at
+    // once: read as below, they could only be these dates.
+    if (text.size() == 10) {
+        const char* p = text.data();
+        if (p[2] == '.' && p[5] == '.') {
+            const CalendarDate d{digitsAt(p + 6, 4), digitsAt(p + 3, 2), digitsAt(p, 2)};
+            if ((d.year | d.month | d.day) >= 0) {
+                form = dottedDate;
+                return validDate(d) ? orders : 0;
+            }
+        } else if (p[4] == '-' && p[7] == '-') {
+            const CalendarDate d{digitsAt(p, 4), digitsAt(p + 5, 2), digitsAt(p + 8, 2)};
+            if ((d.year | d.month | d.day) >= 0) {
+                form = isoDate;
+                return validDate(d) ? orders : 0;
+            }
+        }
+    }
+    return anyDateOrders(text, thisYear, form, orders);
 }
 
 bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out) {

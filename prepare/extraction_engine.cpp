@@ -110,6 +110,11 @@ private:
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
     void judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
                     std::int32_t lastColumn, const ShortString* heading);
+    // Out of line, so that the plain values, judged in every record, need
+    // none of what the other forms need.
+    [[gnu::noinline]] void judgeOtherForms(std::size_t k, bool plainRejected, std::size_t firstLine,
+                                           std::int32_t firstColumn, std::int32_t lastColumn,
+                                           const ShortString* heading);
     std::string_view fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
                                std::int32_t lastColumn, const ShortString* heading);
     void settleForms();
@@ -229,8 +234,15 @@ void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, st
             if (!finder.plainAccepted(recognizer_)) f.kind = 'C';
             return;
         }
-        finder.plainRejected();
     }
+    judgeOtherForms(k, plain, firstLine, firstColumn, lastColumn, heading);
+}
+
+void Extraction::judgeOtherForms(std::size_t k, bool plainRejected, std::size_t firstLine, std::int32_t firstColumn,
+                                 std::int32_t lastColumn, const ShortString* heading) {
+    DescriptionRecord& f = layout_.fields[k];
+    FieldFormFinder& finder = finders_[k];
+    if (plainRejected) finder.plainRejected();
     if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn, heading))) f.kind = 'C';
 }
 

@@ -48,7 +48,7 @@ void FieldFormFinder::plainRejected() {
     if (sawValue_) dateOrders_ = 0;
 }
 
-bool FieldFormFinder::see(std::string_view text) {
+bool FieldFormFinder::seeAnyForm(std::string_view text) {
     if (isBlankValue(text)) return alive();
     sawValue_ = true;
     for (int i = 0; numbers_ != 0 && i < numberConventionCount; ++i) {
