@@ -394,7 +394,8 @@ bool readDate(std::string_view text, DateOrder order, int thisYear, CalendarDate
 }  // namespace
 
 unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form, unsigned orders) {
-    text = withoutBlanks(text);
+    const auto blank = [](char c) { return isValueBlank(static_cast<std::uint8_t>(c)); };
+    if (text.size() != 10 || blank(text.front()) || blank(text.back())) text = withoutBlanks(text);
     // The usual ten characters, "22.12.2026" and "2026-12-22", checked at
     // once: read as below, they could only be these dates.
     if (text.size() == 10) {

@@ -117,6 +117,9 @@ private:
                                            const ShortString* heading);
     std::string_view fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
                                std::int32_t lastColumn, const ShortString* heading);
+    [[gnu::noinline]] std::string_view joinedFieldText(const DescriptionRecord& f, std::size_t firstLine,
+                                                       std::int32_t firstColumn, std::int32_t lastColumn,
+                                                       const ShortString* heading);
     void settleForms();
     void showCount();
     void addHeadingFields();
@@ -142,7 +145,7 @@ private:
     const bool selects_;
     NumberRecognizer recognizer_;
     std::vector<FieldFormFinder> finders_;  // one per field
-    ShortString joinedValue_;               // fieldText of a field of several lines
+    ShortString joinedValue_;               // joinedFieldText's text
     std::optional<RecordFinder> finder_;
     std::size_t recordFields_ = 0;  // the fields after these come from heading lines
     DriftCount drift_;
@@ -252,16 +255,20 @@ void Extraction::judgeOtherForms(std::size_t k, bool plainRejected, std::size_t 
 // line is its characters in the line; those of several lines are joined.
 std::string_view Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
                                        std::int32_t lastColumn, const ShortString* heading) {
+    if (f.height() != 1) return joinedFieldText(f, firstLine, firstColumn, lastColumn, heading);
+    const ShortString& line = heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine));
+    const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
+    const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
+    const std::size_t before = static_cast<std::size_t>(from - firstColumn);
+    if (from > to || before >= 255) return {};
+    const std::size_t length = std::min(static_cast<std::size_t>(to - from + 1), 255 - before);
+    return std::string_view(line.data() + (from - 1), length);
+}
+
+std::string_view Extraction::joinedFieldText(const DescriptionRecord& f, std::size_t firstLine,
+                                             std::int32_t firstColumn, std::int32_t lastColumn,
+                                             const ShortString* heading) {
     const std::size_t width = static_cast<std::size_t>(lastColumn - firstColumn + 1);
-    if (f.height() == 1) {
-        const ShortString& line = heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine));
-        const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
-        const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
-        const std::size_t before = static_cast<std::size_t>(from - firstColumn);
-        if (from > to || before >= 255) return {};
-        const std::size_t length = std::min(static_cast<std::size_t>(to - from + 1), 255 - before);
-        return std::string_view(line).substr(static_cast<std::size_t>(from - 1), length);
-    }
     ShortString& text = joinedValue_;
     text.clear();
     for (int l = 0; l < f.height() && text.size() < 255; ++l) {

@@ -88,6 +88,6 @@ inline bool FieldFormFinder::plainAccepted(const NumberRecognizer& r) {
     plainPoint_ |= r.sawPoint();
     plainComma_ |= r.commas() > 0;
     plainCommas_ |= r.commas() > 1;
-    code_ |= r.zeroLed() & !numberSet_;
+    if (r.zeroLed() && !numberSet_) code_ = true;
     return !code_;
 }
