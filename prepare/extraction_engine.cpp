@@ -108,13 +108,12 @@ private:
     bool cutRecords();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
-    void judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
-                    std::int32_t lastColumn, const ShortString* heading);
+    void judgeValue(std::size_t k, std::size_t firstLine, std::int32_t firstColumn, std::int32_t lastColumn,
+                    const ShortString* heading);
     // Out of line, so that the plain values, judged in every record, need
     // none of what the other forms need.
-    [[gnu::noinline]] void judgeOtherForms(std::size_t k, bool plainRejected, std::size_t firstLine,
-                                           std::int32_t firstColumn, std::int32_t lastColumn,
-                                           const ShortString* heading);
+    [[gnu::noinline]] void judgeOtherForms(std::size_t k, std::size_t firstLine, std::int32_t firstColumn,
+                                           std::int32_t lastColumn, const ShortString* heading);
     std::string_view fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
                                std::int32_t lastColumn, const ShortString* heading);
     [[gnu::noinline]] std::string_view joinedFieldText(const DescriptionRecord& f, std::size_t firstLine,
@@ -200,7 +199,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
             const ShortString& heading = finder_->headingLine(k - recordFields_);
             cutColumns(heading, f.firstColumn, f.lastColumn, plain);
             drift_.look(k, heading, f.firstColumn, f.lastColumn, recordLine);
-            if (f.kind == 'N') judgeValue(k, plain, firstLine, f.firstColumn, f.lastColumn, &heading);
+            if (f.kind == 'N') judgeValue(k, firstLine, f.firstColumn, f.lastColumn, &heading);
             continue;
         }
         const std::int32_t firstColumn = recordColumn + f.firstColumn;
@@ -211,7 +210,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
             cutColumns(text, firstColumn, lastColumn, plain);
             drift_.look(k, text, firstColumn, lastColumn, line);
         }
-        if (f.kind == 'N') judgeValue(k, plain, firstLine, firstColumn, lastColumn, nullptr);
+        if (f.kind == 'N') judgeValue(k, firstLine, firstColumn, lastColumn, nullptr);
     }
     drift_.endRecord();
     ++recordCount_;
@@ -219,11 +218,11 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
 }
 
 // Whether the field's value of this record keeps it a number or a date.
-void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
-                            std::int32_t lastColumn, const ShortString* heading) {
+void Extraction::judgeValue(std::size_t k, std::size_t firstLine, std::int32_t firstColumn, std::int32_t lastColumn,
+                            const ShortString* heading) {
     DescriptionRecord& f = layout_.fields[k];
     FieldFormFinder& finder = finders_[k];
-    if (plain) {
+    if (finder.plainReads()) {
         // Widths that a field descriptor cannot hold make the field text;
         // a value the plain reading turns down is left to the other forms.
         if (recognizer_.accepts() && (recognizer_.intWidth() > 255 || recognizer_.decimals() > 255)) {
@@ -238,14 +237,16 @@ void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, st
             return;
         }
     }
-    judgeOtherForms(k, plain, firstLine, firstColumn, lastColumn, heading);
+    judgeOtherForms(k, firstLine, firstColumn, lastColumn, heading);
 }
 
-void Extraction::judgeOtherForms(std::size_t k, bool plainRejected, std::size_t firstLine, std::int32_t firstColumn,
+// A value the plain reading turned down (the finder learns so first), or
+// any value once one was.
+void Extraction::judgeOtherForms(std::size_t k, std::size_t firstLine, std::int32_t firstColumn,
                                  std::int32_t lastColumn, const ShortString* heading) {
     DescriptionRecord& f = layout_.fields[k];
     FieldFormFinder& finder = finders_[k];
-    if (plainRejected) finder.plainRejected();
+    if (finder.plainReads()) finder.plainRejected();
     if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn, heading))) f.kind = 'C';
 }
 
