@@ -194,14 +194,100 @@ bool validDate(const CalendarDate& d) {
 }
 
 // A year as printed; two digits lie within fifty years of thisYear.
-int fullYear(const std::string_view digits, int thisYear) {
-    int y = 0;
-    for (char c : digits) y = y * 10 + (c - '0');
-    if (digits.size() != 2) return y;
-    y += thisYear / 100 * 100;
+int fullYear(int value, std::size_t digits, int thisYear) {
+    if (digits != 2) return value;
+    int y = value + thisYear / 100 * 100;
     if (y > thisYear + 49) y -= 100;
     if (y < thisYear - 50) y += 100;
     return y;
+}
+
+int valueOf(std::string_view digits) {
+    int v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    return v;
+}
+
+bool yearDigits(std::size_t n) { return n == 2 || n == 4; }
+bool dayDigits(std::size_t n) { return n == 1 || n == 2; }
+
+// A date of three numbers: their values, digit counts and the separators
+// between them (blanks around a separator do not count).
+struct NumberDate {
+    int value[3] = {};
+    std::size_t digits[3] = {};
+    char s1 = ' ', s2 = ' ';
+};
+
+// The form such a date is written in; 0 for none.
+unsigned numberDateForm(const NumberDate& n) {
+    if (n.digits[0] == 4 && n.s1 == '-' && n.s2 == '-' && dayDigits(n.digits[1]) && dayDigits(n.digits[2]))
+        return isoDate;
+    if (dayDigits(n.digits[0]) && dayDigits(n.digits[1]) && yearDigits(n.digits[2]) && n.s1 == n.s2 &&
+        (n.s1 == '.' || n.s1 == '/'))
+        return n.s1 == '.' ? dottedDate : slashedDate;
+    return 0;
+}
+
+CalendarDate numberDateDay(const NumberDate& n, unsigned form, DateOrder order, int thisYear) {
+    if (form == isoDate) return {n.value[0], n.value[1], n.value[2]};
+    const bool dayFirst = form == dottedDate || order == DateOrder::dayFirst;
+    const int a = n.value[0], b = n.value[1];
+    return {fullYear(n.value[2], n.digits[2], thisYear), dayFirst ? b : a, dayFirst ? a : b};
+}
+
+bool readNumberDate(const NumberDate& n, DateOrder order, int thisYear, CalendarDate& d, DateForm& form) {
+    const unsigned f = numberDateForm(n);
+    if (f == 0) return false;
+    form = static_cast<DateForm>(f);
+    d = numberDateDay(n, f, order, thisYear);
+    return validDate(d);
+}
+
+// The number count digits at p write; -1 when one is no digit.
+int digitsAt(const char* p, int count) {
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned digit = static_cast<std::uint8_t>(p[i]) - unsigned{'0'};
+        if (digit > 9) return -1;
+        v = v * 10 + static_cast<int>(digit);
+    }
+    return v;
+}
+
+[[gnu::always_inline]] inline std::string_view withoutBlanks(std::string_view text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && isValueBlank(static_cast<std::uint8_t>(text[first]))) ++first;
+    while (last > first && isValueBlank(static_cast<std::uint8_t>(text[last - 1]))) --last;
+    return text.substr(first, last - first);
+}
+
+// Most dates of a report are three numbers of a few digits with one '-',
+// '.' or '/' between each two, and nothing else but blanks: read so in
+// place. False for any other text, which the tokens then tell.
+bool numberDateInPlace(std::string_view s, NumberDate& n) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const auto blank = [](char c) { return isValueBlank(static_cast<std::uint8_t>(c)); };
+    while (p < end && blank(*p)) ++p;
+    while (end > p && blank(end[-1])) --end;
+    for (int k = 0;; ++k) {
+        const char* start = p;
+        int v = 0;
+        for (; p < end && isDigit(*p); ++p) {
+            // Longer runs are no part of a date; the tokens turn them down.
+            if (p - start == 4) return false;
+            v = v * 10 + (*p - '0');
+        }
+        if (p == start) return false;
+        n.value[k] = v;
+        n.digits[k] = static_cast<std::size_t>(p - start);
+        if (k == 2) return p == end;
+        while (p < end && blank(*p)) ++p;
+        if (p == end || (*p != '-' && *p != '.' && *p != '/')) return false;
+        (k == 0 ? n.s1 : n.s2) = *p++;
+        while (p < end && blank(*p)) ++p;
+    }
 }
 
 // The text cut into numbers and words; what lies between them is kept as
@@ -233,12 +319,6 @@ int tokensOf(std::string_view s, std::array<Token, 4>& tokens) {
     return count;
 }
 
-int valueOf(std::string_view digits) {
-    int v = 0;
-    for (char c : digits) v = v * 10 + (c - '0');
-    return v;
-}
-
 // The separator between two parts: blanks around it do not count.
 char separatorOf(std::string_view sep) {
     char found = ' ';
@@ -250,62 +330,91 @@ char separatorOf(std::string_view sep) {
     return found;
 }
 
-bool yearDigits(std::string_view t) { return t.size() == 2 || t.size() == 4; }
-bool dayDigits(std::string_view t) { return t.size() == 1 || t.size() == 2; }
-
 // The date under one order, and its form.
 bool readDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& d, DateForm& form) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && isValueBlank(static_cast<std::uint8_t>(text[first]))) ++first;
-    while (last > first && isValueBlank(static_cast<std::uint8_t>(text[last - 1]))) --last;
-    text = text.substr(first, last - first);
+    NumberDate n;
+    if (numberDateInPlace(text, n)) return readNumberDate(n, order, thisYear, d, form);
+    text = withoutBlanks(text);
     std::array<Token, 4> t;
     if (tokensOf(text, t) != 3 || !t[0].before.empty()) return false;
     const char s1 = separatorOf(t[1].before), s2 = separatorOf(t[2].before);
-    const bool allNumbers = t[0].number && t[1].number && t[2].number;
-    if (allNumbers) {
-        if (t[0].text.size() == 4 && s1 == '-' && s2 == '-' && dayDigits(t[1].text) && dayDigits(t[2].text)) {
-            form = isoDate;
-            d = {valueOf(t[0].text), valueOf(t[1].text), valueOf(t[2].text)};
-        } else if (dayDigits(t[0].text) && dayDigits(t[1].text) && yearDigits(t[2].text) && s1 == s2 &&
-                   (s1 == '.' || s1 == '/')) {
-            form = s1 == '.' ? dottedDate : slashedDate;
-            const bool dayFirst = form == dottedDate || order == DateOrder::dayFirst;
-            const int a = valueOf(t[0].text), b = valueOf(t[1].text);
-            d = {fullYear(t[2].text, thisYear), dayFirst ? b : a, dayFirst ? a : b};
-        } else {
-            return false;
+    if (t[0].number && t[1].number && t[2].number) {
+        for (const Token& k : t)
+            if (k.text.size() > 4) return false;
+        n.s1 = s1;
+        n.s2 = s2;
+        for (int k = 0; k < 3; ++k) {
+            n.value[k] = valueOf(t[k].text);
+            n.digits[k] = t[k].text.size();
         }
-        return validDate(d);
+        return readNumberDate(n, order, thisYear, d, form);
     }
     // One word, the month, and two numbers: the day and then the year.
     form = namedDate;
-    if (!t[0].number && t[1].number && t[2].number && dayDigits(t[1].text) && yearDigits(t[2].text)) {
-        d = {fullYear(t[2].text, thisYear), monthOfWord(t[0].text), valueOf(t[1].text)};
-    } else if (t[0].number && !t[1].number && t[2].number && dayDigits(t[0].text) && yearDigits(t[2].text)) {
-        d = {fullYear(t[2].text, thisYear), monthOfWord(t[1].text), valueOf(t[0].text)};
+    if (!t[0].number && t[1].number && t[2].number && dayDigits(t[1].text.size()) && yearDigits(t[2].text.size())) {
+        d = {fullYear(valueOf(t[2].text), t[2].text.size(), thisYear), monthOfWord(t[0].text), valueOf(t[1].text)};
+    } else if (t[0].number && !t[1].number && t[2].number && dayDigits(t[0].text.size()) &&
+               yearDigits(t[2].text.size())) {
+        d = {fullYear(valueOf(t[2].text), t[2].text.size(), thisYear), monthOfWord(t[1].text), valueOf(t[0].text)};
     } else {
         return false;
     }
     return s1 != '/' && s2 != '/' && validDate(d);
 }
 
-}  // namespace
-
-unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form) {
+// What dateOrdersOf tells of a text without blanks around it that is not
+// one of the usual ten characters; out of line, so that those need none
+// of what the others need.
+[[gnu::noinline]] unsigned anyDateOrders(std::string_view text, int thisYear, DateForm& form, unsigned orders) {
+    unsigned read = 0;
+    NumberDate n;
+    if (numberDateInPlace(text, n)) {
+        const unsigned f = numberDateForm(n);
+        if (f == 0) return 0;
+        form = static_cast<DateForm>(f);
+        // Only slashed dates read otherwise under the other order.
+        if (f != slashedDate) return validDate(numberDateDay(n, f, DateOrder::dayFirst, thisYear)) ? orders : 0;
+        if ((orders & 1) != 0 && validDate(numberDateDay(n, f, DateOrder::dayFirst, thisYear))) read |= 1;
+        if ((orders & 2) != 0 && validDate(numberDateDay(n, f, DateOrder::monthFirst, thisYear))) read |= 2;
+        return read;
+    }
     CalendarDate d;
-    unsigned orders = 0;
-    if (readDate(text, DateOrder::dayFirst, thisYear, d, form)) {
-        // Only slashed dates read otherwise month first.
-        if (form != slashedDate) return 3;
-        orders |= 1;
+    if ((orders & 1) != 0 && readDate(text, DateOrder::dayFirst, thisYear, d, form)) {
+        if (form != slashedDate) return orders;
+        read = 1;
     }
     DateForm other = form;
-    if (readDate(text, DateOrder::monthFirst, thisYear, d, other)) {
-        orders |= 2;
+    if ((orders & 2) != 0 && readDate(text, DateOrder::monthFirst, thisYear, d, other)) {
+        read |= 2;
         form = other;
     }
-    return orders;
+    return read;
+}
+
+}  // namespace
+
+unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form, unsigned orders) {
+    const auto blank = [](char c) { return isValueBlank(static_cast<std::uint8_t>(c)); };
+    if (text.size() != 10 || blank(text.front()) || blank(text.back())) text = withoutBlanks(text);
+    // The usual ten characters, "22.12.2026" and "2026-12-22", checked at
+    // once: read as below, they could only be these dates.
+    if (text.size() == 10) {
+        const char* p = text.data();
+        if (p[2] == '.' && p[5] == '.') {
+            const CalendarDate d{digitsAt(p + 6, 4), digitsAt(p + 3, 2), digitsAt(p, 2)};
+            if ((d.year | d.month | d.day) >= 0) {
+                form = dottedDate;
+                return validDate(d) ? orders : 0;
+            }
+        } else if (p[4] == '-' && p[7] == '-') {
+            const CalendarDate d{digitsAt(p, 4), digitsAt(p + 5, 2), digitsAt(p + 8, 2)};
+            if ((d.year | d.month | d.day) >= 0) {
+                form = isoDate;
+                return validDate(d) ? orders : 0;
+            }
+        }
+    }
+    return anyDateOrders(text, thisYear, form, orders);
 }
 
 bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out) {

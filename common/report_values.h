@@ -52,10 +52,10 @@ enum DateForm : std::uint8_t {
     slashedDate = 4,  // 22/12/2026 or 12/22/2026
     namedDate = 8,    // 22-DEC-26, Dec 22 2026, 22 déc. 2026
 };
-// The form of the text and the orders that read it as a date (bit 0 day
-// first, bit 1 month first); 0 when it is no date. A two-digit year lies
+// The form of the text and which of the orders (bit 0 day first, bit 1
+// month first) read it as a date; 0 when none does. A two-digit year lies
 // in the century around thisYear.
-unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form);
+unsigned dateOrdersOf(std::string_view text, int thisYear, DateForm& form, unsigned orders = 3);
 bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out);
 bool readReportDate(std::string_view text, DateOrder order, int thisYear, CalendarDate& out, DateForm& form);
 // YYYY-MM-DD and YYYYMMDD.

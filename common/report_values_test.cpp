@@ -97,7 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"29.02.2025", 0, dottedDate, ""}, DateCase{"29.02.2024", 3, dottedDate, "2024-02-29"},
                       DateCase{"13/13/2026", 0, slashedDate, ""}, DateCase{"22 Jui 2026", 0, namedDate, ""},
                       DateCase{"SMITH", 0, isoDate, ""}, DateCase{"2026-12", 0, isoDate, ""},
-                      DateCase{"22.12/2026", 0, isoDate, ""}, DateCase{"1,234.50", 0, isoDate, ""}),
+                      DateCase{"22.12/2026", 0, isoDate, ""}, DateCase{"1,234.50", 0, isoDate, ""},
+                      // Near misses of the number-only forms, and what surrounds them.
+                      DateCase{"31.02.2026", 0, dottedDate, ""}, DateCase{"22.12.0000", 0, dottedDate, ""},
+                      DateCase{"2026-02-29", 0, isoDate, ""}, DateCase{"2024-02-29", 3, isoDate, "2024-02-29"},
+                      DateCase{"00/12/2026", 0, slashedDate, ""}, DateCase{"12/00/2026", 0, slashedDate, ""},
+                      DateCase{"22.12.26", 3, dottedDate, "2026-12-22"},
+                      DateCase{"22.12.76", 3, dottedDate, "1976-12-22"},
+                      DateCase{"12/31/99", 2, slashedDate, "1999-12-31"},
+                      DateCase{"2.1.2026", 3, dottedDate, "2026-01-02"},
+                      DateCase{"2026-1-5", 3, isoDate, "2026-01-05"},
+                      DateCase{"  22 . 12 . 2026  ", 3, dottedDate, "2026-12-22"},
+                      DateCase{"\xff" "2026 - 12 - 22\xff", 3, isoDate, "2026-12-22"},
+                      DateCase{"22.12.2026.", 3, dottedDate, "2026-12-22"},
+                      DateCase{"-22.12.2026", 0, isoDate, ""}, DateCase{"22..12.2026", 0, isoDate, ""},
+                      DateCase{"22.12.202", 0, isoDate, ""}, DateCase{"022.12.2026", 0, isoDate, ""},
+                      DateCase{"22.12.20261", 0, isoDate, ""}, DateCase{"22.12.2026 12", 0, isoDate, ""},
+                      DateCase{"22,12,2026", 0, isoDate, ""}, DateCase{"26-12-22", 0, isoDate, ""},
+                      DateCase{"2026/12/22", 0, isoDate, ""}, DateCase{"2026-12.22", 0, isoDate, ""},
+                      DateCase{"22.12.2026X", 0, isoDate, ""}, DateCase{"    ", 0, isoDate, ""}),
     [](const auto& info) { return caseName(info.index, info.param.text); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,10 +108,17 @@ private:
     bool cutRecords();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
-    void judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
-                    std::int32_t lastColumn, const ShortString* heading);
-    ShortString fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
-                          std::int32_t lastColumn, const ShortString* heading);
+    void judgeValue(std::size_t k, std::size_t firstLine, std::int32_t firstColumn, std::int32_t lastColumn,
+                    const ShortString* heading);
+    // Out of line, so that the plain values, judged in every record, need
+    // none of what the other forms need.
+    [[gnu::noinline]] void judgeOtherForms(std::size_t k, std::size_t firstLine, std::int32_t firstColumn,
+                                           std::int32_t lastColumn, const ShortString* heading);
+    std::string_view fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
+                               std::int32_t lastColumn, const ShortString* heading);
+    [[gnu::noinline]] std::string_view joinedFieldText(const DescriptionRecord& f, std::size_t firstLine,
+                                                       std::int32_t firstColumn, std::int32_t lastColumn,
+                                                       const ShortString* heading);
     void settleForms();
     void showCount();
     void addHeadingFields();
@@ -136,6 +144,7 @@ private:
     const bool selects_;
     NumberRecognizer recognizer_;
     std::vector<FieldFormFinder> finders_;  // one per field
+    ShortString joinedValue_;               // joinedFieldText's text
     std::optional<RecordFinder> finder_;
     std::size_t recordFields_ = 0;  // the fields after these come from heading lines
     DriftCount drift_;
@@ -190,7 +199,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
             const ShortString& heading = finder_->headingLine(k - recordFields_);
             cutColumns(heading, f.firstColumn, f.lastColumn, plain);
             drift_.look(k, heading, f.firstColumn, f.lastColumn, recordLine);
-            if (f.kind == 'N') judgeValue(k, plain, firstLine, f.firstColumn, f.lastColumn, &heading);
+            if (f.kind == 'N') judgeValue(k, firstLine, f.firstColumn, f.lastColumn, &heading);
             continue;
         }
         const std::int32_t firstColumn = recordColumn + f.firstColumn;
@@ -201,7 +210,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
             cutColumns(text, firstColumn, lastColumn, plain);
             drift_.look(k, text, firstColumn, lastColumn, line);
         }
-        if (f.kind == 'N') judgeValue(k, plain, firstLine, firstColumn, lastColumn, nullptr);
+        if (f.kind == 'N') judgeValue(k, firstLine, firstColumn, lastColumn, nullptr);
     }
     drift_.endRecord();
     ++recordCount_;
@@ -209,11 +218,11 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
 }
 
 // Whether the field's value of this record keeps it a number or a date.
-void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, std::int32_t firstColumn,
-                            std::int32_t lastColumn, const ShortString* heading) {
+void Extraction::judgeValue(std::size_t k, std::size_t firstLine, std::int32_t firstColumn, std::int32_t lastColumn,
+                            const ShortString* heading) {
     DescriptionRecord& f = layout_.fields[k];
     FieldFormFinder& finder = finders_[k];
-    if (plain) {
+    if (finder.plainReads()) {
         // Widths that a field descriptor cannot hold make the field text;
         // a value the plain reading turns down is left to the other forms.
         if (recognizer_.accepts() && (recognizer_.intWidth() > 255 || recognizer_.decimals() > 255)) {
@@ -227,17 +236,42 @@ void Extraction::judgeValue(std::size_t k, bool plain, std::size_t firstLine, st
             if (!finder.plainAccepted(recognizer_)) f.kind = 'C';
             return;
         }
-        finder.plainRejected();
     }
+    judgeOtherForms(k, firstLine, firstColumn, lastColumn, heading);
+}
+
+// A value the plain reading turned down (the finder learns so first), or
+// any value once one was.
+void Extraction::judgeOtherForms(std::size_t k, std::size_t firstLine, std::int32_t firstColumn,
+                                 std::int32_t lastColumn, const ShortString* heading) {
+    DescriptionRecord& f = layout_.fields[k];
+    FieldFormFinder& finder = finders_[k];
+    if (finder.plainReads()) finder.plainRejected();
     if (!finder.see(fieldText(f, firstLine, firstColumn, lastColumn, heading))) f.kind = 'C';
 }
 
-// The field's characters in the current record, as cutColumns wrote them;
-// a field of a heading line has its line given.
-ShortString Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
-                                  std::int32_t lastColumn, const ShortString* heading) {
-    ShortString text;
+// The field's characters in the current record, as cutColumns wrote them
+// (at most 255); a field of a heading line has its line given. The blanks
+// before and after a value do not change how it reads, so a field of one
+// line is its characters in the line; those of several lines are joined.
+std::string_view Extraction::fieldText(const DescriptionRecord& f, std::size_t firstLine, std::int32_t firstColumn,
+                                       std::int32_t lastColumn, const ShortString* heading) {
+    if (f.height() != 1) return joinedFieldText(f, firstLine, firstColumn, lastColumn, heading);
+    const ShortString& line = heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine));
+    const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
+    const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
+    const std::size_t before = static_cast<std::size_t>(from - firstColumn);
+    if (from > to || before >= 255) return {};
+    const std::size_t length = std::min(static_cast<std::size_t>(to - from + 1), 255 - before);
+    return std::string_view(line.data() + (from - 1), length);
+}
+
+std::string_view Extraction::joinedFieldText(const DescriptionRecord& f, std::size_t firstLine,
+                                             std::int32_t firstColumn, std::int32_t lastColumn,
+                                             const ShortString* heading) {
     const auto width = static_cast<std::size_t>(std::int64_t{lastColumn} - firstColumn + 1);
+    ShortString& text = joinedValue_;
+    text.clear();
     for (int l = 0; l < f.height() && text.size() < 255; ++l) {
         const ShortString& line =
             heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));

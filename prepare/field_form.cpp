@@ -48,10 +48,10 @@ void FieldFormFinder::plainRejected() {
     if (sawValue_) dateOrders_ = 0;
 }
 
-bool FieldFormFinder::see(std::string_view text) {
+bool FieldFormFinder::seeAnyForm(std::string_view text) {
     if (isBlankValue(text)) return alive();
     sawValue_ = true;
-    for (int i = 0; i < numberConventionCount; ++i) {
+    for (int i = 0; numbers_ != 0 && i < numberConventionCount; ++i) {
         if ((numbers_ & (1u << i)) == 0) continue;
         PlainNumber n;
         if (!readReportNumber(text, numberConventions[i], n)) {
@@ -65,13 +65,7 @@ bool FieldFormFinder::see(std::string_view text) {
     if (code_) numbers_ = 0;
     if (dateOrders_ != 0) {
         DateForm form = isoDate;
-        // Once the order is known one reading tells.
-        CalendarDate d;
-        const unsigned orders =
-            dateOrders_ == 3 ? dateOrdersOf(text, thisYear_, form)
-            : readReportDate(text, dateOrders_ == 1 ? DateOrder::dayFirst : DateOrder::monthFirst, thisYear_, d, form)
-                ? dateOrders_
-                : 0;
+        const unsigned orders = dateOrdersOf(text, thisYear_, form, dateOrders_);
         if (orders == 0 || (dateForm_ != 0 && dateForm_ != form)) {
             dateOrders_ = 0;
         } else {

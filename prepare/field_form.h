@@ -44,6 +44,8 @@ public:
     FieldForm result(int plainWidth, int plainDecimals) const;
 
 private:
+    bool seeAnyForm(std::string_view text);
+
     bool plainReads_ = true;
     bool numberSet_ = false;  // the user set number: codes stay numbers
     std::uint8_t numbers_ = 0;     // bit i: numberConventions[i] still reads every value
@@ -62,13 +64,30 @@ private:
 // ("number 1 234,5", "date DD/MM/YYYY"); empty for plain.
 ShortString formDescription(const FieldForm& form);
 
+// Called for every value, so inline. Once only dates are left, a date says
+// at once that the value is no blank.
+inline bool FieldFormFinder::see(std::string_view text) {
+    if (numbers_ == 0 && dateOrders_ != 0) {
+        DateForm form = isoDate;
+        const unsigned orders = dateOrdersOf(text, thisYear_, form, dateOrders_);
+        if (orders != 0 && (dateForm_ == 0 || dateForm_ == form)) {
+            sawValue_ = true;
+            dateForm_ = form;
+            dateOrders_ &= orders;
+            return true;
+        }
+    }
+    return seeAnyForm(text);
+}
+
 // Called for every plain value, so inline.
 inline bool FieldFormFinder::plainAccepted(const NumberRecognizer& r) {
     if (!r.sawDigit()) return true;
     sawValue_ = true;
-    plainPoint_ = plainPoint_ || r.sawPoint();
-    plainComma_ = plainComma_ || r.commas() > 0;
-    plainCommas_ = plainCommas_ || r.commas() > 1;
-    code_ = code_ || (r.zeroLed() && !numberSet_);
+    // Without branches: this runs for every value of every plain field.
+    plainPoint_ |= r.sawPoint();
+    plainComma_ |= r.commas() > 0;
+    plainCommas_ |= r.commas() > 1;
+    if (r.zeroLed() && !numberSet_) code_ = true;
     return !code_;
 }
