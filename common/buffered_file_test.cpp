@@ -320,8 +320,9 @@ TEST_F(BufferedFileTest, ALineInTheBlockReadIsHandedOutWhereItLies) {
         std::int32_t at;
         int most;
         bool inBlock;
-    } cases[] = {{0, 100, true}, {0, 1, true}, {2, 100, true}, {4, 100, true}, {7, block, true},
-                 {7, block - 14 + 2, true}, {block - 3, 100, false}, {block - 3, 3, true}, {block + 2, 100, true}};
+    } cases[] = {{0, 100, true},          {0, 1, true},         {2, 100, true},
+                 {4, 100, true},          {7, block, true},     {7, block - 14 + 2, true},
+                 {block - 3, 100, false}, {block - 3, 3, true}, {block + 2, 100, true}};
     for (const Case& c : cases) {
         f.seekInput(c.at);
         const std::uint8_t* bytes = nullptr;
@@ -378,7 +379,9 @@ TEST_F(BufferedFileTest, WritingOperationsGiveTheirBytes) {
     f.writeBytes("\0Z", 2);
     EXPECT_EQ(f.position, 13);
     f.closeOutput();
-    EXPECT_EQ(tp.readFile("OUT.BIN"), std::string("\x34\x12" "ABCD\r\nxxx\0Z", 13));
+    EXPECT_EQ(tp.readFile("OUT.BIN"), std::string("\x34\x12"
+                                                  "ABCD\r\nxxx\0Z",
+                                                  13));
 }
 
 TEST_F(BufferedFileTest, LongRunsCrossBlocks) {

@@ -39,9 +39,7 @@ ShortString rightAligned(const ShortString& s, std::size_t width) {
     return s.size() >= width ? s : ShortString(width - s.size(), ' ') + s;
 }
 
-bool isListedFile(const DirEntry& e) {
-    return (e.attributes & (Attr::Directory | Attr::Hidden | Attr::System)) == 0;
-}
+bool isListedFile(const DirEntry& e) { return (e.attributes & (Attr::Directory | Attr::Hidden | Attr::System)) == 0; }
 
 }  // namespace
 

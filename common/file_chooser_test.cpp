@@ -23,9 +23,7 @@ protected:
     }
 
     // The current directory as the dialogues write it, with a backslash.
-    ShortString here() {
-        return rt.platform.files.currentDirectory() + "\\";
-    }
+    ShortString here() { return rt.platform.files.currentDirectory() + "\\"; }
     // The chooser window's text area, code page 437.
     static std::string chooserLine(const TextScreen& s, int windowRow) {
         return s.rowBytes(2 + windowRow).substr(3, 46);
@@ -33,7 +31,6 @@ protected:
     int ask(ShortString& name, FileMode mode, const IndexSet& cancel = escOnly) {
         return askFileName(rt, 1, 10, "File name: ", name, enterOnly, cancel, 40, "QVR", mode, false);
     }
-
 };
 
 TEST(FileEntryTest, ItemText) {
@@ -61,8 +58,17 @@ TEST(FileEntryTest, ItemText) {
 
 TEST(FileNameCharsTest, WhatANameFieldTakes) {
     const std::string accepted[] = {
-        "ubuntu-18.04_df.out", "c++", "user@host", "100%", "a=b", "~backup", "x,y", "AZaz09",
-        "../data/x.txt", "C:\\DATA\\*.QV?", "!#$&'()[]{}^`|;<>\"",
+        "ubuntu-18.04_df.out",
+        "c++",
+        "user@host",
+        "100%",
+        "a=b",
+        "~backup",
+        "x,y",
+        "AZaz09",
+        "../data/x.txt",
+        "C:\\DATA\\*.QV?",
+        "!#$&'()[]{}^`|;<>\"",
     };
     for (const std::string& text : accepted)
         for (unsigned char c : text) EXPECT_TRUE(fileNameChars[c]) << text << ": " << c;
@@ -231,8 +237,10 @@ TEST_F(FileChooserTest, CompletesTheExtensionInTheCaseOfTheName) {
     struct {
         const char* typed;
         const char* name;
-    } cases[] = {{"report", "report.qvr"},        {"REPORT", "REPORT.QVR"},
-                 {" report.txt ", "report.txt"},  {"..\\data\\x", "..\\data\\x.qvr"},
+    } cases[] = {{"report", "report.qvr"},
+                 {"REPORT", "REPORT.QVR"},
+                 {" report.txt ", "report.txt"},
+                 {"..\\data\\x", "..\\data\\x.qvr"},
                  {"my-data/q+1@x", "my-data/q+1@x.qvr"}};
     for (const auto& c : cases) {
         keys.addText(c.typed);
@@ -278,8 +286,7 @@ TEST_F(FileChooserTest, ANameTooLongWithItsExtensionIsRefusedNotCut) {
     EXPECT_EQ(ask(name, FileMode::NoCheck), 1);
     EXPECT_EQ(name, std::string(252, 'n'));
     EXPECT_EQ(tp.readFile("QVRBATCH.MSG"),
-              "File name too long: " + std::string(20, 'n') + "..." + std::string(13, 'n') +
-                  ".qvr, press any key\r\n");
+              "File name too long: " + std::string(20, 'n') + "..." + std::string(13, 'n') + ".qvr, press any key\r\n");
 }
 
 TEST_F(FileChooserTest, F1ShowsTheHelpAndEditsAgain) {

@@ -149,29 +149,27 @@ bool createFile(Runtime& rt, const ShortString& name) {
 bool checkFileForMode(Runtime& rt, ShortString& name, FileMode mode) {
     const LookupsTogether together(rt.platform.files);
     switch (mode) {
-        case FileMode::Create:
-            return createFile(rt, name);
-        case FileMode::Overwrite:
-        case FileMode::OverwriteCreate:
-            if (!confirmOverwrite(rt, name, "Overwrite existing file " + fileBaseName(name) + " ")) return false;
-            return mode == FileMode::Overwrite || createFile(rt, name);
-        case FileMode::Read:
-            if (fileExists(rt, name)) return true;
-            pressAnyKey(rt, "File " + fileBaseName(name) + " not found", ",");
-            return false;
-        case FileMode::Temporary: {
-            ShortString directory = directoryOf(name);
-            for (int n = 0; n <= highestTemporaryNumber; ++n) {
-                ShortString candidate = directory + "QV" + intTextPadded(n, 6, '0') + ".TMP";
-                if (!fileExists(rt, candidate)) {
-                    name = candidate;
-                    return true;
-                }
+    case FileMode::Create: return createFile(rt, name);
+    case FileMode::Overwrite:
+    case FileMode::OverwriteCreate:
+        if (!confirmOverwrite(rt, name, "Overwrite existing file " + fileBaseName(name) + " ")) return false;
+        return mode == FileMode::Overwrite || createFile(rt, name);
+    case FileMode::Read:
+        if (fileExists(rt, name)) return true;
+        pressAnyKey(rt, "File " + fileBaseName(name) + " not found", ",");
+        return false;
+    case FileMode::Temporary: {
+        ShortString directory = directoryOf(name);
+        for (int n = 0; n <= highestTemporaryNumber; ++n) {
+            ShortString candidate = directory + "QV" + intTextPadded(n, 6, '0') + ".TMP";
+            if (!fileExists(rt, candidate)) {
+                name = candidate;
+                return true;
             }
-            return false;
         }
-        case FileMode::NoCheck:
-            return true;
+        return false;
+    }
+    case FileMode::NoCheck: return true;
     }
     return true;
 }

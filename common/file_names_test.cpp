@@ -19,8 +19,13 @@ struct PathCase {
 
 TEST(FileNames, DirectoryOf) {
     const PathCase cases[] = {
-        {"C:\\DIR\\FILE.TXT", "C:\\DIR\\"}, {"C:FILE", "C:"}, {"FILE", ""},  {"C:", ""},
-        {"\\FILE", "\\"},                   {"C:\\", "C:\\"}, {"DIR/FILE", "DIR/"},
+        {"C:\\DIR\\FILE.TXT", "C:\\DIR\\"},
+        {"C:FILE", "C:"},
+        {"FILE", ""},
+        {"C:", ""},
+        {"\\FILE", "\\"},
+        {"C:\\", "C:\\"},
+        {"DIR/FILE", "DIR/"},
     };
     for (const PathCase& c : cases) EXPECT_EQ(directoryOf(c.path), c.expected) << c.path;
 }
@@ -47,16 +52,11 @@ TEST(FileNames, Extensions) {
         const char* without;
         const char* extension;
     } cases[] = {
-        {"FILE.TXT", 5, "FILE", "TXT"},
-        {"C:\\A\\FILE.TEXT", 10, "C:\\A\\FILE", "TEX"},
-        {"FILE", 0, "FILE", ""},
-        {"FILE.", 5, "FILE", ""},
-        {"..\\DATA", 0, "..\\DATA", ""},
-        {"C:\\A.B\\FILE", 0, "C:\\A.B\\FILE", ""},
-        {"C:.X", 0, "C:.X", ""},
-        {".\\FILE", 0, ".\\FILE", ""},
-        {".QVR", 1, "", "QVR"},
-        {"A.B.C", 4, "A.B", "C"},
+        {"FILE.TXT", 5, "FILE", "TXT"},  {"C:\\A\\FILE.TEXT", 10, "C:\\A\\FILE", "TEX"},
+        {"FILE", 0, "FILE", ""},         {"FILE.", 5, "FILE", ""},
+        {"..\\DATA", 0, "..\\DATA", ""}, {"C:\\A.B\\FILE", 0, "C:\\A.B\\FILE", ""},
+        {"C:.X", 0, "C:.X", ""},         {".\\FILE", 0, ".\\FILE", ""},
+        {".QVR", 1, "", "QVR"},          {"A.B.C", 4, "A.B", "C"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(extensionDotPos(c.path), c.dot) << c.path;
@@ -107,8 +107,8 @@ TEST(FileNames, IsPattern) {
         const char* path;
         bool pattern;
     } cases[] = {
-        {"*.QVR", true}, {"A?.TXT", true}, {"C:\\DATA\\", true}, {"C:", true},    {"d:", true},
-        {"C:X", false},  {"FILE", false},  {"1:", false},        {"", false},     {"C:\\DATA", false},
+        {"*.QVR", true}, {"A?.TXT", true}, {"C:\\DATA\\", true}, {"C:", true}, {"d:", true},
+        {"C:X", false},  {"FILE", false},  {"1:", false},        {"", false},  {"C:\\DATA", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isPattern(c.path), c.pattern) << c.path;
 }
@@ -153,8 +153,8 @@ TEST_F(FileNamesTest, FileExists) {
         const char* name;
         bool exists;
     } cases[] = {
-        {"REPORT.TXT", true}, {"report.txt", true}, {".HIDDEN", true}, {"LOCKED.TXT", true},
-        {"MISSING.TXT", false}, {"*.TXT", false}, {"REPORT.TX?", false}, {"SUB", false}, {"", false},
+        {"REPORT.TXT", true}, {"report.txt", true},  {".HIDDEN", true}, {"LOCKED.TXT", true}, {"MISSING.TXT", false},
+        {"*.TXT", false},     {"REPORT.TX?", false}, {"SUB", false},    {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(fileExists(rt, c.name), c.exists) << c.name;
 }
@@ -169,9 +169,9 @@ TEST_F(FileNamesTest, SameFileByIdentityOrElseByFullName) {
         const char* b;
         bool same;
     } cases[] = {
-        {"ONE.TXT", "one.txt", true},       {"ONE.TXT", "SUB\\LINK.TXT", true}, {"ONE.TXT", "TWO.TXT", false},
-        {"NEW.QVR", "new.qvr", true},       {"NEW.QVR", "SUB\\..\\NEW.QVR", true}, {"NEW.QVR", "ONE.TXT", false},
-        {"ONE.TXT", "NEW.QVR", false},      {"NEW.QVR", "OTHER.QVR", false},    {"", "", false},
+        {"ONE.TXT", "one.txt", true},  {"ONE.TXT", "SUB\\LINK.TXT", true},    {"ONE.TXT", "TWO.TXT", false},
+        {"NEW.QVR", "new.qvr", true},  {"NEW.QVR", "SUB\\..\\NEW.QVR", true}, {"NEW.QVR", "ONE.TXT", false},
+        {"ONE.TXT", "NEW.QVR", false}, {"NEW.QVR", "OTHER.QVR", false},       {"", "", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sameFile(rt, c.a, c.b), c.same) << c.a << " " << c.b;
@@ -188,9 +188,14 @@ TEST_F(FileNamesTest, NormaliseMask) {
     // Names keep the case they were typed in; the host's names keep theirs.
     const ShortString dir = tp.files.currentDirectory();
     const PathCase cases[] = {
-        {"data", "\\data\\*.QVR"},          {"DATA\\", "\\DATA\\*.QVR"}, {"report", "\\report.qvr"},
-        {"DATA\\A*.TXT", "\\DATA\\A*.TXT"}, {"", "\\*.QVR"},             {"DATA\\X", "\\DATA\\X.QVR"},
-        {"C:", "\\*.QVR"},                   {"data/x*", "\\data\\x*.qvr"},
+        {"data", "\\data\\*.QVR"},
+        {"DATA\\", "\\DATA\\*.QVR"},
+        {"report", "\\report.qvr"},
+        {"DATA\\A*.TXT", "\\DATA\\A*.TXT"},
+        {"", "\\*.QVR"},
+        {"DATA\\X", "\\DATA\\X.QVR"},
+        {"C:", "\\*.QVR"},
+        {"data/x*", "\\data\\x*.qvr"},
     };
     for (const PathCase& c : cases) {
         ShortString mask = c.path;
@@ -218,9 +223,10 @@ TEST_F(FileNamesTest, CreateFileFailuresAndNothingTouched) {
     EXPECT_FALSE(createFile(rt, "DIR.QVR"));
     EXPECT_TRUE(createFile(rt, "OLD.QVR"));
     EXPECT_TRUE(createFile(rt, "NEW.QVR"));
-    EXPECT_EQ(log(), "Cannot create file VERYLONGNAME.QVR, press any key\r\n"
-                     "Cannot create file LOCKED.QVR, press any key\r\n"
-                     "Cannot create file DIR.QVR, press any key\r\n");
+    EXPECT_EQ(log(),
+              "Cannot create file VERYLONGNAME.QVR, press any key\r\n"
+              "Cannot create file LOCKED.QVR, press any key\r\n"
+              "Cannot create file DIR.QVR, press any key\r\n");
     EXPECT_EQ(tp.readFile("OLD.QVR"), "old") << "the test that a file can be made empties nothing";
     EXPECT_FALSE(tp.exists("NEW.QVR")) << "and makes nothing";
 }
@@ -288,8 +294,9 @@ TEST_F(FileNamesTest, OverwriteThenCreateReportsAFileThatCannotBeCreated) {
     startBatch();
     ShortString name = "OLD.QVR";
     EXPECT_FALSE(checkFileForMode(rt, name, FileMode::OverwriteCreate));
-    EXPECT_EQ(log(), "Overwrite existing file OLD.QVR (Y/N) ? Y\r\n"
-                     "Cannot create file OLD.QVR, press any key\r\n");
+    EXPECT_EQ(log(),
+              "Overwrite existing file OLD.QVR (Y/N) ? Y\r\n"
+              "Cannot create file OLD.QVR, press any key\r\n");
 }
 
 TEST_F(FileNamesTest, TemporaryNameIsTheFirstFreeOne) {

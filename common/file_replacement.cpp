@@ -58,9 +58,10 @@ ShortString backupNameFor(const ShortString& target, const std::vector<std::stri
         upperCase(name);
         if (name == simple) simpleTaken = true;
         const std::size_t digits = name.size() - numbered.size() - 1;
-        if (name.size() < numbered.size() + 2 || name.compare(0, numbered.size(), numbered) != 0 || name.back() != '~' ||
-            digits > 9 || !std::all_of(name.begin() + static_cast<long>(numbered.size()), name.end() - 1,
-                                       [](char c) { return c >= '0' && c <= '9'; }))
+        if (name.size() < numbered.size() + 2 || name.compare(0, numbered.size(), numbered) != 0 ||
+            name.back() != '~' || digits > 9 ||
+            !std::all_of(name.begin() + static_cast<long>(numbered.size()), name.end() - 1,
+                         [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         anyNumbered = true;
         highest = std::max(highest, std::stol(name.substr(numbered.size(), digits)));
@@ -124,7 +125,8 @@ bool putInPlaceTogether(Runtime& rt, const std::vector<PendingFile>& files) {
             }
         }
     }
-    for (std::size_t i = 1; i < files.size(); ++i) fs.shareModificationTime(files[0].temporaryName, files[i].temporaryName);
+    for (std::size_t i = 1; i < files.size(); ++i)
+        fs.shareModificationTime(files[0].temporaryName, files[i].temporaryName);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (fs.replace(files[i].temporaryName, files[i].target)) continue;
         for (std::size_t j = 0; j < i; ++j) {

@@ -98,13 +98,22 @@ TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {
         {"negative fieldCount", headerBytes({.fieldCount = -32768}), {badHeading, wrongFormat}, false, false},
         {"negative length", recordFile(one, {{.length = -1}}), {badField, wrongFormat}, false, false},
         {"length over record length", recordFile(one, {{.length = 6}}), {badField, wrongFormat}, false, false},
-        {"length under decimals", recordFile(one, {{.length = 3, .decimals = 4}}), {badField, wrongFormat}, false,
+        {"length under decimals",
+         recordFile(one, {{.length = 3, .decimals = 4}}),
+         {badField, wrongFormat},
+         false,
          false},
-        {"length under integerWidth", recordFile(one, {{.length = 3, .integerWidth = 4}}), {badField, wrongFormat},
-         false, false},
+        {"length under integerWidth",
+         recordFile(one, {{.length = 3, .integerWidth = 4}}),
+         {badField, wrongFormat},
+         false,
+         false},
         {"unknown type", recordFile(one, {{.type = 'D'}}), {typeError}, true, false},
-        {"unknown type and bad length", recordFile(one, {{.type = 'D', .length = 9}}),
-         {badField, typeError, wrongFormat}, false, false},
+        {"unknown type and bad length",
+         recordFile(one, {{.type = 'D', .length = 9}}),
+         {badField, typeError, wrongFormat},
+         false,
+         false},
         {"start 0", recordFile(one, {{.start = 0}}), {}, true, false},
         {"start past the record", recordFile(one, {{.length = 0, .start = 7}}), {}, true, false},
         {"start just after the record", recordFile(one, {{.length = 0, .start = 6}}), {}, true, true},
@@ -115,10 +124,14 @@ TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {
         {"length within the grown record",
          recordFile({5, 0, 2}, {{.type = 'N', .length = 3, .decimals = 2}, {.name = "B", .length = 6, .start = 4}}),
          {},
-         true, false},
+         true,
+         false},
         // 32768 would not fit the 16-bit output width
-        {"output width beyond 16 bits", recordFile({32767, 0, 1}, {{.type = 'N', .length = 32767}}),
-         {badField, wrongFormat}, false, true},
+        {"output width beyond 16 bits",
+         recordFile({32767, 0, 1}, {{.type = 'N', .length = 32767}}),
+         {badField, wrongFormat},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,14 +175,20 @@ TEST_F(RecordFileTest, HeaderAloneIsAnEmptyFile) {
 }
 
 TEST_F(RecordFileTest, ConversionRulesBuildTheFieldList) {
-    tp.writeFile("C.QVR", recordFile({12, 0, 4}, {
-                                                     {.name = "ABCDEFGHIJ", .type = 'C', .length = 2},
-                                                     {.name = "ABCDEFGHIJK", .type = 'A', .length = 3, .start = 3},
-                                                     {.name = std::string("AB\0CD", 5), .type = 'N', .length = 3,
-                                                      .decimals = 2, .integerWidth = 0, .start = 6},
-                                                     {.name = "Amount", .type = 'N', .length = 4, .decimals = 1,
-                                                      .integerWidth = 2, .start = 9},
-                                                 }));
+    tp.writeFile(
+        "C.QVR",
+        recordFile({12, 0, 4},
+                   {
+                       {.name = "ABCDEFGHIJ", .type = 'C', .length = 2},
+                       {.name = "ABCDEFGHIJK", .type = 'A', .length = 3, .start = 3},
+                       {.name = std::string("AB\0CD", 5),
+                        .type = 'N',
+                        .length = 3,
+                        .decimals = 2,
+                        .integerWidth = 0,
+                        .start = 6},
+                       {.name = "Amount", .type = 'N', .length = 4, .decimals = 1, .integerWidth = 2, .start = 9},
+                   }));
     RecordFileInfo info;
     ASSERT_TRUE(openRecordFile(rt, "C.QVR", info));
     EXPECT_EQ(log(), "") << "type A is character without a message";
@@ -224,15 +243,14 @@ TEST_F(RecordFileTest, ANumericFieldIsAsWideAsItsOutput) {
     struct Case {
         int length, integerWidth, decimals, width;
     } cases[] = {
-        {8, 5, 2, 8},
-        {3, 0, 2, 4},
-        {5, 5, 1, 7},
-        {4, 4, 0, 4},
-        {0, 0, 0, 1},
+        {8, 5, 2, 8}, {3, 0, 2, 4}, {5, 5, 1, 7}, {4, 4, 0, 4}, {0, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        tp.writeFile("N.QVR", recordFile({c.length, 0, 1}, {{.name = "N", .type = 'N', .length = c.length,
-                                                             .decimals = c.decimals, .integerWidth = c.integerWidth}}));
+        tp.writeFile("N.QVR", recordFile({c.length, 0, 1}, {{.name = "N",
+                                                             .type = 'N',
+                                                             .length = c.length,
+                                                             .decimals = c.decimals,
+                                                             .integerWidth = c.integerWidth}}));
         RecordFileInfo info;
         ASSERT_TRUE(openRecordFile(rt, "N.QVR", info)) << c.length;
         rt.bufferedInput.closeInput();
@@ -268,8 +286,9 @@ TEST_F(RecordFileTest, AFileShorterThanItsHeaderSaysIsRefused) {
 
 TEST_F(RecordFileTest, FieldsReadInOrder) {
     const std::string longValue(300, 'L');
-    tp.writeFile("D.QVR", recordFile({302, 2, 2}, {{.name = "S", .length = 2}, {.name = "L", .length = 300, .start = 3}},
-                                     "ab" + longValue + "cd" + longValue.substr(0, 100) + zeros(200)));
+    tp.writeFile("D.QVR",
+                 recordFile({302, 2, 2}, {{.name = "S", .length = 2}, {.name = "L", .length = 300, .start = 3}},
+                            "ab" + longValue + "cd" + longValue.substr(0, 100) + zeros(200)));
     RecordFileInfo info;
     ASSERT_TRUE(openRecordFile(rt, "D.QVR", info));
     std::vector<std::string> values;
@@ -278,7 +297,10 @@ TEST_F(RecordFileTest, FieldsReadInOrder) {
             values.push_back(nextFieldText(rt, d));
         }
     const std::vector<std::string> expected = {
-        "ab", longValue, "cd", longValue.substr(0, 100) + zeros(200),
+        "ab",
+        longValue,
+        "cd",
+        longValue.substr(0, 100) + zeros(200),
     };
     EXPECT_EQ(values, expected);
 }
@@ -304,10 +326,10 @@ TEST_F(RecordFileTest, WriterFillsTheReservedSpaceByteForByte) {
     out.closeOutput();
 
     const std::string expected = std::string("QVR\x01", 4) + zeros(6) + std::string("\x0d\x00\x02\x00\x02\x00", 6) +
-                                 "Q&V" + zeros(13) +
-                                 "NAME" + zeros(7) + "C" + std::string("\x05\x00\x00\x00\x01\x00", 6) + zeros(14) +
-                                 "AMOUNT" + zeros(5) + "N" + std::string("\x08\x00\x02\x05\x06\x00", 6) + zeros(14) +
-                                 "Smith  123.45" + "Jones1,000.00";
+                                 "Q&V" + zeros(13) + "NAME" + zeros(7) + "C" +
+                                 std::string("\x05\x00\x00\x00\x01\x00", 6) + zeros(14) + "AMOUNT" + zeros(5) + "N" +
+                                 std::string("\x08\x00\x02\x05\x06\x00", 6) + zeros(14) + "Smith  123.45" +
+                                 "Jones1,000.00";
     EXPECT_EQ(tp.readFile("W.QVR"), expected);
 }
 

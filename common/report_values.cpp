@@ -38,7 +38,9 @@ struct Cursor {
     void skipBlanks() {
         while (!done() && isValueBlank(static_cast<std::uint8_t>(s[at]))) ++at;
     }
-    bool blankAt(std::size_t k) const { return at + k < s.size() && isValueBlank(static_cast<std::uint8_t>(s[at + k])); }
+    bool blankAt(std::size_t k) const {
+        return at + k < s.size() && isValueBlank(static_cast<std::uint8_t>(s[at + k]));
+    }
 };
 
 // Currency signs of code page 437 ($ ¢ £ ¥ ₧ ƒ), "E" for the euro sign a
@@ -58,9 +60,7 @@ std::size_t currencyAt(const Cursor& c) {
     return 0;
 }
 
-bool groupCharAt(const Cursor& c, char group) {
-    return group == ' ' ? c.blankAt(0) : c.peek() == group;
-}
+bool groupCharAt(const Cursor& c, char group) { return group == ' ' ? c.blankAt(0) : c.peek() == group; }
 
 }  // namespace
 
@@ -154,18 +154,18 @@ namespace {
 constexpr std::string_view monthNames[][12] = {
     {"january", "february", "march", "april", "may", "june", "july", "august", "september", "october", "november",
      "december"},
-    {"janvier", "f\x82vrier", "mars", "avril", "mai", "juin", "juillet", "ao\x96t", "septembre", "octobre",
-     "novembre", "d\202cembre"},
+    {"janvier", "f\x82vrier", "mars", "avril", "mai", "juin", "juillet", "ao\x96t", "septembre", "octobre", "novembre",
+     "d\202cembre"},
     {"januar", "februar", "m\x84rz", "april", "mai", "juni", "juli", "august", "september", "oktober", "november",
      "dezember"},
 };
 
 char lowerCp437(char c) {
     switch (static_cast<std::uint8_t>(c)) {
-        case 0x90: return '\x82';  // É
-        case 0x8E: return '\x84';  // Ä
-        case 0x9A: return '\x81';  // Ü
-        default: return lowerAscii(c);
+    case 0x90: return '\x82';  // É
+    case 0x8E: return '\x84';  // Ä
+    case 0x9A: return '\x81';  // Ü
+    default: return lowerAscii(c);
     }
 }
 

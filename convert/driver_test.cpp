@@ -17,9 +17,9 @@ TEST(FormatKeyword, NamesTheMenuItemWithoutRegardToCase) {
         int item;
     };
     const Case cases[] = {
-        {"TXT", 1}, {"ascii", 1}, {"Asci", 1}, {"asc", 1}, {"DB2", 2}, {"db3", 3}, {"DBF", 3},
-        {"csv", 4}, {"CVS", 4},   {"Sylk", 5}, {"SLK", 5}, {"SIF", 7}, {"DBASE", 0}, {"TX", 0},
-        {"", 0},    {"ASCIIX", 0}, {"SALES", 0},
+        {"TXT", 1},   {"ascii", 1}, {"Asci", 1}, {"asc", 1},    {"DB2", 2},   {"db3", 3},
+        {"DBF", 3},   {"csv", 4},   {"CVS", 4},  {"Sylk", 5},   {"SLK", 5},   {"SIF", 7},
+        {"DBASE", 0}, {"TX", 0},    {"", 0},     {"ASCIIX", 0}, {"SALES", 0},
     };
     for (const Case& c : cases) {
         bool difFieldNames = false;
@@ -45,9 +45,8 @@ TEST(FormatKeyword, DifKeywordsDecideTheFieldNames) {
 }
 
 TEST(FormatMenu, ItemsGiveTheirFormatsWithDifBeforeSif) {
-    const OutputFormat expected[] = {OutputFormat::ASCII, OutputFormat::DBASE2, OutputFormat::DBASE3,
-                                     OutputFormat::CSV,   OutputFormat::SYLK,   OutputFormat::DIF,
-                                     OutputFormat::SIF};
+    const OutputFormat expected[] = {OutputFormat::ASCII, OutputFormat::DBASE2, OutputFormat::DBASE3, OutputFormat::CSV,
+                                     OutputFormat::SYLK,  OutputFormat::DIF,    OutputFormat::SIF};
     for (int item = 1; item <= 7; ++item) EXPECT_EQ(formatOfMenuItem(item), expected[item - 1]) << item;
     EXPECT_STREQ(formatTitle(OutputFormat::ASCII), "ASCII with field delimiter ");
     EXPECT_STREQ(formatTitle(OutputFormat::DBASE3), "dBASE III");
@@ -122,14 +121,10 @@ TEST(BatchParameters, AWordNothingTakesIsNamed) {
         const char* notTaken;
     };
     const Case cases[] = {
-        {{"TXT", "SALES", ";", "SUP", "CP437"}, ""},
-        {{"TXT", "SALES", "-", "rc", "sup", "names", "bom"}, ""},
-        {{"SQLITE", "SALES", "APPEND", "NONE"}, ""},
-        {{"TXT", "SALES", ";", "SUP", "CP473"}, "CP473"},
-        {{"TXT", "SALES", "SUPPRESS"}, "SUPPRESS"},
-        {{"TXT", "SALES", "SUP", "CP437", ";"}, ";"},
-        {{"TXT", "SALES", "SUP", "CP437", "RC"}, "RC"},
-        {{"CSV", "SALES", "name"}, "name"},
+        {{"TXT", "SALES", ";", "SUP", "CP437"}, ""},    {{"TXT", "SALES", "-", "rc", "sup", "names", "bom"}, ""},
+        {{"SQLITE", "SALES", "APPEND", "NONE"}, ""},    {{"TXT", "SALES", ";", "SUP", "CP473"}, "CP473"},
+        {{"TXT", "SALES", "SUPPRESS"}, "SUPPRESS"},     {{"TXT", "SALES", "SUP", "CP437", ";"}, ";"},
+        {{"TXT", "SALES", "SUP", "CP437", "RC"}, "RC"}, {{"CSV", "SALES", "name"}, "name"},
     };
     for (const Case& c : cases) EXPECT_EQ(batchWordNotTaken(c.args), c.notTaken) << c.args.back();
 }
@@ -174,15 +169,23 @@ TEST(HelpFile, EveryContextOfTheProgramHasItsSection) {
     const std::string file = VM_SOURCE_DIR "/help/QVCONV.HLP";
     // The first line of each section says what it is about.
     const std::map<int, std::string> firstLines = {
-        {10, " Main menu"},         {11, " ASCII with field delimiter"},
-        {12, " dBASE II"},          {13, " dBASE III"},
-        {14, " CSV (comma separated values)"}, {15, " Multiplan (Symbolic SYLK)"},
-        {16, " DIF (Data Interchange Format)"}, {17, " SIF (Open Access I)"},
-        {50, " JSON Lines"},        {51, " XLSX (spreadsheet)"},
+        {10, " Main menu"},
+        {11, " ASCII with field delimiter"},
+        {12, " dBASE II"},
+        {13, " dBASE III"},
+        {14, " CSV (comma separated values)"},
+        {15, " Multiplan (Symbolic SYLK)"},
+        {16, " DIF (Data Interchange Format)"},
+        {17, " SIF (Open Access I)"},
+        {50, " JSON Lines"},
+        {51, " XLSX (spreadsheet)"},
         {52, " SQLite database"},
-        {20, " Input file"},        {21, " Output file"},
-        {40, " Main menu"},         {41, " Next conversion"},
-        {42, " Display the converted file"}, {43, " Name of file to be displayed"},
+        {20, " Input file"},
+        {21, " Output file"},
+        {40, " Main menu"},
+        {41, " Next conversion"},
+        {42, " Display the converted file"},
+        {43, " Name of file to be displayed"},
     };
     for (const auto& [context, title] : firstLines) {
         std::vector<ShortString> lines;
@@ -200,10 +203,38 @@ TEST(HelpFile, ConsoleSectionNamesEveryKeywordAndOption) {
     const std::size_t end = bytes.find("\r\n#", start + 4);
     ASSERT_NE(end, std::string::npos) << "a section follows, so the last line is printed";
     const std::string section = bytes.substr(start, end - start);
-    for (const char* word : {"TXT", "ASCII", "ASCI", "ASC", "CSV", "CVS", "DB2", "DB3", "DBF", "SYLK", "SLK",
-                             "DIF1", "DIF2", "SIF", "JSONL", "JSON", "XLSX", "SQLITE", "SQL", "SUP", "RC", "CR", "BLANK", "SPACE",
-                             "NONE", "CP437", "NAMES", "BOM", "APPEND", "/H",
-                             "qvconv DB3 SALES", "QVRBATCH.MSG"})
+    for (const char* word : {"TXT",
+                             "ASCII",
+                             "ASCI",
+                             "ASC",
+                             "CSV",
+                             "CVS",
+                             "DB2",
+                             "DB3",
+                             "DBF",
+                             "SYLK",
+                             "SLK",
+                             "DIF1",
+                             "DIF2",
+                             "SIF",
+                             "JSONL",
+                             "JSON",
+                             "XLSX",
+                             "SQLITE",
+                             "SQL",
+                             "SUP",
+                             "RC",
+                             "CR",
+                             "BLANK",
+                             "SPACE",
+                             "NONE",
+                             "CP437",
+                             "NAMES",
+                             "BOM",
+                             "APPEND",
+                             "/H",
+                             "qvconv DB3 SALES",
+                             "QVRBATCH.MSG"})
         EXPECT_NE(section.find(word), std::string::npos) << word;
 }
 

@@ -69,9 +69,9 @@ struct Keyword {
 // Keywords are cut to 5 characters before they are looked up: "SQLIT" is
 // what SQLITE becomes.
 constexpr std::array<Keyword, 20> keywords{{
-    {"TXT", 1},   {"ASCII", 1}, {"ASCI", 1}, {"ASC", 1},  {"DB2", 2},   {"DB3", 3}, {"DBF", 3},
-    {"CSV", 4},   {"CVS", 4},   {"SYLK", 5}, {"SLK", 5},  {"DIF", 6},   {"DIF1", 6}, {"DIF2", 6},
-    {"SIF", 7},   {"JSONL", 8}, {"JSON", 8}, {"XLSX", 9}, {"SQLIT", 10}, {"SQL", 10},
+    {"TXT", 1}, {"ASCII", 1}, {"ASCI", 1}, {"ASC", 1},  {"DB2", 2},    {"DB3", 3},  {"DBF", 3},
+    {"CSV", 4}, {"CVS", 4},   {"SYLK", 5}, {"SLK", 5},  {"DIF", 6},    {"DIF1", 6}, {"DIF2", 6},
+    {"SIF", 7}, {"JSONL", 8}, {"JSON", 8}, {"XLSX", 9}, {"SQLIT", 10}, {"SQL", 10},
 }};
 
 // The suite's name in the top border, the program's title on row 2.
@@ -217,8 +217,8 @@ private:
     // Text outputs are written in the set Linux readers take for the
     // format, unless the user wants the stored bytes as they are.
     KeyCode askCharacterSet() {
-        const KeyCode k =
-            ask(rt_, promptRow, "Code page 437 characters (Y/N) ? ", yesNo, 1, settings_.cp437Output ? 'Y' : 'N');
+        const KeyCode k = ask(rt_, promptRow, "Code page 437 characters (Y/N) ? ", yesNo, 1,
+                              settings_.cp437Output ? 'Y' : 'N');
         if (k != Key::Esc) settings_.cp437Output = isYes(k);
         return k;
     }
@@ -226,13 +226,9 @@ private:
     KeyCode askLayoutQuestions() {
         switch (settings_.outputFormat) {
         case OutputFormat::DBASE2:
-        case OutputFormat::DBASE3:
-            settings_.keepBlanks = true;
-            return 0;
+        case OutputFormat::DBASE3: settings_.keepBlanks = true; return 0;
         case OutputFormat::SYLK:
-        case OutputFormat::SIF:
-            settings_.keepBlanks = false;
-            return 0;
+        case OutputFormat::SIF: settings_.keepBlanks = false; return 0;
         case OutputFormat::DIF: {
             settings_.keepBlanks = false;
             const KeyCode k = ask(rt_, promptRow, "DIF with field names (Y/N) ? ", yesNo, 1,
@@ -241,15 +237,12 @@ private:
             return k;
         }
         case OutputFormat::JSONL:
-        case OutputFormat::XLSX:
-            settings_.keepBlanks = false;
-            return 0;
+        case OutputFormat::XLSX: settings_.keepBlanks = false; return 0;
         case OutputFormat::SQLITE:
             settings_.keepBlanks = false;
             return askYesNo("Add to the table if it exists (Y/N) ? ", settings_.sqliteAppend);
         case OutputFormat::ASCII:
-        case OutputFormat::CSV:
-            break;
+        case OutputFormat::CSV: break;
         }
         KeyCode k = ask(rt_, promptRow, "Delete blanks (Y/N) ? ", yesNo, 1, settings_.keepBlanks ? 'N' : 'Y');
         settings_.keepBlanks = !isYes(k);
@@ -319,8 +312,8 @@ private:
         for (;;) {
             KeyCode key = editField(rt_, fieldColumn, inputRow, fileNameChars, fieldWidth(),
                                     static_cast<int>(fileNameMaxLength), enterOrEsc,
-                                    scanCodes({Key::F1, Key::F2, Key::Down}), name, Palette::FieldEdit,
-                                    Palette::Value, Origin::Window);
+                                    scanCodes({Key::F1, Key::F2, Key::Down}), name, Palette::FieldEdit, Palette::Value,
+                                    Origin::Window);
             const bool accepting = key == Key::Enter || key == Key::Down;
             if (key == Key::F1) {
                 showHelp(rt_, 20);
@@ -358,8 +351,8 @@ private:
         for (;;) {
             KeyCode key = editField(rt_, fieldColumn, outputRow, fileNameChars, fieldWidth(),
                                     static_cast<int>(fileNameMaxLength), enterOrEsc,
-                                    scanCodes({Key::F1, Key::F2, Key::Up}), name, Palette::FieldEdit,
-                                    Palette::Value, Origin::Window);
+                                    scanCodes({Key::F1, Key::F2, Key::Up}), name, Palette::FieldEdit, Palette::Value,
+                                    Origin::Window);
             if (settings_.standardOutput) {
                 // A stream: nothing there to replace, nothing to ask.
                 settings_.outputFileName = name;
@@ -424,9 +417,7 @@ private:
         switch (menu.run(rt_)) {
         case 0: return programEnds;
         case 1: return stateFormatSelection;
-        default:
-            displayConvertedFile(rt_, settings_.outputFileName);
-            return stateOptions;
+        default: displayConvertedFile(rt_, settings_.outputFileName); return stateOptions;
         }
     }
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int copyBlockSize = 16384;
 constexpr std::size_t pathLimit = 79;
-constexpr KeyCode showAgainKey = 12;  // Ctrl+L
+constexpr KeyCode showAgainKey = 12;     // Ctrl+L
 constexpr std::size_t nameColumns = 13;  // of the progress line
 const ShortString dashes(79, '-');
 

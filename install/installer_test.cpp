@@ -219,16 +219,15 @@ TEST_F(InstallerTest, DirectoryAnswers) {
     struct Case {
         const char* what;
         std::vector<KeyCode> keys;
-        fs::path installed;       // where QVCONV.EXE lands
+        fs::path installed;        // where QVCONV.EXE lands
         std::string finalCommand;  // the CD line
     };
     const std::string bs7(7, '\b');
     const Case cases[] = {
         {"Enter for drive C, a path below its root",
-         keys({Key::Enter, bs7.c_str(), hostRoot.c_str(), "\\hd\\TARGET", Key::Enter, "n", "n", " "}),
-         hd / "TARGET", "CD \\" + hostRoot + "\\hd\\TARGET"},
-        {"a final backslash is dropped", keys({"d", "\\", Key::Enter, "n", "n", " "}), hd / "VELTRAM",
-         "CD \\VELTRAM"},
+         keys({Key::Enter, bs7.c_str(), hostRoot.c_str(), "\\hd\\TARGET", Key::Enter, "n", "n", " "}), hd / "TARGET",
+         "CD \\" + hostRoot + "\\hd\\TARGET"},
+        {"a final backslash is dropped", keys({"d", "\\", Key::Enter, "n", "n", " "}), hd / "VELTRAM", "CD \\VELTRAM"},
         {"the whole name backspaced away: the root", keys({"d", bs7.c_str(), "\b", Key::Enter, "n", "n", " "}), hd,
          "CD \\"},
         {"a drive that does not exist is asked again", keys({"q", "d", Key::Enter, "n", "n", " "}), hd / "VELTRAM",
@@ -265,14 +264,15 @@ TEST_F(InstallerTest, EnterAtEveryQuestionInstallsIntoTheHomeFolder) {
     std::string typed = home.string().substr(1);
     for (char& c : typed)
         if (c == '/') c = '\\';
-    ASSERT_EQ(install(keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, " "}), nullptr, {}, home.string() + "/"), 0);
+    ASSERT_EQ(install(keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, " "}), nullptr, {}, home.string() + "/"),
+              0);
     EXPECT_NE(screen().find("Copy to directory : \\" + typed + "\\VELTRAM\n"), std::string::npos) << screen();
     EXPECT_EQ(get(home / "VELTRAM" / "QVCONV.EXE"), "convert program");
 }
 
 TEST_F(InstallerTest, AHomeFolderThatCannotBeTypedLeavesTheRootProposed) {
-    for (const std::string& home : {std::string(), std::string("relative/home"), std::string("/back\\slash"),
-                                    "/" + std::string(90, 'h')}) {
+    for (const std::string& home :
+         {std::string(), std::string("relative/home"), std::string("/back\\slash"), "/" + std::string(90, 'h')}) {
         tp.console.text.clear();
         ASSERT_EQ(install(keys({Key::Enter, Key::Esc}), nullptr, {}, home), 0);
         EXPECT_NE(screen().find("Copy to directory : \\VELTRAM\n"), std::string::npos) << home << screen();
@@ -369,10 +369,10 @@ TEST_F(InstallerTest, CtrlLShowsTheQuestionAgainWithWhatWasTyped) {
     makeDisk2();
     ASSERT_EQ(install(keys({ctrlL, "d", "\b\b\bNEW", ctrlL, Key::Enter, ctrlL, "y", ctrlL, "n", ctrlL, " "})), 0);
     const std::string& text = tp.console.text;
-    for (const std::string again : {"\rWhat is the letter of your hard disk ? C\b", "\rCopy to directory : \\VELTNEW",
-                                    "\rDo you want to copy all help files (Y/N) ? Y\b",
-                                    "\rDo you want to copy all sample files (Y/N) ? Y\b",
-                                    "\r<b>Insert VELTRAMOND second diskette, then press any key"})
+    for (const std::string again :
+         {"\rWhat is the letter of your hard disk ? C\b", "\rCopy to directory : \\VELTNEW",
+          "\rDo you want to copy all help files (Y/N) ? Y\b", "\rDo you want to copy all sample files (Y/N) ? Y\b",
+          "\r<b>Insert VELTRAMOND second diskette, then press any key"})
         EXPECT_NE(text.find(again), std::string::npos) << again;
     // Written again over itself, the question reads as once.
     EXPECT_NE(screen().find("What is the letter of your hard disk ? d\n\nCopy to directory : \\VELTNEW\n"),

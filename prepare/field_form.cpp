@@ -17,22 +17,22 @@ void FieldFormFinder::start(const DescriptionRecord& field, int thisYear) {
     numbers_ = allNumbers;
     dateOrders_ = 3;
     switch (field.setType) {
-        case 'C':
-            plainReads_ = false;
-            numbers_ = dateOrders_ = 0;
-            break;
-        case 'N':
-            numberSet_ = true;
-            dateOrders_ = 0;
-            numbers_ = field.setDetail == ',' ? commaDecimals : pointDecimals;
-            plainReads_ = field.setDetail != ',';
-            break;
-        case 'D':
-            plainReads_ = false;
-            numbers_ = 0;
-            dateOrders_ = field.setDetail == 'M' ? 2 : 1;
-            break;
-        default: break;
+    case 'C':
+        plainReads_ = false;
+        numbers_ = dateOrders_ = 0;
+        break;
+    case 'N':
+        numberSet_ = true;
+        dateOrders_ = 0;
+        numbers_ = field.setDetail == ',' ? commaDecimals : pointDecimals;
+        plainReads_ = field.setDetail != ',';
+        break;
+    case 'D':
+        plainReads_ = false;
+        numbers_ = 0;
+        dateOrders_ = field.setDetail == 'M' ? 2 : 1;
+        break;
+    default: break;
     }
 }
 
@@ -104,17 +104,17 @@ FieldForm FieldFormFinder::result(int plainWidth, int plainDecimals) const {
 
 ShortString formDescription(const FieldForm& form) {
     switch (form.kind) {
-        case FieldForm::plain: return "";
-        case FieldForm::text: return form.code ? "text: codes with leading zeros" : "text as set";
-        case FieldForm::number:
-            return ShortString("number 1") + form.convention.group + "234" + form.convention.decimal + "5";
-        case FieldForm::date:
-            switch (form.dateForm) {
-                case isoDate: return "date YYYY-MM-DD";
-                case dottedDate: return "date DD.MM.YYYY";
-                case slashedDate: return (form.dateOrders & 1) != 0 ? "date DD/MM/YYYY" : "date MM/DD/YYYY";
-                case namedDate: return "date with month names";
-            }
+    case FieldForm::plain: return "";
+    case FieldForm::text: return form.code ? "text: codes with leading zeros" : "text as set";
+    case FieldForm::number:
+        return ShortString("number 1") + form.convention.group + "234" + form.convention.decimal + "5";
+    case FieldForm::date:
+        switch (form.dateForm) {
+        case isoDate: return "date YYYY-MM-DD";
+        case dottedDate: return "date DD.MM.YYYY";
+        case slashedDate: return (form.dateOrders & 1) != 0 ? "date DD/MM/YYYY" : "date MM/DD/YYYY";
+        case namedDate: return "date with month names";
+        }
     }
     return "";
 }

@@ -47,7 +47,7 @@ private:
     bool seeAnyForm(std::string_view text);
 
     bool plainReads_ = true;
-    bool numberSet_ = false;  // the user set number: codes stay numbers
+    bool numberSet_ = false;       // the user set number: codes stay numbers
     std::uint8_t numbers_ = 0;     // bit i: numberConventions[i] still reads every value
     std::uint8_t dateOrders_ = 0;  // bit 0 day first, bit 1 month first
     std::uint8_t dateForm_ = 0;    // the form of the dates so far

@@ -120,8 +120,8 @@ public:
         if (kind_ != PreparationKind::processExisting) defineLayout();
 
         std::int32_t recordsWritten = 0;
-        const bool written =
-            runPreparation(rt_, window_, layout_, selection_, kind_, files_, &recordsWritten, &patterns_);
+        const bool written = runPreparation(rt_, window_, layout_, selection_, kind_, files_, &recordsWritten,
+                                            &patterns_);
         if (kind_ != PreparationKind::processExisting) saveOrEnd();
         if (written) {
             if (rt_.failure.empty()) rt_.jobDone = true;
@@ -153,23 +153,21 @@ private:
     void defineLayout() {
         while (step_ != stepRun) {
             switch (step_) {
-                case stepStart:
-                    clearWorkArea(rt_);
-                    window_.reset();
-                    layout_.release();
-                    step_ = stepRecord;
-                    break;
-                case stepRecord:
-                    if (!defineRecord(rt_, window_, layout_, files_.report)) endPreparation(rt_);
-                    step_ = stepFields;
-                    break;
-                case stepFields:
-                    defineFields(rt_, window_, layout_);
-                    step_ = stepMenu;
-                    break;
-                default:
-                    processingMenu();
-                    break;
+            case stepStart:
+                clearWorkArea(rt_);
+                window_.reset();
+                layout_.release();
+                step_ = stepRecord;
+                break;
+            case stepRecord:
+                if (!defineRecord(rt_, window_, layout_, files_.report)) endPreparation(rt_);
+                step_ = stepFields;
+                break;
+            case stepFields:
+                defineFields(rt_, window_, layout_);
+                step_ = stepMenu;
+                break;
+            default: processingMenu(); break;
             }
         }
     }
@@ -233,10 +231,10 @@ private:
         DialogStep step = DialogStep::reportName;
         while (step != DialogStep::done && step != DialogStep::giveUp) {
             switch (step) {
-                case DialogStep::reportName: step = askReportName(); break;
-                case DialogStep::sourceMenu: step = sourceMenu(); break;
-                case DialogStep::descriptionName: step = askDescriptionName(); break;
-                default: step = askTargetName(); break;
+            case DialogStep::reportName: step = askReportName(); break;
+            case DialogStep::sourceMenu: step = sourceMenu(); break;
+            case DialogStep::descriptionName: step = askDescriptionName(); break;
+            default: step = askTargetName(); break;
             }
         }
         if (step == DialogStep::giveUp) endPreparation(rt_);
@@ -256,8 +254,8 @@ private:
             writeAt(rt_, labelCol, row, label, Palette::Label, Origin::Window);
             const int col = labelCol + static_cast<int>(label.size());
             const int width = areaWidth(rt_) - col + 1;
-            KeyCode key = editField(rt_, col, row, fileNameChars, width, static_cast<int>(fileNameMaxLength),
-                                    exitChars, exitScans, name, Palette::FieldEdit, Palette::Value, Origin::Window);
+            KeyCode key = editField(rt_, col, row, fileNameChars, width, static_cast<int>(fileNameMaxLength), exitChars,
+                                    exitScans, name, Palette::FieldEdit, Palette::Value, Origin::Window);
             if (key == Key::F1) {
                 showHelp(rt_, helpContext);
                 continue;
@@ -326,12 +324,10 @@ private:
         menu.helpBase = step_;
         menu.inWindow = true;
         switch (menu.run(rt_)) {
-            case 0:
-                rt_.bufferedInput.closeInput();
-                return DialogStep::reportName;
-            case 1: kind_ = PreparationKind::createNew; break;
-            case 2: kind_ = PreparationKind::processExisting; break;
-            default: kind_ = PreparationKind::editExisting; break;
+        case 0: rt_.bufferedInput.closeInput(); return DialogStep::reportName;
+        case 1: kind_ = PreparationKind::createNew; break;
+        case 2: kind_ = PreparationKind::processExisting; break;
+        default: kind_ = PreparationKind::editExisting; break;
         }
         return DialogStep::descriptionName;
     }
@@ -437,9 +433,7 @@ void endPreparation(Runtime& rt, const EndPreparation& first) {
     endPreparation(rt);
 }
 
-bool readsStandardInput(const std::vector<std::string>& args) {
-    return !args.empty() && namesStandardStream(args[0]);
-}
+bool readsStandardInput(const std::vector<std::string>& args) { return !args.empty() && namesStandardStream(args[0]); }
 
 namespace {
 // qvcarve --layout-text NAME: the layout of NAME.DES (or NAME.LAY beside

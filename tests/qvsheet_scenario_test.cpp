@@ -25,7 +25,9 @@ std::string range(int c1, int r1, int c2, int r2) { return record(6, word(c1) + 
 std::string label(int col, int row, const std::string& text, char format = '\xFF') {
     return record(15, cell(col, row, format) + "'" + text + std::string(1, '\0'));
 }
-std::string integer(int col, int row, int v, char format = '\xFF') { return record(13, cell(col, row, format) + word(v)); }
+std::string integer(int col, int row, int v, char format = '\xFF') {
+    return record(13, cell(col, row, format) + word(v));
+}
 std::string number(int col, int row, double v, char format = '\xFF') {
     std::string b(8, '\0');
     std::memcpy(b.data(), &v, 8);
@@ -77,7 +79,8 @@ std::string salesDownFromB5(char format) {
 }
 
 TEST_F(Sheet, WorksheetWithoutCommandsIsCopiedButForItsRange) {
-    const std::string body = other() + label(0, 0, "Title") + blank(2, 1, '\x02') + integer(3, 3, 12) + number(0, 2, 2.5);
+    const std::string body = other() + label(0, 0, "Title") + blank(2, 1, '\x02') + integer(3, 3, 12) +
+                             number(0, 2, 2.5);
     const std::string sheet = bof() + range(0, 0, 0, 0) + body + eof();
     tp.writeFile("BUDGET.WK1", sheet);
     EXPECT_EQ(run({"BUDGET"}), 0);
@@ -88,7 +91,8 @@ TEST_F(Sheet, WorksheetWithoutCommandsIsCopiedButForItsRange) {
 }
 
 TEST_F(Sheet, CommandWritesTheFieldsDownFromItsCellAndTheSecondRunReadsTheCommandCopy) {
-    const std::string sheet = bof() + range(0, 0, 1, 4) + label(0, 0, "Sales") + label(1, 4, "QVR:SALES/F1:2", '\x72') + eof();
+    const std::string sheet = bof() + range(0, 0, 1, 4) + label(0, 0, "Sales") + label(1, 4, "QVR:SALES/F1:2", '\x72') +
+                              eof();
     tp.writeFile("BUDGET.WK1", sheet);
     EXPECT_EQ(run({"BUDGET.WK1"}), 0);
     const std::string result = bof() + range(0, 0, 1, 7) + label(0, 0, "Sales") + salesDownFromB5('\x72') + eof();
@@ -101,8 +105,8 @@ TEST_F(Sheet, CommandWritesTheFieldsDownFromItsCellAndTheSecondRunReadsTheComman
     // (a batch run keeps the old one as a backup).
     tp.writeFile("SALES.QVR", recordFile({{"NAME", 'C', 6}, {"AMOUNT", 'N', 8, 2, 5}}, 1, "BROWN    -2.00"));
     EXPECT_EQ(run({"BUDGET.CMD"}), 0) << log();
-    EXPECT_EQ(tp.readFile("BUDGET.WK1"), bof() + range(0, 0, 1, 5) + label(0, 0, "Sales") + label(1, 4, "BROWN", '\x72') +
-                                             integer(1, 5, -2, '\x72') + eof());
+    EXPECT_EQ(tp.readFile("BUDGET.WK1"), bof() + range(0, 0, 1, 5) + label(0, 0, "Sales") +
+                                             label(1, 4, "BROWN", '\x72') + integer(1, 5, -2, '\x72') + eof());
     EXPECT_EQ(tp.readFile("BUDGET.WK1~"), result);
     EXPECT_EQ(tp.readFile("BUDGET.CMD"), sheet);
 }
@@ -125,8 +129,8 @@ TEST_F(Sheet, ACommandThatDoesNothingSilentlyIsNamedWithItsCellAndWhy) {
 }
 
 TEST_F(Sheet, FailedCommandKeepsItsLabelInPlace) {
-    const std::string sheet = bof() + label(1, 1, "QVR:SALES/F1/X") + label(1, 2, "QVR:NOSUCH/F1") + label(1, 3, "QVR:SALES") +
-                              integer(0, 0, 1) + eof();
+    const std::string sheet = bof() + label(1, 1, "QVR:SALES/F1/X") + label(1, 2, "QVR:NOSUCH/F1") +
+                              label(1, 3, "QVR:SALES") + integer(0, 0, 1) + eof();
     tp.writeFile("BUDGET.WKS", sheet);
     EXPECT_EQ(run({"BUDGET"}), exitJobNotDone) << "the worksheet is written, but its commands did not all work";
     EXPECT_EQ(tp.console.errorText, "qvsheet: Parameter X not recognized\n");
@@ -159,7 +163,8 @@ TEST_F(Sheet, InputWithoutEofEndsWithAnEof) {
 
 TEST_F(Sheet, LabelLongerThanTheBufferIsCopiedWholeAndWhatFollowsStays) {
     const std::string longText(400, 'x');
-    const std::string sheet = bof() + label(0, 0, longText) + label(0, 1, "QVR:SALES/F2") + label(0, 5, longText) + eof();
+    const std::string sheet = bof() + label(0, 0, longText) + label(0, 1, "QVR:SALES/F2") + label(0, 5, longText) +
+                              eof();
     tp.writeFile("BUDGET.WK1", sheet);
     EXPECT_EQ(run({"BUDGET"}), 0);
     EXPECT_EQ(tp.readFile("BUDGET.WK1"),

@@ -52,9 +52,7 @@ std::string_view numberPart(const ShortString& parameter) {
     return std::string_view(parameter).substr(1, 20);
 }
 
-std::int16_t clampTo16(long long n) {
-    return static_cast<std::int16_t>(std::clamp<long long>(n, -32768, 32767));
-}
+std::int16_t clampTo16(long long n) { return static_cast<std::int16_t>(std::clamp<long long>(n, -32768, 32767)); }
 
 ShortString stopQuestion(Transfer& t) {
     return "Stop processing file " + fileBaseName(t.sheet.outputName) + " (Y/N) ? ";
@@ -68,8 +66,8 @@ void offerReplacement(Transfer& t, ShortString& parameter) {
     writeAt(rt, 3, replacementRow, prompt, Palette::Label, Origin::Window);
     const int col = 3 + static_cast<int>(prompt.size());
     const int width = std::max(1, areaWidth(rt) - col + 1);
-    editFieldByIndex(rt, col, replacementRow, replacementChars, width, 255, indexSetOf({0}), indexSetOf({1}),
-                     parameter, Palette::FieldEdit, Palette::Value, Origin::Window);
+    editFieldByIndex(rt, col, replacementRow, replacementChars, width, 255, indexSetOf({0}), indexSetOf({1}), parameter,
+                     Palette::FieldEdit, Palette::Value, Origin::Window);
     closeWindow(rt, w);
     setCursorShape(rt, 0);
 }
@@ -173,46 +171,45 @@ void applyParameter(Transfer& t, CommandState& s, const ShortString& parameter) 
     TransferCounters& c = t.counters;
     std::int16_t n = 0;
     switch (upperFirst(parameter)) {
-        case 'U': c.upperCaseCompare = true; break;
-        case 'H': t.sheet.direction = 'H'; break;
-        case 'V': t.sheet.direction = 'V'; break;
-        case 'L':
-            if (readParameterNumber(numberPart(parameter), n)) s.cellLimit = n;
-            break;
-        case 'S': {
-            ShortString p = parameter;
-            upperCase(p);
-            if (p.compare(0, 3, "SOM") == 0 || p.compare(0, 3, "SUM") == 0) s.sumMode = true;
-            s.sum = 0;
-            break;
-        }
-        case 'R': applyRecords(t, s, parameter); break;
-        case 'D':
-            s.repeatMode = true;
-            if (parameter.size() == 1)
-                c.wantedExecutions = repeatAllExecutions;
-            else if (readParameterNumber(numberPart(parameter), n))
-                c.wantedExecutions = clampTo16(n + 1LL);
-            break;
-        case 'T': applyConstant(s, parameter); break;
-        case 'F': applyFields(t, s, parameter); break;
-        case 'G':
-            // A step below 1 would write several values into one cell, or
-            // above the command; such a G is not taken.
-            if (readParameterNumber(std::string_view(parameter).substr(1), n) && n >= 0)
-                c.step = clampTo16(n + 1LL);
-            break;
-        case 'C': {
-            ShortString condition = parameter.substr(1);
-            if (!condition.empty() && upperFirst(condition) != 'F') condition.erase(0, 1);
-            if (!parseCondition(t, s, condition)) s.ok = false;
-            break;
-        }
-        case '.': break;
-        default:
-            s.ok = false;
-            pressAnyKey(t.rt, "Parameter " + parameter + " not recognized", ",");
-            break;
+    case 'U': c.upperCaseCompare = true; break;
+    case 'H': t.sheet.direction = 'H'; break;
+    case 'V': t.sheet.direction = 'V'; break;
+    case 'L':
+        if (readParameterNumber(numberPart(parameter), n)) s.cellLimit = n;
+        break;
+    case 'S': {
+        ShortString p = parameter;
+        upperCase(p);
+        if (p.compare(0, 3, "SOM") == 0 || p.compare(0, 3, "SUM") == 0) s.sumMode = true;
+        s.sum = 0;
+        break;
+    }
+    case 'R': applyRecords(t, s, parameter); break;
+    case 'D':
+        s.repeatMode = true;
+        if (parameter.size() == 1)
+            c.wantedExecutions = repeatAllExecutions;
+        else if (readParameterNumber(numberPart(parameter), n))
+            c.wantedExecutions = clampTo16(n + 1LL);
+        break;
+    case 'T': applyConstant(s, parameter); break;
+    case 'F': applyFields(t, s, parameter); break;
+    case 'G':
+        // A step below 1 would write several values into one cell, or
+        // above the command; such a G is not taken.
+        if (readParameterNumber(std::string_view(parameter).substr(1), n) && n >= 0) c.step = clampTo16(n + 1LL);
+        break;
+    case 'C': {
+        ShortString condition = parameter.substr(1);
+        if (!condition.empty() && upperFirst(condition) != 'F') condition.erase(0, 1);
+        if (!parseCondition(t, s, condition)) s.ok = false;
+        break;
+    }
+    case '.': break;
+    default:
+        s.ok = false;
+        pressAnyKey(t.rt, "Parameter " + parameter + " not recognized", ",");
+        break;
     }
 }
 
