@@ -77,7 +77,8 @@ public:
                const LayoutPatterns* patterns)
         : rt_(rt), reader_(reader), window_(window), end_(std::move(end)), layout_(layout), selection_(selection),
           kind_(kind), files_(files), patterns_(patterns && !patterns->empty() ? patterns : nullptr),
-          removes_(removesLines(layout.mode) && !patterns_), selects_(selectsRecords(layout.mode) && !patterns_) {}
+          tellsDrift_(patterns_ || !rt.batchMode), removes_(removesLines(layout.mode) && !patterns_),
+          selects_(selectsRecords(layout.mode) && !patterns_) {}
 
     bool run();
     std::int32_t recordCount() const { return recordCount_; }
@@ -140,6 +141,9 @@ private:
     PreparationKind kind_;
     const PreparationFiles& files_;
     const LayoutPatterns* patterns_;  // set when the layout finds records, removes lines or carries headings
+    // Batch runs of the modes by position say what they always said, so
+    // they need not count the drift.
+    const bool tellsDrift_;
     const bool removes_;
     const bool selects_;
     NumberRecognizer recognizer_;
@@ -152,7 +156,7 @@ private:
     std::int32_t recordStart_ = 0;
     std::vector<std::int32_t> recordLines_;  // with lines removed: the kept lines of the record so far
     ShortString countText_ = ShortString(counterDigits - 1, ' ') + '0';  // recordCount_ as shown
-    bool countOverdrawn_ = true;  // the next count is written whole
+    bool countOverdrawn_ = true;                                         // the next count is written whole
 };
 
 // A description is outside input: nothing in it may make a record that the
@@ -162,8 +166,7 @@ void Extraction::checkLayout() {
         noteFailure(rt_, "No field in " + fileBaseName(files_.description));
         endProgram();
     }
-    if (layout_.header.height() < 1 || layout_.header.width() < 1)
-        refuse("Error : wrong description file format");
+    if (layout_.header.height() < 1 || layout_.header.width() < 1) refuse("Error : wrong description file format");
     std::int64_t length = 0;
     for (const auto& f : layout_.fields) {
         if (f.height() < 1 || f.width() < 1) refuse("Error : wrong description file format");
@@ -198,7 +201,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
         if (k >= recordFields_) {
             const ShortString& heading = finder_->headingLine(k - recordFields_);
             cutColumns(heading, f.firstColumn, f.lastColumn, plain);
-            drift_.look(k, heading, f.firstColumn, f.lastColumn, recordLine);
+            if (tellsDrift_) drift_.look(k, heading, f.firstColumn, f.lastColumn, recordLine);
             if (f.kind == 'N') judgeValue(k, firstLine, f.firstColumn, f.lastColumn, &heading);
             continue;
         }
@@ -208,7 +211,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
             const std::int32_t line = keptLineOfRecord(firstLine + l);
             const ShortString& text = reader_.lineAt(line);
             cutColumns(text, firstColumn, lastColumn, plain);
-            drift_.look(k, text, firstColumn, lastColumn, line);
+            if (tellsDrift_) drift_.look(k, text, firstColumn, lastColumn, line);
         }
         if (f.kind == 'N') judgeValue(k, firstLine, firstColumn, lastColumn, nullptr);
     }
@@ -273,8 +276,8 @@ std::string_view Extraction::joinedFieldText(const DescriptionRecord& f, std::si
     ShortString& text = joinedValue_;
     text.clear();
     for (int l = 0; l < f.height() && text.size() < 255; ++l) {
-        const ShortString& line =
-            heading ? *heading : reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));
+        const ShortString& line = heading ? *heading
+                                          : reader_.lineAt(keptLineOfRecord(firstLine + static_cast<std::size_t>(l)));
         const std::size_t end = text.size() + width;
         const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
         const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(line.size()));
@@ -287,8 +290,7 @@ std::string_view Extraction::joinedFieldText(const DescriptionRecord& f, std::si
 }
 
 // Columns before column 1 and beyond the end of the line are blanks.
-void Extraction::cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn,
-                            bool numeric) {
+void Extraction::cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric) {
     BufferedFile& out = rt_.bufferedOutput;
     const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
     const std::int32_t to = std::min<std::int32_t>(lastColumn, static_cast<std::int32_t>(text.size()));
@@ -325,8 +327,8 @@ bool Extraction::askToStop() {
     if (!keyPressed(rt_)) return false;
     if (readKey(rt_) != Key::Esc) return false;
     countOverdrawn_ = true;
-    const KeyCode answer =
-        ask(rt_, questionRow, "Stop processing " + fileBaseName(files_.report) + " (Y/N) ? ", yesNo, 5, 'N');
+    const KeyCode answer = ask(rt_, questionRow, "Stop processing " + fileBaseName(files_.report) + " (Y/N) ? ", yesNo,
+                               5, 'N');
     if (isYes(answer)) return true;
     showStatus(rt_, processingStatus);
     return false;
@@ -357,7 +359,9 @@ void Extraction::settleForms() {
             ShortString name = f.name;
             trim(name);
             const KeyCode answer = ask(rt_, questionRow, "Dates in " + name + ": day or month first (D/M) ? ",
-                                       charSetOf("\x1b" "DMdm"), 2, 'D');
+                                       charSetOf("\x1b"
+                                                 "DMdm"),
+                                       2, 'D');
             f.form.dateOrders = answer == 'M' || answer == 'm' ? 2 : 1;
         }
     }
@@ -513,7 +517,7 @@ void Extraction::addHeadingFields() {
 // record file.
 void Extraction::tellDrift() {
     // Batch runs of the modes by position say what they always said.
-    if (!drift_.any() || (rt_.batchMode && !patterns_)) return;
+    if (!tellsDrift_ || !drift_.any()) return;
     const ShortString heading = "Text runs past the edge of fields:";
     ShortString errorLine = "qvcarve: text runs past the edge of";
     int row = 4;
@@ -557,8 +561,8 @@ bool runWhole(Extraction& extraction, std::int32_t* recordsWritten) {
 bool runPreparation(Runtime& rt, ReportWindow& window, RecordLayout& layout, SelectionList& selection,
                     PreparationKind kind, const PreparationFiles& files, std::int32_t* recordsWritten,
                     const LayoutPatterns* patterns) {
-    Extraction extraction(rt, window.reader(), &window, [&window] { window.endProgram(); }, layout, selection, kind,
-                          files, patterns);
+    Extraction extraction(
+        rt, window.reader(), &window, [&window] { window.endProgram(); }, layout, selection, kind, files, patterns);
     return runWhole(extraction, recordsWritten);
 }
 
