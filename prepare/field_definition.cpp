@@ -50,6 +50,13 @@ struct SetType {
     char detail = 0;
 };
 
+// A question of two answers, the first the default (Esc takes it too);
+// true for the second.
+bool secondAnswer(Runtime& rt, const ShortString& question, char first, char second) {
+    const std::string answers{'\x1b', first, second, static_cast<char>(first | 0x20), static_cast<char>(second | 0x20)};
+    return (ask(rt, 22, question, charSetOf(answers), 2, first) & ~0x20) == second;
+}
+
 SetType askFieldType(Runtime& rt) {
     SetType t;
     const KeyCode kind = ask(rt, 22, "Type: A found, T text, N number, D date ? ",
@@ -61,20 +68,12 @@ SetType askFieldType(Runtime& rt) {
     t.chosen = true;
     if (k == 'T') t.type = 'C';
     if (k == 'N') {
-        const KeyCode d = ask(rt, 22, "Decimal separator: point or comma (P/C) ? ",
-                              charSetOf("\x1b"
-                                        "PCpc"),
-                              2, 'P');
         t.type = 'N';
-        t.detail = (d == 'C' || d == 'c') ? ',' : '.';
+        t.detail = secondAnswer(rt, "Decimal separator: point or comma (P/C) ? ", 'P', 'C') ? ',' : '.';
     }
     if (k == 'D') {
-        const KeyCode d = ask(rt, 22, "Dates: day or month first (D/M) ? ",
-                              charSetOf("\x1b"
-                                        "DMdm"),
-                              2, 'D');
         t.type = 'D';
-        t.detail = (d == 'M' || d == 'm') ? 'M' : 'D';
+        t.detail = secondAnswer(rt, "Dates: day or month first (D/M) ? ", 'D', 'M') ? 'M' : 'D';
     }
     return t;
 }
