@@ -27,7 +27,14 @@ bool readArea(BufferedFile& in, Area& a) {
 }
 
 bool headerTagsValid(const Area& a) {
-    return std::memcmp(a, recordFileTag, 3) == 0 && a[3] == 1 && std::memcmp(a + 16, recordFileSecondTag, 3) == 0;
+    return std::memcmp(a, recordFileTag, 3) == 0 && std::memcmp(a + 16, recordFileSecondTag, 3) == 0;
+}
+
+// The kind byte of a header whose tags are valid: 0 for one unknown.
+RecordFileKind kindOf(const Area& a) {
+    if (a[3] == 1) return RecordFileKind::cp437;
+    if (a[3] == 2) return RecordFileKind::unicode;
+    return RecordFileKind{0};
 }
 
 RecordFileHeader headerOf(const Area& a) { return RecordFileHeader{wordAt(a, 10), wordAt(a, 12), wordAt(a, 14)}; }
@@ -35,7 +42,7 @@ RecordFileHeader headerOf(const Area& a) { return RecordFileHeader{wordAt(a, 10)
 bool countsValid(const RecordFileHeader& h) { return h.recordLength >= 0 && h.recordCount >= 0 && h.fieldCount >= 0; }
 
 // Name, type as stored, length, decimals, integer width and start.
-FieldDescriptor descriptorOf(const Area& a) {
+FieldDescriptor descriptorOf(const Area& a, RecordFileKind kind) {
     FieldDescriptor d;
     const auto* nameBytes = reinterpret_cast<const char*>(a);
     d.name.assign(nameBytes, std::find(nameBytes, nameBytes + nameArea, '\0'));
@@ -48,6 +55,7 @@ FieldDescriptor descriptorOf(const Area& a) {
     d.form = static_cast<char>(a[18]);
     d.formDetail = static_cast<char>(a[19]);
     d.formGroup = static_cast<char>(a[20]);
+    d.columns = kind == RecordFileKind::unicode ? wordAt(a, 21) : d.length;
     const bool number = d.form == 'N' && d.type == 'N' &&
                         conventionIndex(NumberConvention{d.formDetail, d.formGroup}) >= 0;
     const bool date = d.form == 'D' && d.type != 'N' && (d.formDetail == 'D' || d.formDetail == 'M');
@@ -56,7 +64,8 @@ FieldDescriptor descriptorOf(const Area& a) {
 }
 
 bool sizesFit(const FieldDescriptor& d, std::int32_t recordLength) {
-    return d.length >= 0 && d.length <= recordLength && d.length >= d.decimals && d.length >= d.integerWidth;
+    return d.length >= 0 && d.length <= recordLength && d.length >= d.decimals && d.length >= d.integerWidth &&
+           d.columns >= 0 && d.columns <= d.length;
 }
 
 int fullOutputWidth(const FieldDescriptor& d) {
@@ -72,7 +81,7 @@ bool readConversionDescriptor(Runtime& rt, BufferedFile& in, RecordFileInfo& inf
     Area a;
     // A descriptor cut short by the end of the file is only a wrong format.
     if (!readArea(in, a)) return false;
-    FieldDescriptor d = descriptorOf(a);
+    FieldDescriptor d = descriptorOf(a, info.kind);
     d.start = 0;
     if (d.type == 'A') d.type = 'C';
     int width = d.length;
@@ -110,7 +119,13 @@ bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info) 
     }
     Area a;
     bool ok = readArea(in, a) && headerTagsValid(a);
+    if (ok && kindOf(a) == RecordFileKind{0}) {
+        pressAnyKey(rt, fileBaseName(name) + " is a record file of a later kind (" + intText(a[3]) + ")", ",");
+        in.closeInput();
+        return false;
+    }
     if (ok) {
+        info.kind = kindOf(a);
         info.header = headerOf(a);
         if (!countsValid(info.header)) {
             pressAnyKey(rt, "Invalid heading of file " + fileBaseName(name), ",");
@@ -136,14 +151,15 @@ bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info) 
 bool checkRecordFileLayout(BufferedFile& file, RecordFileInfo& info) {
     info = RecordFileInfo{};
     Area a;
-    if (!readArea(file, a) || !headerTagsValid(a)) return false;
+    if (!readArea(file, a) || !headerTagsValid(a) || kindOf(a) == RecordFileKind{0}) return false;
+    const RecordFileKind kind = kindOf(a);
     RecordFileHeader header = headerOf(a);
     if (!countsValid(header)) return false;
     FieldList fields;
     fields.reserve(std::min<int>(header.fieldCount, 1024));
     for (int i = 0; i < header.fieldCount; ++i) {
         if (!readArea(file, a)) return false;
-        FieldDescriptor d = descriptorOf(a);
+        FieldDescriptor d = descriptorOf(a, kind);
         upperCase(d.name);
         padRight(d.name, nameLength);  // also strips the blanks around it
         bool knownType = d.type == 'A' || d.type == 'C' || d.type == 'N';
@@ -155,6 +171,7 @@ bool checkRecordFileLayout(BufferedFile& file, RecordFileInfo& info) {
         fields.push_back(std::move(d));
     }
     info.header = header;
+    info.kind = kind;
     info.workingRecordLength = header.recordLength;
     info.fields = std::move(fields);
     return true;
@@ -168,13 +185,13 @@ std::int32_t recordOffset(const RecordFileInfo& info, int n) {
 
 void beginRecordFile(BufferedFile& out, int fieldCount) { out.writeRepeated(areaSize * (fieldCount + 1), 0); }
 
-void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCount) {
+void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCount, RecordFileKind kind) {
     int recordLength = 0;
     for (const FieldDescriptor& f : fields) recordLength += f.length;
 
     out.seekOutput(0);
     out.writeText(recordFileTag);
-    out.writeByte(1);
+    out.writeByte(static_cast<std::uint8_t>(kind));
     out.writeRepeated(6, 0);
     out.writeWord(static_cast<std::uint16_t>(recordLength));
     out.writeWord(static_cast<std::uint16_t>(recordCount));
@@ -197,7 +214,12 @@ void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCoun
         out.writeByte(static_cast<std::uint8_t>(f.form));
         out.writeByte(static_cast<std::uint8_t>(f.formDetail));
         out.writeByte(static_cast<std::uint8_t>(f.formGroup));
-        out.writeRepeated(11, 0);
+        if (kind == RecordFileKind::unicode) {
+            out.writeWord(static_cast<std::uint16_t>(f.columns));
+            out.writeRepeated(9, 0);
+        } else {
+            out.writeRepeated(11, 0);
+        }
         start += f.length;
     }
 }

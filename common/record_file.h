@@ -11,6 +11,12 @@ class BufferedFile;
 constexpr const char* recordFileTag = "QVR";
 constexpr const char* recordFileSecondTag = "Q&V";
 
+// Kind 1 holds one code page 437 byte for each character; kind 2 (written
+// only for a report that holds characters code page 437 lacks) holds every
+// character as UTF-8, each field in a byte width that fits its longest
+// text, blanks after a shorter one. The kind is the header's fourth byte.
+enum class RecordFileKind : std::uint8_t { cp437 = 1, unicode = 2 };
+
 struct RecordFileHeader {
     std::int16_t recordLength = 0;
     std::int16_t recordCount = 0;
@@ -32,17 +38,22 @@ struct FieldDescriptor {
     char form = 0;
     char formDetail = 0;
     char formGroup = 0;
+    // Kind 2: the columns the field took in the report (bytes 21-22), where
+    // length counts its bytes. Kind 1: length.
+    std::int16_t columns = 0;
 };
 using FieldList = std::vector<FieldDescriptor>;
 
 // What an open record file holds besides its data.
 struct RecordFileInfo {
     RecordFileHeader header;
+    RecordFileKind kind = RecordFileKind::cp437;
     std::int32_t workingRecordLength = 0;  // conversion: grown by the numeric widths
     FieldList fields;
 };
 
-// Conversion rules, through rt.bufferedInput; shows its own messages. A
+// Conversion rules, through rt.bufferedInput; shows its own messages (a
+// record file of a kind beyond 2 is told apart from a wrong format). A
 // numeric field whose output width would not fit 16 bits is rejected like
 // any other field with wrong characteristics.
 bool openRecordFile(Runtime& rt, const ShortString& name, RecordFileInfo& info);
@@ -55,4 +66,5 @@ std::int32_t recordOffset(const RecordFileInfo& info, int n);
 void beginRecordFile(BufferedFile& out, int fieldCount);
 // Writes the header and the descriptors over the reserved start; the file
 // stays open for the caller to close and put in place.
-void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCount);
+void finishRecordFile(BufferedFile& out, const FieldList& fields, int recordCount,
+                      RecordFileKind kind = RecordFileKind::cp437);

@@ -91,7 +91,7 @@ TEST_F(RecordFileTest, FailuresUnderBothRuleSets) {
     } cases[] = {
         {"shorter than 32 bytes", headerBytes({}).substr(0, 31), {wrongFormat}, false, false},
         {"wrong tag", headerBytes({.tag = "QVX"}), {wrongFormat}, false, false},
-        {"version 2", headerBytes({.version = 2}), {wrongFormat}, false, false},
+        {"kind 3", headerBytes({.version = 3}), {"T.QVR is a record file of a later kind (3)"}, false, false},
         {"wrong second tag", headerBytes({.secondTag = "Q&W"}), {wrongFormat}, false, false},
         {"negative recordLength", headerBytes({.recordLength = -1}), {badHeading, wrongFormat}, false, false},
         {"negative recordCount", headerBytes({.recordCount = -5}), {badHeading, wrongFormat}, false, false},

@@ -3,7 +3,7 @@
 # suite. As root it uses apt-get; otherwise it names the missing packages.
 # Usage: ensure-packages.sh [extra packages...]
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev libsqlite3-dev tmux screen "$@")
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev libsqlite3-dev libutf8proc-dev tmux screen "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

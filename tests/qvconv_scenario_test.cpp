@@ -253,7 +253,7 @@ std::vector<FailureCase> failureCases() {
     return {
         {"missing file", "", {"File SALES.QVR not found, press any key"}},
         {"wrong tag", salesWith(1, 'X'), {wrongFormat}},
-        {"version 2", salesWith(3, '\x02'), {wrongFormat}},
+        {"kind 3", salesWith(3, '\x03'), {"SALES.QVR is a record file of a later kind (3), press any key"}},
         {"wrong second tag", salesWith(18, 'W'), {wrongFormat}},
         {"shorter than a header", sales().substr(0, 20), {wrongFormat}},
         {"negative record count",
