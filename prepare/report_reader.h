@@ -1,11 +1,43 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/report_text.h"
 #include "common/text_utils.h"
 
 struct Runtime;
+
+// A line of a report read as Unicode: its characters as UTF-8, and where
+// the character of each column starts among them. A character that a
+// terminal shows two columns wide takes two columns, the second of them
+// empty; a combining mark or a character of no width belongs to the column
+// before it; a TAB gives blanks up to the next multiple of 8 columns.
+struct LineCells {
+    std::string text;
+    // columns() + 1 offsets into text: column c (from 1) is
+    // text[starts[c - 1], starts[c]); the last one is text.size().
+    std::vector<std::uint32_t> starts{0};
+
+    std::int32_t columns() const { return static_cast<std::int32_t>(starts.size()) - 1; }
+    // The right half of a wide character: a column with no text of its own.
+    bool secondHalf(std::int32_t column) const {
+        return column >= 1 && column <= columns() && starts[column - 1] == starts[column];
+    }
+    // The text of columns first..last, clipped to the line (empty beyond it).
+    std::string_view columnsText(std::int32_t first, std::int32_t last) const {
+        first = first < 1 ? 1 : first;
+        last = last > columns() ? columns() : last;
+        if (first > last) return {};
+        return std::string_view(text).substr(starts[first - 1], starts[last] - starts[first - 1]);
+    }
+    void clear() {
+        text.clear();
+        starts.assign(1, 0);
+    }
+};
 
 // The report read through rt.bufferedInput in both directions, 15 lines at
 // a time: the lines top ... top + 14 are held, as code page 437 characters
@@ -24,6 +56,19 @@ public:
     // cannot be opened. A report opened otherwise is read byte by byte.
     bool openReport(const ShortString& name);
     const ReportScan& scan() const { return scan_; }
+    // Whether the report is read as Unicode: it is UTF-8 and holds a
+    // character that code page 437 lacks. Then every line held has its
+    // cells, and the line of code page 437 characters has one character
+    // for each column of the cells (a look-alike where the page lacks it).
+    bool unicode() const { return unicode_; }
+    // The cells of a line held (lineAt brings it in); empty cells when
+    // the report is not read as Unicode.
+    const LineCells& cellsAt(std::int32_t line) {
+        lineAt(line);
+        if (!unicode_ || line < top_ || line > bottom()) return emptyCells_;
+        const int k = ring_ + static_cast<int>(line - top_);
+        return cells_[k < height ? k : k - height];
+    }
 
     // Back to line 1; the first 15 lines read anew.
     void reset();
@@ -77,6 +122,9 @@ private:
     bool wholeLines_ = false;  // a UTF-8 line without TAB may be decoded whole where it lies
     Utf8ToCp437 decoder_;
     const ShortString empty_;
+    bool unicode_ = false;
+    std::array<LineCells, height> cells_;  // the ring's lines as Unicode, slot by slot
+    const LineCells emptyCells_;
     std::int32_t top_ = 1;
     std::int32_t pastEndLines_ = 0;
     std::int32_t initialPastEnd_ = 0;
