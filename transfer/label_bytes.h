@@ -5,8 +5,9 @@
 
 #include "common/text_utils.h"
 
-// Label bytes as worksheet readers take them: above 0x7F, code page 850
-// (both Gnumeric and LibreOffice read a WK1 or WKS label so).
+// Label bytes as worksheet readers take them: above 0x7F, code page 850,
+// as Gnumeric reads a WK1 or WKS label. (LibreOffice 7.4 reads them as code
+// page 437, which puts most accented small letters where 850 does.)
 
 // Text in code page 437, the suite's own set; the characters 850 lacks
 // become look-alikes.
