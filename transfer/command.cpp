@@ -296,10 +296,12 @@ void writeValue(Transfer& t, CommandState& s, const ShortString& value) {
     ++s.cellsWritten;
     showCellCount(t);
     const ShortString text = value.substr(1);
+    // Constants are the command's own text, fields of a UTF-8 source UTF-8 still.
+    const bool utf8 = !s.constantMode && currentTable(t).text == SourceText::utf8;
     if (value[0] == 'C')
-        writeLabelCell(t, text);
+        writeLabelCell(t, text, utf8);
     else
-        writeValueCell(t, text);
+        writeValueCell(t, text, utf8);
     // Saturates: a cell offset past the worksheet only has to stay past it.
     t.sheet.cellOffset = clampTo16(static_cast<long long>(t.sheet.cellOffset) + c.step);
 }

@@ -6,6 +6,7 @@
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "transfer/command.h"
+#include "transfer/label_bytes.h"
 #include "transfer/sources.h"
 #include "transfer/worksheet.h"
 
@@ -141,6 +142,13 @@ const FieldDescriptor& fieldAt(Transfer& t, int position) {
     return currentTable(t.sources).fields.at(static_cast<std::size_t>(position - 1));
 }
 
+// A field's text in the current record. UTF-8 texts are compared in the
+// bytes the worksheet's labels hold, where constants and cells come from.
+ShortString comparedText(Transfer& t, int position) {
+    const ShortString text = readSourceField(t.sources, fieldAt(t, position), true);
+    return currentTable(t.sources).text == SourceText::utf8 ? labelBytesFromUtf8(text) : text;
+}
+
 }  // namespace
 
 bool isPlainNumber(const ShortString& text) {
@@ -254,10 +262,10 @@ bool recordMeetsConditions(Transfer& t, CommandState& state) {
     if (!state.newRecord) return true;
     state.newRecord = false;
     for (const Condition& c : state.conditions) {
-        ShortString value = readSourceField(t.sources, fieldAt(t, c.leftField), true);
+        ShortString value = comparedText(t, c.leftField);
         // Aligned as a copy: what one record compares with never depends
         // on the records before it.
-        ShortString operand = c.fieldToField ? readSourceField(t.sources, fieldAt(t, c.rightField), true) : c.operand;
+        ShortString operand = c.fieldToField ? comparedText(t, c.rightField) : c.operand;
         alignForComparison(value, operand);
         if (!compareTexts(value, c.op, operand, t.counters.upperCaseCompare)) return false;
     }

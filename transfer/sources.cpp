@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "common/file_chooser.h"
 #include "common/file_names.h"
@@ -24,6 +25,31 @@ constexpr int dbaseMostDecimals = 30;
 // set (code page 1252): what other programs write, GDAL among them.
 constexpr int languageDriverOffset = 29;
 bool isAnsiDriver(std::uint8_t driver) { return driver == 0x03 || (driver >= 0x57 && driver <= 0x59); }
+
+// What other programs write beside a dBASE file to name the character set
+// of its texts: a short name, so only its first bytes are read, and a file
+// longer than those names none.
+constexpr int codePageFileMost = 64;
+
+bool codePageFileSaysUtf8(Runtime& rt, const ShortString& dbaseName) {
+    const std::unique_ptr<DosFile> file = rt.platform.files.open(replaceExtension(dbaseName, "CPG"), OpenMode::Read);
+    if (!file) return false;
+    char bytes[codePageFileMost + 1];
+    long n = 0;
+    while (n < static_cast<long>(sizeof bytes)) {
+        const long got = file->read(bytes + n, static_cast<long>(sizeof bytes) - n);
+        if (got < 0) return false;
+        if (got == 0) break;
+        n += got;
+    }
+    if (n > codePageFileMost) return false;
+    ShortString name(bytes, static_cast<std::size_t>(n));
+    const std::size_t first = name.find_first_not_of(" \t\r\n");
+    if (first == ShortString::npos) return false;
+    name = name.substr(first, name.find_last_not_of(" \t\r\n") + 1 - first);
+    upperCase(name);
+    return name == "UTF-8" || name == "UTF8" || name == "65001";
+}
 
 // Code page 1252 above 0x7F to code page 437, look-alikes where it lacks one.
 const std::array<std::uint8_t, 128>& ansiToCp437() {
@@ -162,6 +188,7 @@ bool openNewSource(SourceList& s, const ShortString& name) {
         valid = readLayout(e.file, e.kind, e.table);
         if (!valid) e.file.closeInput();
     }
+    if (valid && e.kind != SourceKind::recordFile && codePageFileSaysUtf8(s.rt, name)) e.table.text = SourceText::utf8;
     if (!valid) {
         wrongFormat(s.rt, name);
         return false;
@@ -189,6 +216,7 @@ bool readRecordFileLayout(BufferedFile& file, SourceTable& table) {
     table.recordCount = info.header.recordCount;
     table.fields = std::move(info.fields);
     table.dataStart = recordOffset(info, 1);
+    table.text = info.kind == RecordFileKind::unicode ? SourceText::utf8 : SourceText::cp437;
     return true;
 }
 
@@ -237,7 +265,7 @@ bool readDbase3Layout(BufferedFile& file, SourceTable& table) {
         if (!appendDbaseField(table, d, d[11], d[16], d[17], nextStart)) return false;
     }
     table.dataStart = headerLength;
-    table.ansiText = isAnsiDriver(h[languageDriverOffset]);
+    if (isAnsiDriver(h[languageDriverOffset])) table.text = SourceText::windows1252;
     return true;
 }
 
@@ -315,7 +343,7 @@ ShortString readSourceField(SourceList& s, const FieldDescriptor& field, bool ke
     e.file.seekInput(e.recordPosition + field.start - 1);
     ShortString text(static_cast<std::size_t>(std::max<int>(field.length, 0)), '\0');
     e.file.readBytes(text.data(), static_cast<int>(text.size()));
-    if (e.table.ansiText)
+    if (e.table.text == SourceText::windows1252)
         for (char& c : text)
             if (static_cast<std::uint8_t>(c) >= 0x80)
                 c = static_cast<char>(ansiToCp437()[static_cast<std::uint8_t>(c) - 0x80]);

@@ -28,6 +28,17 @@ struct Runtime;
 
 enum class SourceKind : std::uint8_t { recordFile = 0, dbaseII = 1, dbaseIII = 2 };
 
+// How a source stores its texts.
+enum class SourceText : std::uint8_t {
+    cp437,
+    // A dBASE III file whose language driver names the Windows (ANSI)
+    // character set: its texts are read as code page 437.
+    windows1252,
+    // A kind 2 record file, or a dBASE file beside a code page file
+    // (.CPG) that names UTF-8.
+    utf8,
+};
+
 struct SourceTable {
     std::int16_t recordLength = 0;  // dBASE: the deletion flag included
     std::int16_t recordCount = 0;
@@ -35,9 +46,7 @@ struct SourceTable {
     // from 1 inside the record. Every field lies inside the record.
     FieldList fields;
     std::int32_t dataStart = 0;
-    // A dBASE III file whose language driver names the Windows (ANSI)
-    // character set: its texts are read as code page 437.
-    bool ansiText = false;
+    SourceText text = SourceText::cp437;
 };
 
 struct SourceEntry {
@@ -95,7 +104,8 @@ void closeSource(SourceList& sources);
 // name; by number: the field at that position (from 1). On success number
 // is the field's position.
 const FieldDescriptor* findField(SourceList& sources, bool byName, const ShortString& name, std::int16_t& number);
-// The field's bytes in the record at recordPosition (in code page 437).
+// The field's bytes in the record at recordPosition: in code page 437, or
+// UTF-8 as stored for a source whose texts are UTF-8.
 ShortString readSourceField(SourceList& sources, const FieldDescriptor& field, bool keepPosition);
 
 // Makes room for bytes more by releasing the oldest description whose file

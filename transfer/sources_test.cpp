@@ -238,6 +238,64 @@ TEST_F(SourcesTest, RealDbase3FileReadAsWritten) {
     EXPECT_EQ(field(4), "20010131");
 }
 
+TEST_F(SourcesTest, TextsAreUtf8InKind2RecordFilesAndBesideACodePageFileThatSaysSo) {
+    std::string kind2 = recordFile(cityFields, cityRecords);
+    kind2[3] = 2;
+    std::string windows3 = dbase3(cityFields, cityRecords);
+    windows3[29] = 0x57;
+    const std::string plain3 = dbase3(cityFields, cityRecords);
+    std::filesystem::create_directories(tp.dir() / "BOOKS" / "FOLDER.CPG");
+    const struct {
+        const char* source;
+        std::string bytes;
+        const char* codePageFile;  // beside it, when given
+        std::string says;
+        SourceText text;
+    } cases[] = {
+        {"K1.QVR", recordFile(cityFields, cityRecords), "K1.CPG", "UTF-8", SourceText::cp437},
+        {"K2.QVR", kind2, nullptr, "", SourceText::utf8},
+        {"NONE.DBF", plain3, nullptr, "", SourceText::cp437},
+        {"UPPER.DBF", plain3, "UPPER.CPG", "UTF-8", SourceText::utf8},
+        {"LOWER.DBF", plain3, "lower.cpg", "utf8\r\n", SourceText::utf8},
+        {"MIXED.DBF", plain3, "Mixed.Cpg", " 65001 ", SourceText::utf8},
+        {"WIN.DBF", windows3, nullptr, "", SourceText::windows1252},
+        {"WINUTF.DBF", windows3, "WINUTF.CPG", "UTF-8", SourceText::utf8},  // the code page file decides
+        {"WIN1252.DBF", windows3, "WIN1252.CPG", "1252", SourceText::windows1252},
+        {"OTHER.DBF", plain3, "OTHER.CPG", "UTF-16", SourceText::cp437},
+        {"DB2.DBF", dbase2(cityFields, cityRecords), "DB2.CPG", "UTF-8", SourceText::utf8},
+        {"EMPTY.DBF", plain3, "EMPTY.CPG", "", SourceText::cp437},
+        {"BINARY.DBF", plain3, "BINARY.CPG",
+         std::string("\xFF\xFEU\0T\0F\0-\0"
+                     "8\0",
+                     12),
+         SourceText::cp437},
+        // Past its first bytes a file names no code page, whatever it starts with.
+        {"LONG.DBF", plain3, "LONG.CPG", "UTF-8" + std::string(60, ' '), SourceText::cp437},
+        {"HUGE.DBF", plain3, "HUGE.CPG", std::string(1 << 20, 'U'), SourceText::cp437},
+        {"FOLDER.DBF", plain3, nullptr, "", SourceText::cp437},  // its .CPG is a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        tp.writeFile(std::string("BOOKS/") + c.source, c.bytes);
+        if (c.codePageFile) tp.writeFile(std::string("BOOKS/") + c.codePageFile, c.says);
+        ASSERT_TRUE(openSource(sources, c.source));
+        EXPECT_EQ(currentTable(sources).text, c.text);
+        closeSource(sources);
+    }
+    EXPECT_EQ(batchLogText(), "");
+}
+
+TEST_F(SourcesTest, Utf8Dbase3FileAsGdalWritesIt) {
+    // ogr2ogr (GDAL 3.6) from a UTF-8 CSV file with ENCODING=UTF-8: no
+    // language driver, "UTF-8" in a .cpg file beside it, texts as UTF-8.
+    tp.writeFile("BOOKS/people.dbf", readSourceFile("transfer/testdata/PEOPLE.DBF"));
+    tp.writeFile("BOOKS/people.cpg", readSourceFile("transfer/testdata/PEOPLE.CPG"));
+    ASSERT_TRUE(openSource(sources, "PEOPLE"));
+    EXPECT_EQ(currentTable(sources).text, SourceText::utf8);
+    EXPECT_EQ(field(1), "\305\201\303\263d\305\272     ");
+    EXPECT_EQ(field(2), "   12.00");
+}
+
 TEST_F(SourcesTest, PatternNeedsSomebodyToChoose) {
     tp.writeFile("BOOKS/CITY.QVR", recordFile(cityFields, cityRecords));
     // In batch mode nobody could choose: no chooser, no wait.

@@ -12,6 +12,7 @@
 #include "common/screen.h"
 #include "platform/platform.h"
 #include "transfer/command.h"
+#include "transfer/label_bytes.h"
 #include "transfer/sources.h"
 
 namespace {
@@ -21,19 +22,6 @@ constexpr int cellNameRow = 3;
 // A label's text starts after format, column, row and the alignment prefix.
 constexpr int labelTextStart = 6;
 constexpr int maxText = 255;
-
-// What Lotus-family readers take label bytes above 0x7F for: code page 850
-// (both Gnumeric and LibreOffice read a WK1 or WKS label so). The suite's
-// texts are code page 437; the characters 850 lacks become look-alikes.
-constexpr std::uint8_t cp437To850[128] = {
-    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x91, 0x92,
-    0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0xBD, 0x9C, 0xBE, 0x50, 0x9F, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5,
-    0xA6, 0xA7, 0xA8, 0xAA, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB4, 0xB4, 0xBF, 0xBF,
-    0xB9, 0xBA, 0xBB, 0xBC, 0xD9, 0xD9, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC3, 0xC3, 0xC8, 0xC9, 0xCA, 0xCB,
-    0xCC, 0xCD, 0xCE, 0xC1, 0xC1, 0xC2, 0xC2, 0xC0, 0xC0, 0xDA, 0xDA, 0xC5, 0xC5, 0xD9, 0xDA, 0xDB, 0xDC, 0xDB, 0xDB,
-    0xDF, 0x61, 0xE1, 0x47, 0x70, 0x53, 0x73, 0xE6, 0x74, 0x46, 0x4F, 0x4F, 0x64, 0x38, 0x66, 0x65, 0x6E, 0x3D, 0xF1,
-    0x3E, 0x3C, 0x7C, 0x7C, 0xF6, 0x7E, 0xF8, 0xFA, 0xFA, 0x76, 0x6E, 0xFD, 0xFE, 0xFF,
-};
 
 std::uint16_t wordAt(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::int16_t signedWordAt(const std::uint8_t* p) { return static_cast<std::int16_t>(wordAt(p)); }
@@ -249,26 +237,16 @@ bool nextTargetCell(Transfer& t) {
     return true;
 }
 
-ShortString labelBytesForReaders(const ShortString& text) {
-    ShortString out = text;
-    for (char& c : out) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b >= 0x80) c = static_cast<char>(cp437To850[b - 0x80]);
-    }
-    return out;
-}
-
-void writeLabelCell(Transfer& t, const ShortString& text) {
+void writeLabelCell(Transfer& t, const ShortString& text, bool utf8) {
     WorksheetPass& s = t.sheet;
     if (!nextTargetCell(t)) return;
     showCell(t, s.targetColumn, s.targetRow);
     includeInRange(s, s.targetColumn, s.targetRow);
-    ShortString body = cutTo(text, maxText);
+    ShortString body = utf8 ? labelBytesFromUtf8(text, maxText) : labelBytesForReaders(cutTo(text, maxText));
     trimRight(body);
     // A 0 byte would end the label early in every reader.
     for (char& c : body)
         if (c == '\0') c = ' ';
-    body = labelBytesForReaders(body);
     s.writtenCells.note(s.targetColumn, s.targetRow, s.output.position);
     writeHeader(s.output, opcode::label, static_cast<std::uint16_t>(body.size() + 7));
     writeCellAddress(s);
@@ -304,13 +282,13 @@ bool readDecimalNumber(const ShortString& text, double& value) {
     return std::isfinite(value);
 }
 
-void writeValueCell(Transfer& t, const ShortString& text) {
+void writeValueCell(Transfer& t, const ShortString& text, bool utf8) {
     WorksheetPass& s = t.sheet;
     double value = 0;
     const bool isNumber = readDecimalNumber(text, value);
     const bool notAvailable = !isNumber && (text.rfind("NA", 0) == 0 || text == "N");
     if (!isNumber && !notAvailable) {
-        writeLabelCell(t, text);
+        writeLabelCell(t, text, utf8);
         return;
     }
     if (!nextTargetCell(t)) return;

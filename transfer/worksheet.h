@@ -115,14 +115,15 @@ void handleBlankRecord(Transfer& t);
 bool readLabelCommand(Transfer& t, ShortString& command);
 // Writes the label record just read back unchanged, its whole body.
 void writeLabelBack(Transfer& t);
-void writeLabelCell(Transfer& t, const ShortString& text);
+// The text is in code page 437, or UTF-8 when utf8 says so; either reaches
+// the label in the bytes its readers take (transfer/label_bytes.h), at
+// most 255 of them.
+void writeLabelCell(Transfer& t, const ShortString& text, bool utf8 = false);
 // INTEGER, NUMBER, NA formula or LABEL, as the text reads.
-void writeValueCell(Transfer& t, const ShortString& text);
+void writeValueCell(Transfer& t, const ShortString& text, bool utf8 = false);
 // false (and sheetFull, with its message) when the cell lies outside.
 bool nextTargetCell(Transfer& t);
 void includeInRange(WorksheetPass& sheet, int column, int row);
-// The label bytes as worksheet readers take them (code page 850).
-ShortString labelBytesForReaders(const ShortString& text);
 // Reads a whole text as a decimal numeral (leading blanks allowed).
 bool readDecimalNumber(const ShortString& text, double& value);
 // "[B12]" padded with blanks to 10 characters.
