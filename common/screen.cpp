@@ -88,12 +88,10 @@ bool absoluteRect(Runtime& rt, int& x1, int& y1, int& x2, int& y2, Origin origin
     return x1 <= x2 && y1 <= y2;
 }
 
+// The character written replaces any Unicode character the cell showed.
 void putChar(Runtime& rt, int col, int row, std::uint8_t ch, int attr) {
     TextScreen& s = screenOf(rt);
-    Cell c = s.cell(col, row);
-    c.ch = ch;
-    if (attr >= 0) c.attr = static_cast<std::uint8_t>(attr);
-    s.setCell(col, row, c);
+    s.setCell(col, row, Cell{ch, attr >= 0 ? static_cast<std::uint8_t>(attr) : s.cell(col, row).attr});
 }
 
 int attributeFor(Runtime& rt, Palette colour) { return colour == Palette::KeepAttributes ? -1 : colourOf(rt, colour); }
@@ -370,7 +368,7 @@ void fillArea(Runtime& rt, std::uint8_t ch, Palette colour, int x1, int y1, int 
     }
     for (int row = y1; row <= y2; ++row) {
         Cell* const line = screenOf(rt).rowCells(row);
-        for (int col = x1; col <= x2; ++col) line[col - 1].ch = ch;
+        for (int col = x1; col <= x2; ++col) line[col - 1] = Cell{ch, line[col - 1].attr};
     }
 }
 

@@ -195,6 +195,29 @@ TEST_F(ScreenTest, AnAreaBeyondTheScreenIsSavedAndRestoredWhereItLies) {
     EXPECT_EQ(textAt(24, 74, 7), ".uvw...");
 }
 
+// A window over Unicode characters gives them back; text written over one
+// replaces it.
+TEST_F(ScreenTest, UnicodeCharactersComeBackAfterAWindowAndGoUnderText) {
+    initScreen(rt);
+    TextScreen& screen = tp.screen;
+    const Cell wide{'?', 0x07, false, U'\u4e2d'}, half{' ', 0x07, true};
+    screen.setCell(3, 2, wide);
+    screen.setCell(4, 2, half);
+    const std::string before = screen.rowText(2);
+    Window* w = makeWindow(rt, 1, 1, 10, 3, Origin::Screen);
+    activateWindow(rt, w);
+    drawWindowFrame(rt, w, 1, Palette::HelpFrame);
+    clearOutputArea(rt);
+    EXPECT_NE(screen.rowText(2), before);
+    closeWindow(rt, w);
+    EXPECT_EQ(screen.rowText(2), before);
+    EXPECT_EQ(screen.cell(4, 2), half);
+    writeAt(rt, 3, 2, "a", Palette::KeepAttributes, Origin::Screen);
+    fillArea(rt, 'b', Palette::KeepAttributes, 4, 2, 4, 2, Origin::Screen);
+    EXPECT_EQ(screen.cell(3, 2), (Cell{'a', 0x07}));
+    EXPECT_EQ(screen.cell(4, 2), (Cell{'b', 0x07}));
+}
+
 TEST_F(ScreenTest, WriteCentredCountsInTheOutputArea) {
     initScreen(rt);
     writeCentred(rt, 3, "ABCD", Palette::MenuText, Origin::Screen);

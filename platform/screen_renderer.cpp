@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <utf8proc.h>
+
 #include "platform/cp437.h"
 
 namespace {
@@ -28,6 +30,11 @@ std::string cursorShapeSequence(int shape, bool linuxConsole) {
 
 int at(int col, int row) { return (row - 1) * columns + (col - 1); }
 
+// The cell and, when it is the left half of a wide character, its right half.
+int widthAt(const std::array<Cell, columns * rows>& cells, int col, int row) {
+    return col < columns && cells[at(col + 1, row)].secondHalf ? 2 : 1;
+}
+
 }  // namespace
 
 std::string sgrFor(std::uint8_t attribute) {
@@ -36,9 +43,39 @@ std::string sgrFor(std::uint8_t attribute) {
     return "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
 }
 
-std::string ScreenRenderer::glyph(std::uint8_t ch) const {
-    if (options_.utf8) return cp437ToUtf8(ch);
-    return std::string(1, cp437ToAscii(ch));
+ScreenRenderer::Frame ScreenRenderer::frameOf(const TextScreen& screen) const {
+    Frame frame;
+    for (int row = 1; row <= rows; ++row) {
+        const Cell* const cells = screen.rowCells(row);
+        for (int col = 1; col <= columns; ++col) {
+            const Cell& c = cells[col - 1];
+            Cell& f = frame[at(col, row)];
+            if (!options_.utf8) {
+                f = Cell{c.ch, c.attr};
+                continue;
+            }
+            // A right half differs from every cell a frame has in its place
+            // unless its left half is the same: what a terminal blanks of a
+            // wide character written over in part is always painted again.
+            const ShownCell shown = shownCell(cells, col);
+            if (shown.columns == 0)
+                f = Cell{' ', 0, true};
+            else if (shown.unicode)
+                f = Cell{0, c.attr, false, c.codePoint};
+            else
+                f = Cell{c.ch, c.attr};
+        }
+    }
+    return frame;
+}
+
+std::string ScreenRenderer::text(const Cell& shown) const {
+    if (!options_.utf8) return std::string(1, cp437ToAscii(shown.ch));
+    if (shown.secondHalf) return {};
+    if (shown.codePoint == 0) return cp437ToUtf8(shown.ch);
+    utf8proc_uint8_t bytes[4];
+    const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(shown.codePoint), bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
 }
 
 void ScreenRenderer::invalidate() {
@@ -54,22 +91,23 @@ void ScreenRenderer::hideCursor(Shown& t, std::string& out) const {
     t.cursorVisible = 0;
 }
 
-void ScreenRenderer::moveForWriting(Shown& t, std::string& out, const TextScreen& screen, int col, int row) const {
+void ScreenRenderer::moveForWriting(Shown& t, std::string& out, const Frame& frame, int col, int row) const {
     if (t.row == row && t.col == col) return;
     std::string best = moveTo(col, row);
     if (t.row == row && t.col > 0 && t.col < col) {
         const std::string forward = withCount(col - t.col, 'C');
         if (forward.size() < best.size()) best = forward;
         // The cells in between are unchanged (the row is painted from the
-        // left): writing them again may be shorter than any move.
+        // left): writing them again may be shorter than any move. Not from
+        // the right half of a wide character, which cannot be written alone.
         std::string through;
-        bool sameColour = true;
-        for (int c = t.col; c < col && sameColour; ++c) {
-            const Cell cell = screen.cell(c, row);
-            sameColour = cell.attr == t.sgr;
-            through += glyph(cell.ch);
+        bool writable = !frame[at(t.col, row)].secondHalf;
+        for (int c = t.col; c < col && writable; c += widthAt(frame, c, row)) {
+            const Cell& cell = frame[at(c, row)];
+            writable = cell.attr == t.sgr;
+            through += text(cell);
         }
-        if (sameColour && through.size() <= best.size()) best = through;
+        if (writable && through.size() <= best.size()) best = through;
     }
     out += best;
 }
@@ -81,29 +119,40 @@ void ScreenRenderer::showRows(int count) {
     invalidate();
 }
 
-void ScreenRenderer::paintCells(Shown& t, std::string& out, const TextScreen& screen) const {
+// A wide character is written with its right half, as one.
+void ScreenRenderer::paintCells(Shown& t, std::string& out, const Frame& frame) const {
     for (int row = 1; row <= shownRows_; ++row) {
-        for (int col = 1; col <= columns; ++col) {
-            const Cell c = screen.cell(col, row);
+        for (int col = 1; col <= columns;) {
             const int i = at(col, row);
-            if (t.known[i] && t.cells[i] == c) continue;
+            const int width = widthAt(frame, col, row);
+            const int last = col + width - 1;
+            bool same = true;
+            for (int k = i; k < i + width; ++k) same = same && t.known[k] && t.cells[k] == frame[k];
+            if (same) {
+                col = last + 1;
+                continue;
+            }
+            const Cell& c = frame[i];
             hideCursor(t, out);
-            moveForWriting(t, out, screen, col, row);
+            moveForWriting(t, out, frame, col, row);
             if (c.attr != t.sgr) {
                 out += sgrFor(c.attr);
                 t.sgr = c.attr;
             }
-            out += glyph(c.ch);
-            t.cells[i] = c;
-            t.known[i] = true;
+            out += text(c);
+            for (int k = i; k < i + width; ++k) {
+                t.cells[k] = frame[k];
+                t.known[k] = true;
+            }
             t.row = row;
             // Without auto-wrap the cursor stays on the last column.
-            t.col = col < columns ? col + 1 : 0;
+            t.col = last < columns ? last + 1 : 0;
+            col = last + 1;
         }
     }
 }
 
-bool ScreenRenderer::findMove(const Shown& t, const TextScreen& screen, Move& move) const {
+bool ScreenRenderer::findMove(const Shown& t, const Frame& frame, Move& move) const {
     std::array<std::uint64_t, rows + 1> fresh{}, old{};
     std::array<bool, rows + 1> oldKnown{};
     const auto hashRow = [](const Cell* cells) {
@@ -111,13 +160,12 @@ bool ScreenRenderer::findMove(const Shown& t, const TextScreen& screen, Move& mo
         for (int c = 0; c < columns; ++c) {
             h = (h ^ cells[c].ch) * 1099511628211ull;
             h = (h ^ cells[c].attr) * 1099511628211ull;
+            h = (h ^ cells[c].codePoint ^ (cells[c].secondHalf ? 1u << 31 : 0)) * 1099511628211ull;
         }
         return h;
     };
-    std::array<Cell, columns> line{};
     for (int r = 1; r <= shownRows_; ++r) {
-        for (int c = 1; c <= columns; ++c) line[c - 1] = screen.cell(c, r);
-        fresh[r] = hashRow(line.data());
+        fresh[r] = hashRow(&frame[at(1, r)]);
         old[r] = hashRow(&t.cells[at(1, r)]);
         oldKnown[r] = true;
         for (int c = 1; c <= columns && oldKnown[r]; ++c) oldKnown[r] = t.known[at(c, r)];
@@ -125,7 +173,7 @@ bool ScreenRenderer::findMove(const Shown& t, const TextScreen& screen, Move& mo
     const auto sameRows = [&](int newRow, int oldRow) {
         if (!oldKnown[oldRow] || fresh[newRow] != old[oldRow]) return false;
         for (int c = 1; c <= columns; ++c)
-            if (!(screen.cell(c, newRow) == t.cells[at(c, oldRow)])) return false;
+            if (!(frame[at(c, newRow)] == t.cells[at(c, oldRow)])) return false;
         return true;
     };
     // The shift (new row r shows old row r + shift) and the run of rows
@@ -188,17 +236,18 @@ void ScreenRenderer::applyMove(Shown& t, std::string& out, const Move& move) con
 
 std::string ScreenRenderer::render(const TextScreen& screen) {
     std::string out;
+    const Frame frame = frameOf(screen);
     if (!valid_) {
         hideCursor(shown_, out);
         out += "\x1b[0m\x1b[2J";  // a larger terminal keeps nothing old beside the 80 x 25
         shown_.sgr = -1;
         shown_.known.fill(false);
-        paintCells(shown_, out, screen);
+        paintCells(shown_, out, frame);
     } else {
         Shown cells = shown_;
-        paintCells(cells, out, screen);
+        paintCells(cells, out, frame);
         Move found;
-        if (options_.moveLines && !out.empty() && findMove(shown_, screen, found)) {
+        if (options_.moveLines && !out.empty() && findMove(shown_, frame, found)) {
             // The rows just outside the run (a highlighted line moving with
             // the text, say) may be cheaper moved along: each way is tried.
             const int amount = found.amount < 0 ? -found.amount : found.amount;
@@ -210,7 +259,7 @@ std::string ScreenRenderer::render(const TextScreen& screen) {
                 Shown moved = shown_;
                 std::string viaMove;
                 applyMove(moved, viaMove, m);
-                paintCells(moved, viaMove, screen);
+                paintCells(moved, viaMove, frame);
                 if (viaMove.size() < out.size()) {
                     out = std::move(viaMove);
                     cells = moved;

@@ -24,9 +24,12 @@ std::string sgrFor(std::uint8_t attribute);
 // fewer bytes. Rows a scroll leaves blank are painted, never trusted to
 // have the right colour.
 //
-// Every glyph is taken to be one column wide. The box and shade glyphs are
-// of East Asian "ambiguous" width, so a terminal set to draw those wide (a
-// common CJK setting) breaks the grid; nothing here can detect that.
+// A cell's Unicode character is sent as UTF-8 to a UTF-8 terminal, a wide
+// one over its own right half, which is then not written (shownCell); any
+// other terminal gets the ASCII stand-in of every cell's ch. Widths are
+// utf8proc's. The box and shade glyphs are of East Asian "ambiguous" width,
+// so a terminal set to draw those wide (a common CJK setting) breaks the
+// grid; nothing here can detect that.
 class ScreenRenderer {
 public:
     struct Options {
@@ -55,17 +58,23 @@ private:
     static constexpr int cellCount = TextScreen::columns * TextScreen::rows;
     // What the terminal shows, as far as it is known.
     struct Shown {
-        std::array<Cell, cellCount> cells{};
+        std::array<Cell, cellCount> cells{};  // as frameOf gives them
         std::array<bool, cellCount> known{};
         int sgr = -1;            // attribute the terminal draws with; -1 unknown
         int col = 0, row = 0;    // where the terminal's cursor is; 0 unknown
         int cursorVisible = -1;  // -1 unknown
     };
 
-    std::string glyph(std::uint8_t ch) const;
+    // The screen as this terminal shows it: each cell reduced to what is
+    // written for it (the code point only where it is shown, ch only where
+    // its glyph is); the right half of a wide character is a blank marked
+    // secondHalf.
+    using Frame = std::array<Cell, cellCount>;
+    Frame frameOf(const TextScreen& screen) const;
+    std::string text(const Cell& shown) const;
     void hideCursor(Shown& t, std::string& out) const;
-    void moveForWriting(Shown& t, std::string& out, const TextScreen& screen, int col, int row) const;
-    void paintCells(Shown& t, std::string& out, const TextScreen& screen) const;
+    void moveForWriting(Shown& t, std::string& out, const Frame& frame, int col, int row) const;
+    void paintCells(Shown& t, std::string& out, const Frame& frame) const;
     // Rows top..bottom of the terminal moved up by amount (down when
     // negative), the rows that come in left to be painted.
     struct Move {
@@ -73,7 +82,7 @@ private:
     };
     // The move that saves the most rows from being painted, when some row
     // of the screen is a row the terminal shows elsewhere.
-    bool findMove(const Shown& t, const TextScreen& screen, Move& move) const;
+    bool findMove(const Shown& t, const Frame& frame, Move& move) const;
     void applyMove(Shown& t, std::string& out, const Move& move) const;
 
     Options options_;

@@ -114,11 +114,87 @@ TEST(ScreenRenderer, AsciiStandInsWithoutUtf8) {
     EXPECT_EQ(r.render(screen), begin + "\x1b[?25l+-+|#>k?\x1b[H\x1b[?25h" + end);
 }
 
+const Cell wide{'?', 0x07, false, U'\u4e2d'}, rightHalf{'!', 0x07, true};
+const std::string wideText = "\xe4\xb8\xad";
+
+TEST(ScreenRenderer, UnicodeCharactersAsUtf8AWideOneOverItsRightHalf) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, Cell>> before, after;  // cells of row 3 by column
+        std::string sent;
+    } cases[] = {
+        {"a letter", {}, {{5, {'L', 0x07, false, U'\u0141'}}}, "\x1b[3;5H\xc5\x81"},
+        {"a wide one, then what follows it",
+         {},
+         {{5, wide}, {6, rightHalf}, {7, {'b', 0x07}}},
+         "\x1b[3;5H" + wideText + "b"},
+        {"the cursor counted two columns on",
+         {},
+         {{5, wide}, {6, rightHalf}, {8, {'x', 0x07}}},
+         "\x1b[3;5H" + wideText + " x"},
+        {"an unchanged one written through",
+         {{10, wide}, {11, rightHalf}},
+         {{9, {'x', 0x07}}, {12, {'y', 0x07}}},
+         "\x1b[3;9Hx" + wideText + "y"},
+        {"no right half of its own: the stand-in", {}, {{5, wide}, {6, {'a', 0x07}}}, "\x1b[3;5H?a"},
+        {"no room in the last column", {}, {{80, wide}}, "\x1b[3;80H?"},
+        {"its right half alone", {}, {{6, rightHalf}}, "\x1b[3;6H!"},
+        {"the left half written over: the right half painted again",
+         {{5, wide}, {6, rightHalf}},
+         {{5, {'a', 0x07}}},
+         "\x1b[3;5Ha!"},
+        {"a wide one over the left half of another",
+         {{6, wide}, {7, rightHalf}},
+         {{5, wide}, {6, rightHalf}},
+         "\x1b[3;5H" + wideText + "!"},
+        {"the right half given a colour of its own: nothing to send",
+         {{5, wide}, {6, rightHalf}},
+         {{5, wide}, {6, {'!', 0x4F, true}}},
+         ""},
+    };
+    for (const auto& c : cases) {
+        MemoryScreen screen;
+        ScreenRenderer r;
+        for (const auto& [col, cell] : c.before) screen.setCell(col, 3, cell);
+        r.render(screen);
+        for (const auto& [col, cell] : c.after) screen.setCell(col, 3, cell);
+        const std::string want = c.sent.empty() ? "" : begin + "\x1b[?25l" + c.sent + "\x1b[H\x1b[?25h" + end;
+        EXPECT_EQ(r.render(screen), want) << c.what;
+    }
+}
+
+TEST(ScreenRenderer, NothingIsWrittenFromTheRightHalfOfAWideCharacter) {
+    MemoryScreen screen;
+    ScreenRenderer r;
+    screen.setCell(5, 3, wide);
+    screen.setCell(6, 3, rightHalf);
+    screen.setCursor(6, 3);
+    r.render(screen);
+    screen.setCell(8, 3, {'x', 0x07});
+    EXPECT_EQ(r.render(screen), begin + "\x1b[?25l\x1b[2Cx\x1b[3;6H\x1b[?25h" + end);
+}
+
+TEST(ScreenRenderer, WithoutUtf8EveryCellShowsItsStandIn) {
+    MemoryScreen screen;
+    ScreenRenderer r(ScreenRenderer::Options{false, false});
+    r.render(screen);
+    screen.setCell(1, 1, wide);
+    screen.setCell(2, 1, rightHalf);
+    screen.setCell(3, 1, {'L', 0x07, false, U'\u0141'});
+    EXPECT_EQ(r.render(screen), begin + "\x1b[?25l?!L\x1b[H\x1b[?25h" + end);
+}
+
 // A small terminal: enough of one to replay what the renderer sends
 // (cursor moves, colours, scroll regions, insert and delete line, clear).
 // Cells it cleared are unknown: the renderer must paint them itself.
+//
+// It takes UTF-8 too: the CJK ideographs (U+3000 to U+9FFF) are two
+// columns wide, the right half an empty string; writing over either half
+// of one leaves the other half unknown, as terminals blank it.
+const std::string unknown = "\x01";
+
 struct Terminal {
-    std::vector<std::string> cells = std::vector<std::string>(80 * 25, "?");
+    std::vector<std::string> cells = std::vector<std::string>(80 * 25, unknown);
     std::vector<std::string> colours = std::vector<std::string>(80 * 25, "?");
     int height = 25;  // rows the terminal has
     int row = 1, col = 1, top = 1, bottom = 25;
@@ -126,7 +202,12 @@ struct Terminal {
 
     std::string& cell(int c, int r) { return cells[(r - 1) * 80 + c - 1]; }
     void blankRow(int r) {
-        for (int c = 1; c <= 80; ++c) cell(c, r) = "?";
+        for (int c = 1; c <= 80; ++c) cell(c, r) = unknown;
+    }
+    // A wide character written over in part loses its other half.
+    void breakWide(int c) {
+        if (c > 1 && cell(c, row).empty()) cell(c - 1, row) = unknown;
+        if (c < 80 && cell(c + 1, row).empty()) cell(c + 1, row) = unknown;
     }
     void copyRow(int to, int from) {
         for (int c = 1; c <= 80; ++c) {
@@ -138,10 +219,18 @@ struct Terminal {
         for (std::size_t i = 0; i < s.size();) {
             if (s[i] != '\x1b') {
                 ASSERT_LE(row, height) << "a row the terminal does not have";
-                cell(col, row) = std::string(1, s[i]);
-                colours[(row - 1) * 80 + col - 1] = colour;
-                if (col < 80) ++col;
-                ++i;
+                const auto lead = static_cast<unsigned char>(s[i]);
+                const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+                for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+                const int width = cp >= 0x3000 && cp <= 0x9FFF ? 2 : 1;
+                ASSERT_LE(col + width - 1, 80) << "a wide character in the last column";
+                for (int k = 0; k < width; ++k) breakWide(col + k);
+                cell(col, row) = s.substr(i, length);
+                if (width == 2) cell(col + 1, row).clear();
+                for (int k = 0; k < width; ++k) colours[(row - 1) * 80 + col - 1 + k] = colour;
+                col = std::min(80, col + width);
+                i += length;
                 continue;
             }
             ASSERT_EQ(s[i + 1], '[');
@@ -198,6 +287,23 @@ struct Terminal {
                 ASSERT_EQ(cell(c, r), std::string(1, static_cast<char>(want.ch))) << when << " at " << c << "," << r;
                 ASSERT_EQ(colours[(r - 1) * 80 + c - 1], sgrFor(want.attr)) << when << " at " << c << "," << r;
             }
+        expectCursor(screen, when);
+    }
+    // Every row as the screen's text has it; each colour where a character starts.
+    void expectShowsText(const MemoryScreen& screen, const std::string& when) {
+        for (int r = 1; r <= height; ++r) {
+            std::string text;
+            for (int c = 1; c <= 80; ++c) text += cell(c, r);
+            ASSERT_EQ(text, screen.rowText(r)) << when << " on row " << r;
+            for (int c = 1; c <= 80; ++c) {
+                if (cell(c, r).empty()) continue;
+                ASSERT_EQ(colours[(r - 1) * 80 + c - 1], sgrFor(screen.cell(c, r).attr))
+                    << when << " at " << c << "," << r;
+            }
+        }
+        expectCursor(screen, when);
+    }
+    void expectCursor(const MemoryScreen& screen, const std::string& when) {
         if (screen.cursorShape() != 0 && screen.cursorRow() <= height) {
             ASSERT_EQ(std::make_pair(col, row), std::make_pair(screen.cursorCol(), screen.cursorRow())) << when;
         }
@@ -310,6 +416,44 @@ TEST(ScreenRenderer, TerminalAlwaysEndsUpShowingTheScreen) {
             t.expectShows(screen, std::to_string(height) + " rows, frame " + std::to_string(frame));
             if (HasFatalFailure()) return;
         }
+    }
+}
+
+// Wide characters come and go, lose their right halves and scroll along.
+TEST(ScreenRenderer, TerminalShowsTheColumnsOfWideCharacters) {
+    std::mt19937 random(5);
+    MemoryScreen screen;
+    ScreenRenderer r;
+    Terminal t;
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int frame = 0; frame < 600; ++frame) {
+        const int row = pick(1, 25);
+        const std::uint8_t attr = pick(0, 3) ? 0x07 : 0x1E;
+        switch (pick(0, 5)) {
+        case 0:  // a run of wide characters, some of them cut short
+            for (int col = pick(1, 80), n = pick(1, 6); n > 0 && col <= 80; --n, col += 2) {
+                screen.setCell(col, row, {'?', attr, false, pick(0, 1) ? U'\u4e2d' : U'\u6587'});
+                if (pick(0, 5)) screen.setCell(col + 1, row, {'!', attr, true});
+            }
+            break;
+        case 1: screen.setCell(pick(1, 80), row, {'L', attr, false, U'\u0141'}); break;
+        case 2: screen.setCell(pick(1, 80), row, {'!', attr, true}); break;
+        case 3:
+            for (int n = pick(1, 8); n > 0; --n)
+                screen.setCell(pick(1, 80), pick(1, 25), {static_cast<std::uint8_t>('a' + pick(0, 3)), attr});
+            break;
+        case 4: {  // the rows of a band move by one
+            const int a = pick(1, 20), b = pick(a + 1, 25);
+            for (int rr = a; rr < b; ++rr)
+                for (int col = 1; col <= 80; ++col) screen.setCell(col, rr, screen.cell(col, rr + 1));
+            for (int col = 1; col <= 80; ++col) screen.setCell(col, b, {' ', attr});
+            break;
+        }
+        default: screen.setCursor(pick(1, 80), pick(1, 25)); break;
+        }
+        t.feed(r.render(screen));
+        t.expectShowsText(screen, "frame " + std::to_string(frame));
+        if (HasFatalFailure()) return;
     }
 }
 

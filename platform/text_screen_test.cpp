@@ -1,5 +1,7 @@
 #include "platform/text_screen.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
@@ -21,6 +23,40 @@ TEST(TextScreen, RowViews) {
     std::string attrs = "1E8F";
     for (int i = 0; i < 78; ++i) attrs += "07";
     EXPECT_EQ(s.rowAttributes(2), attrs);
+}
+
+// Each case writes cells from column 1 of row 1; the row reads as a UTF-8
+// terminal shows it, every cell in its own column.
+TEST(TextScreen, UnicodeCellsAsATerminalShowsThem) {
+    const Cell wide{'?', 0x07, false, U'\u4e2d'}, half{'!', 0x07, true}, plain{'a', 0x07};
+    const struct {
+        const char* what;
+        std::vector<Cell> cells;
+        int firstColumn;
+        std::string shown;  // the row from firstColumn on, trailing blanks left out
+    } cases[] = {
+        {"a narrow letter", {{'L', 0x07, false, U'\u0141'}, plain}, 1, "\u0141a"},
+        {"a wide one over its right half", {wide, half, plain}, 1, "\u4e2da"},
+        {"two wide ones", {wide, half, wide, half}, 1, "\u4e2d\u4e2d"},
+        {"a wide one without its right half", {wide, plain}, 1, "?a"},
+        {"a right half alone", {plain, half, plain}, 1, "a!a"},
+        {"a right half after another right half", {wide, half, half}, 1, "\u4e2d!"},
+        {"in the last column there is no room", {wide}, 80, "?"},
+        {"a wide one in columns 79 and 80", {wide, half}, 79, "\u4e2d"},
+        {"a mark of no width", {{'e', 0x07, false, U'\u0301'}, plain}, 1, "ea"},
+        {"a control character", {{0x07, 0x07, false, U'\u0007'}}, 1, "\u2022"},
+        {"a code point beyond Unicode", {{'?', 0x07, false, 0x110000}}, 1, "?"},
+    };
+    for (const auto& c : cases) {
+        MemoryScreen s;
+        for (std::size_t i = 0; i < c.cells.size(); ++i) s.setCell(c.firstColumn + static_cast<int>(i), 1, c.cells[i]);
+        std::string text = s.rowText(1);
+        text.erase(text.find_last_not_of(' ') + 1);
+        EXPECT_EQ(text, std::string(c.firstColumn - 1, ' ') + c.shown) << c.what;
+        std::string bytes = s.rowBytes(1);
+        for (std::size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(static_cast<std::uint8_t>(bytes[c.firstColumn - 1 + i]), c.cells[i].ch) << c.what;
+    }
 }
 
 TEST(TextScreen, OutsideTheScreenReadsBlankAndIgnoresWrites) {

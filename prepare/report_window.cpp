@@ -1,13 +1,18 @@
 #include "prepare/report_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
+
+#include <utf8proc.h>
 
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "common/screen.h"
+#include "common/unicode_text.h"
+#include "platform/cp437.h"
 
 namespace {
 constexpr std::uint8_t rulerCross = 0xC5;     // ┼
@@ -49,7 +54,58 @@ bool inText(int column, int row) {
 bool isMarkedNumber(std::int32_t n) { return n == 1 || n % 5 == 0; }
 
 bool selectionMode(const MarkArea& a) { return a.mode == MarkMode::selectRecord || a.mode == MarkMode::removeLines; }
+
+char32_t firstCharacter(std::string_view text, int* length = nullptr) {
+    const DecodedChar d = decodeUtf8Char(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (length) *length = d.length;
+    return d.codePoint;
+}
+
+// The character of a column: a letter and its marks composed to one code
+// point where Unicode has one, else the letter alone.
+char32_t characterOf(std::string_view column) {
+    if (column.empty()) return U' ';
+    int length = 0;
+    const char32_t base = firstCharacter(column, &length);
+    if (static_cast<std::size_t>(length) == column.size()) return base;
+    utf8proc_uint8_t* composed = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(column.data()),
+                                            static_cast<utf8proc_ssize_t>(column.size()), &composed, UTF8PROC_COMPOSE);
+    char32_t shown = base;
+    if (n > 0) {
+        const std::string_view text(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(n));
+        const char32_t first = firstCharacter(text, &length);
+        if (static_cast<std::size_t>(length) == text.size()) shown = first;
+    }
+    std::free(composed);
+    return shown;
+}
 }  // namespace
+
+void drawLineCells(Cell* row, const LineCells& line, const ShortString& standIns, std::int32_t left) {
+    const std::int32_t right = left + ReportWindow::width - 1;
+    const std::int32_t last = std::min(right, line.columns());
+    const auto standInCount = static_cast<std::int32_t>(standIns.size());
+    for (std::int32_t c = left; c <= last; ++c) {
+        Cell& cell = row[ReportWindow::firstTextColumn + (c - left) - 1];
+        const bool standIn = c <= standInCount;
+        if (line.secondHalf(c)) {
+            // The left half is beyond the window's edge: a blank instead.
+            if (c == left) continue;
+            cell.secondHalf = true;
+            if (standIn) cell.ch = static_cast<std::uint8_t>(standIns[c - 1]);
+            continue;
+        }
+        const char32_t shown = characterOf(line.columnsText(c, c));
+        const int page = unicodeToCp437(shown);
+        cell.ch = static_cast<std::uint8_t>(standIn ? standIns[c - 1] : page >= 0 ? page : '?');
+        if (page >= 0 && page == cell.ch) continue;  // the glyph is the character
+        // A wide character whose right half would be beyond the window's
+        // edge keeps its stand-in.
+        if (line.secondHalf(c + 1) && c == right) continue;
+        cell.codePoint = shown;
+    }
+}
 
 ReportWindow::ReportWindow(Runtime& rt, ReportReader& reader, EndPreparation end)
     : rt_(rt), reader_(reader), end_(std::move(end)) {}
@@ -80,9 +136,14 @@ void ReportWindow::redrawText() {
     for (int r = 0; r < height; ++r) {
         const int row = firstTextRow + r;
         fillArea(rt_, ' ', Palette::WorkArea, firstTextColumn, row, lastScreenColumn, row, Origin::Screen);
+        Cell* cells = screen.rowCells(row);
+        if (reader_.unicode()) {
+            const ShortString& standIns = reader_.lineAt(top() + r);
+            drawLineCells(cells, reader_.cellsAt(top() + r), standIns, left_);
+            continue;
+        }
         if (left_ >= 256) continue;
         const ShortString& text = reader_.lineAt(top() + r);
-        Cell* cells = screen.rowCells(row);
         const std::int32_t last = std::min<std::int32_t>(right(), static_cast<std::int32_t>(text.size()));
         for (std::int32_t c = left_; c <= last; ++c)
             cells[firstTextColumn + (c - left_) - 1].ch = static_cast<std::uint8_t>(text[c - 1]);

@@ -5,6 +5,7 @@
 
 #include "common/text_utils.h"
 #include "platform/keys.h"
+#include "platform/text_screen.h"
 #include "prepare/qvcarve.h"
 #include "prepare/report_reader.h"
 
@@ -131,6 +132,14 @@ private:
     int shownCursorCol_ = 0;  // screen cells whose ruler marks show the cursor
     int shownCursorRow_ = 0;
 };
+
+// Fills the window's cells on a screen row (its 80 cells, blank) with the
+// columns from left on of a line read as Unicode: the characters of the
+// columns, wide ones over two cells, with the code page 437 stand-ins of
+// the columns (standIns, one for each column; beyond it the character's own
+// byte or '?') beneath. A wide character cut by the window's left edge
+// leaves a blank, one cut by its right edge shows its stand-in.
+void drawLineCells(Cell* row, const LineCells& line, const ShortString& standIns, std::int32_t left);
 
 // The status line on row 24: the current instruction.
 void showStatus(Runtime& rt, const ShortString& text);

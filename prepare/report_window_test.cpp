@@ -176,6 +176,168 @@ TEST_F(ReportWindowTest, FieldCornersStayInsideTheRecord) {
     EXPECT_NE(text.find("Error : end of field outside record, press any key"), std::string::npos);
 }
 
+// A line as the reader gives it in Unicode: the text of each column.
+LineCells lineOf(const std::vector<std::string>& columns) {
+    LineCells line;
+    for (const std::string& column : columns) {
+        line.text += column;
+        line.starts.push_back(static_cast<std::uint32_t>(line.text.size()));
+    }
+    return line;
+}
+
+std::vector<std::string> repeatedColumn(const std::string& column, int n) {
+    return std::vector<std::string>(n, column);
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The window's part of the row as a UTF-8 terminal shows it (without the
+// blanks at its end), and its code page 437 stand-ins.
+struct DrawnRow {
+    std::string shown;
+    std::string standIns;
+};
+
+DrawnRow drawn(const LineCells& line, const ShortString& standIns, std::int32_t left) {
+    MemoryScreen screen;
+    drawLineCells(screen.rowCells(7), line, standIns, left);
+    DrawnRow d{screen.rowText(7), screen.rowBytes(7).substr(6, 73)};
+    EXPECT_EQ(d.shown.substr(0, 6), "      ");
+    EXPECT_EQ(screen.rowText(7).substr(d.shown.size() - 1), " ") << "the frame's column stays blank";
+    d.shown = d.shown.substr(6);
+    d.shown.erase(d.shown.find_last_not_of(' ') + 1);
+    d.standIns.erase(d.standIns.find_last_not_of(' ') + 1);
+    return d;
+}
+
+const std::string han = "\u4e2d", wen = "\u6587";
+
+TEST(ReportLineCells, EachColumnShowsItsCharacter) {
+    const struct {
+        const char* what;
+        std::vector<std::string> columns;
+        ShortString standIns;
+        std::int32_t left;
+        std::string shown, shownStandIns;
+    } cases[] = {
+        {"letters code page 437 lacks",
+         {"\u0141", "\u00f3", "d", "\u017a"},
+         "L\xa2"
+         "dz",
+         1,
+         "\u0141\u00f3d\u017a",
+         "L\xa2"
+         "dz"},
+        {"wide characters over two columns each",
+         {"a", han, "", wen, "", "b"},
+         "a????b",
+         1,
+         "a" + han + wen + "b",
+         "a????b"},
+        {"a letter and its mark composed", {"e\u0301", "s\u0326", "x"}, "esx", 1, "\u00e9\u0219x", "esx"},
+        {"a mark that composes with nothing: the letter", {"q\u0301", "x"}, "qx", 1, "qx", "qx"},
+        {"a mark of no width alone", {"\u0301", "x"}, "?x", 1, "?x", "?x"},
+        {"a wide character cut by the left edge: a blank", {"a", han, "", "b"}, "a??b", 3, " b", " b"},
+        {"from its left half on", {"a", han, "", "b"}, "a??b", 2, han + "b", "??b"},
+        {"a wide character in the window's last two columns", joined(repeatedColumn("x", 71), {han, ""}),
+         ShortString(71, 'x') + "??", 1, std::string(71, 'x') + han, ShortString(71, 'x') + "??"},
+        {"one whose right half would be the frame's: its stand-in", joined(repeatedColumn("x", 72), {han, ""}),
+         ShortString(72, 'x') + "??", 1, std::string(72, 'x') + "?", ShortString(72, 'x') + "?"},
+        {"columns beyond the stand-ins", {"a", "\u00e9", "\u0142"}, "a", 1, "a\u00e9\u0142", "a\x82?"},
+        {"wide characters with marks beyond the window and the stand-ins",
+         [] {
+             std::vector<std::string> columns;
+             for (int i = 0; i < 50; ++i) columns.insert(columns.end(), {han + "\u0301", ""});
+             return columns;
+         }(),
+         "", 9,
+         [] {
+             std::string s;
+             for (int i = 0; i < 36; ++i) s += han;
+             return s + "?";
+         }(),
+         [] {
+             ShortString s;
+             for (int i = 0; i < 36; ++i) s += "? ";
+             return s + "?";
+         }()},
+    };
+    for (const auto& c : cases) {
+        const DrawnRow d = drawn(lineOf(c.columns), c.standIns, c.left);
+        EXPECT_EQ(d.shown, c.shown) << c.what;
+        EXPECT_EQ(d.standIns, c.shownStandIns) << c.what;
+    }
+}
+
+// Reports read as Unicode by the real reader: these wait for it to read
+// UTF-8 reports so.
+const char notYet[] = "the reader does not read UTF-8 reports as Unicode yet";
+
+class UnicodeReportWindowTest : public ReportWindowTest {
+protected:
+    // False when the reader does not read the report as Unicode.
+    bool openUnicode(const std::string& bytes) {
+        tp.writeFile("REPORT.TXT", bytes);
+        if (!reader.openReport("REPORT.TXT") || !reader.unicode()) return false;
+        window.reset();
+        window.redrawText();
+        return true;
+    }
+    // The window's text on the row of a line, after the line ruler.
+    std::string textRow(int line) {
+        std::string row = tp.row(6 + line);
+        std::size_t at = 0;
+        for (int glyphs = 0; glyphs < 6; ++at)
+            if ((static_cast<unsigned char>(row[at + 1]) & 0xC0) != 0x80) ++glyphs;
+        row = row.substr(at);
+        return row.erase(row.find_last_not_of(' ') + 1);
+    }
+};
+
+// ls -l of CJK file names: the columns after the names line up.
+const std::string listing =
+    "-rw-r--r-- 1 ann staff  120 \u4e2d\u6587.txt     12:00\n"
+    "-rw-r--r-- 1 ann staff 4096 ab.txt       12:01\n"
+    "-rw-r--r-- 1 ann staff   77 \u0141\u00f3d\u017a.csv     12:02\n";
+
+TEST_F(UnicodeReportWindowTest, ShowsTheCharactersInTheirColumns) {
+    if (!openUnicode(listing)) GTEST_SKIP() << notYet;
+    EXPECT_EQ(textRow(1), "-rw-r--r-- 1 ann staff  120 \u4e2d\u6587.txt     12:00");
+    EXPECT_EQ(textRow(2), "-rw-r--r-- 1 ann staff 4096 ab.txt       12:01");
+    EXPECT_EQ(textRow(3), "-rw-r--r-- 1 ann staff   77 \u0141\u00f3d\u017a.csv     12:02");
+    // Every screen cell is the report column it shows.
+    for (int line = 1; line <= 3; ++line) {
+        const LineCells& cells = reader.cellsAt(line);
+        EXPECT_EQ(tp.screen.cell(6 + 42, 6 + line).ch, '1') << line;
+        EXPECT_EQ(cells.columnsText(42, 46), line == 1 ? "12:00" : line == 2 ? "12:01" : "12:02");
+        EXPECT_EQ(tp.screen.cell(6 + 30, 6 + line).secondHalf, line == 1);
+    }
+}
+
+TEST_F(UnicodeReportWindowTest, MarkingKeepsTheCharacters) {
+    if (!openUnicode(listing)) GTEST_SKIP() << notYet;
+    const std::string before = tp.row(7);
+    window.paintRectangle(0x79, 29, 1, 30, 3);
+    EXPECT_EQ(tp.row(7), before);
+    EXPECT_EQ(attributeOf(1, 29), 0x79);
+    EXPECT_EQ(attributeOf(1, 30), 0x79);
+    EXPECT_EQ(attributeOf(1, 31), 0x07);
+}
+
+TEST_F(UnicodeReportWindowTest, AWideCharacterCutByTheLeftEdgeLeavesABlank) {
+    if (!openUnicode("abcdefghi\u4e2dz\n")) GTEST_SKIP() << notYet;
+    EXPECT_EQ(textRow(1), "abcdefghi\u4e2dz");
+    tp.press({Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Esc});
+    MarkArea a = recordArea();
+    window.markArea(a);
+    ASSERT_EQ(window.left(), 11);
+    EXPECT_EQ(textRow(1), " z");
+}
+
 TEST(WordJumps, StartOfTheNextAndThePreviousWord) {
     const ShortString line = "ACME LTD        1,234.50";  // words at 1, 6, 17; last character 24
     struct {
