@@ -380,13 +380,15 @@ public:
         }
         // Only the first 255 bytes count.
         const int n = std::min(length, static_cast<int>(maxText));
-        std::uint8_t* text = pending_ ? pending_ : record_.take(n);
+        // A pending field's blankness is known already.
+        const bool taken = pending_ != nullptr;
+        std::uint8_t* text = taken ? pending_ : record_.take(n);
         pending_ = nullptr;
         if (f.form == 'D') {
             writeDate(f, reinterpret_cast<const char*>(text), n);
         } else if (f.type != 'N') {
             writeStripped(text, n);
-        } else if (isBlankValue(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)))) {
+        } else if (taken ? run_.blankValue : isBlankField(reinterpret_cast<const char*>(text), n)) {
             // A blank number is an empty cell, not 0.
             if (run_.keepBlanks)
                 run_.out.writeRepeated(f.width, ' ');
@@ -397,14 +399,13 @@ public:
             if (f.form == 'N') readReportForm(f, text, size);
             if (run_.keepBlanks) {
                 char* to = run_.out.room(static_cast<int>(maxText));
-                run_.out.wrote(static_cast<int>(formatNumberChars(
-                    reinterpret_cast<char*>(text), static_cast<std::size_t>(size), f.width, f.decimals, to)));
+                run_.out.wrote(static_cast<int>(
+                    formatNumberField(reinterpret_cast<char*>(text), size, f.width, f.decimals, to)));
             } else if (writer_.jsonText) {
                 writeJsonNumber(text, size);
             } else {
                 char* to = run_.out.room(static_cast<int>(maxText) + 1);
-                run_.out.wrote(static_cast<int>(
-                    normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size), to)));
+                run_.out.wrote(static_cast<int>(cleanNumberField(reinterpret_cast<const char*>(text), size, to)));
             }
         }
         record_.skip(length - n);
@@ -480,8 +481,7 @@ public:
             if (writer_.blankFrames && run_.isNumeric()) {
                 const int n = std::min(std::max<int>(run_.field().length, 0), static_cast<int>(maxText));
                 pending_ = record_.take(n);
-                run_.blankValue = isBlankValue(
-                    std::string_view(reinterpret_cast<const char*>(pending_), static_cast<std::size_t>(n)));
+                run_.blankValue = isBlankField(reinterpret_cast<const char*>(pending_), n);
             }
             step(writer_.writeFieldPrefix);
             convertFieldText();
@@ -554,8 +554,7 @@ private:
     // text as a string.
     void writeJsonNumber(const std::uint8_t* text, int n) {
         char cleaned[maxText + 1];
-        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n),
-                                                     cleaned);
+        const std::size_t k = cleanNumberField(reinterpret_cast<const char*>(text), n, cleaned);
         if (canonicalNumber(std::string_view(cleaned, k), number_)) {
             run_.out.writeBytes(number_.data(), static_cast<int>(number_.size()));
             return;
@@ -749,15 +748,14 @@ private:
             encode(text + first, static_cast<std::size_t>(last - first), v.text);
             return;
         }
-        if (isBlankValue(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)))) {
+        if (isBlankField(reinterpret_cast<const char*>(text), n)) {
             v.text.clear();
             v.isBlank = true;
             return;
         }
         if (f.form == 'N') readReportForm(f, text, n);
         char cleaned[maxText + 1];
-        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n),
-                                                     cleaned);
+        const std::size_t k = cleanNumberField(reinterpret_cast<const char*>(text), n, cleaned);
         if (canonicalNumber(std::string_view(cleaned, k), v.text)) {
             v.isNumber = true;
             v.number = std::strtod(v.text.c_str(), nullptr);
