@@ -399,13 +399,14 @@ public:
             if (f.form == 'N') readReportForm(f, text, size);
             if (run_.keepBlanks) {
                 char* to = run_.out.room(static_cast<int>(maxText));
-                run_.out.wrote(static_cast<int>(
-                    formatNumberField(reinterpret_cast<char*>(text), size, f.width, f.decimals, to)));
+                run_.out.wrote(static_cast<int>(formatNumberChars(
+                    reinterpret_cast<char*>(text), static_cast<std::size_t>(size), f.width, f.decimals, to)));
             } else if (writer_.jsonText) {
                 writeJsonNumber(text, size);
             } else {
                 char* to = run_.out.room(static_cast<int>(maxText) + 1);
-                run_.out.wrote(static_cast<int>(cleanNumberField(reinterpret_cast<const char*>(text), size, to)));
+                run_.out.wrote(static_cast<int>(
+                    normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size), to)));
             }
         }
         record_.skip(length - n);
@@ -554,7 +555,8 @@ private:
     // text as a string.
     void writeJsonNumber(const std::uint8_t* text, int n) {
         char cleaned[maxText + 1];
-        const std::size_t k = cleanNumberField(reinterpret_cast<const char*>(text), n, cleaned);
+        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n),
+                                                     cleaned);
         if (canonicalNumber(std::string_view(cleaned, k), number_)) {
             run_.out.writeBytes(number_.data(), static_cast<int>(number_.size()));
             return;
@@ -755,7 +757,8 @@ private:
         }
         if (f.form == 'N') readReportForm(f, text, n);
         char cleaned[maxText + 1];
-        const std::size_t k = cleanNumberField(reinterpret_cast<const char*>(text), n, cleaned);
+        const std::size_t k = normaliseNumberCharsTo(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n),
+                                                     cleaned);
         if (canonicalNumber(std::string_view(cleaned, k), v.text)) {
             v.isNumber = true;
             v.number = std::strtod(v.text.c_str(), nullptr);

@@ -11,17 +11,6 @@ bool canonicalNumber(std::string_view cleaned, std::string& out);
 // Whether a canonical number has no digits after the point.
 inline bool isWholeNumber(std::string_view canonical) { return canonical.find('.') == std::string_view::npos; }
 
-// The number path of a conversion, one numeric field's stored text at a
-// time. Each gives what its counterpart in common/text_utils.h or
-// common/report_values.h gives, byte for byte; the common plain texts
-// (blanks, a leading "-", digits with ",", one "." with digits after it)
-// are read in one look at the field's last sixteen bytes, all others take
-// the counterpart. Each may read sixteen bytes before text and after
-// text[n), and write up to sixteen past its result.
-
-// isBlankValue.
+// isBlankValue over text[0, n), sixteen bytes at a time; it may read up to
+// fifteen bytes past the text.
 bool isBlankField(const char* text, int n);
-// normaliseNumberCharsTo: out needs room for n + 1 bytes, and for 33 at least.
-std::size_t cleanNumberField(const char* text, int n, char* out);
-// formatNumberChars: out needs room for 255 bytes.
-std::size_t formatNumberField(char* text, int n, int width, int decimals, char* out);
