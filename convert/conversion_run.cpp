@@ -380,13 +380,15 @@ public:
         }
         // Only the first 255 bytes count.
         const int n = std::min(length, static_cast<int>(maxText));
-        std::uint8_t* text = pending_ ? pending_ : record_.take(n);
+        // A pending field's blankness is known already.
+        const bool taken = pending_ != nullptr;
+        std::uint8_t* text = taken ? pending_ : record_.take(n);
         pending_ = nullptr;
         if (f.form == 'D') {
             writeDate(f, reinterpret_cast<const char*>(text), n);
         } else if (f.type != 'N') {
             writeStripped(text, n);
-        } else if (isBlankValue(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)))) {
+        } else if (taken ? run_.blankValue : isBlankField(reinterpret_cast<const char*>(text), n)) {
             // A blank number is an empty cell, not 0.
             if (run_.keepBlanks)
                 run_.out.writeRepeated(f.width, ' ');
@@ -480,8 +482,7 @@ public:
             if (writer_.blankFrames && run_.isNumeric()) {
                 const int n = std::min(std::max<int>(run_.field().length, 0), static_cast<int>(maxText));
                 pending_ = record_.take(n);
-                run_.blankValue = isBlankValue(
-                    std::string_view(reinterpret_cast<const char*>(pending_), static_cast<std::size_t>(n)));
+                run_.blankValue = isBlankField(reinterpret_cast<const char*>(pending_), n);
             }
             step(writer_.writeFieldPrefix);
             convertFieldText();
@@ -749,7 +750,7 @@ private:
             encode(text + first, static_cast<std::size_t>(last - first), v.text);
             return;
         }
-        if (isBlankValue(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n)))) {
+        if (isBlankField(reinterpret_cast<const char*>(text), n)) {
             v.text.clear();
             v.isBlank = true;
             return;

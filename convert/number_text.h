@@ -10,3 +10,7 @@
 bool canonicalNumber(std::string_view cleaned, std::string& out);
 // Whether a canonical number has no digits after the point.
 inline bool isWholeNumber(std::string_view canonical) { return canonical.find('.') == std::string_view::npos; }
+
+// isBlankValue over text[0, n), sixteen bytes at a time; it may read up to
+// fifteen bytes past the text.
+bool isBlankField(const char* text, int n);
