@@ -382,7 +382,7 @@ std::optional<UnicodeTextOutput> unicodeOutputOf(const ConversionRun& run, const
         const auto b = static_cast<std::uint8_t>(c);
         if (const std::uint8_t to = writer.cleanCharacter(run.settings, b); to != b) cleaned.emplace_back(b, to);
     }
-    return std::optional<UnicodeTextOutput>(std::in_place, outputCharsetOf(run), std::move(cleaned));
+    return std::optional<UnicodeTextOutput>(std::in_place, outputCharsetOf(run), cleaned);
 }
 
 class RunLoop {
@@ -593,12 +593,16 @@ private:
         record_.skip(length - n);
         const std::span<std::uint8_t> text = unicode_->fieldText(reinterpret_cast<const std::uint8_t*>(stored_.data()),
                                                                  stored_.size(), run_.keepBlanks);
-        // The doubling limit counts single bytes: UTF-8 text is cut to its
-        // characters before.
-        const std::size_t limit = run_.keepBlanks || unicode_->isUtf8() ? SIZE_MAX : writer_.doubledTextLimit;
+        if (!run_.keepBlanks) {
+            // The doubling limit counts single bytes: UTF-8 text is cut to
+            // its characters before. A stripped text fits the output block.
+            writeFieldText(text.data(), static_cast<int>(text.size()),
+                           unicode_->isUtf8() ? SIZE_MAX : writer_.doubledTextLimit);
+            return;
+        }
         for (std::size_t done = 0; done < text.size();) {
             const std::size_t k = std::min<std::size_t>(text.size() - done, RecordWindow::windowSize);
-            writeFieldText(text.data() + done, static_cast<int>(k), limit);
+            writeFieldText(text.data() + done, static_cast<int>(k), SIZE_MAX);
             done += k;
         }
     }
@@ -787,7 +791,8 @@ public:
     explicit ValueReader(ConversionRun& run)
         : thisYear_(run.thisYear), fields_(run.recordFile.fields), record_(run.rt.bufferedInput, fields_),
           utf8_(outputTableOf(OutputCharset::Utf8)), values_(fields_.size()) {
-        if (holdsUnicode(run)) unicode_.emplace(OutputCharset::Utf8, std::vector<std::pair<std::uint8_t, std::uint8_t>>{});
+        if (holdsUnicode(run))
+            unicode_.emplace(OutputCharset::Utf8, std::vector<std::pair<std::uint8_t, std::uint8_t>>{});
     }
 
     std::span<const FieldValue> next() {
@@ -921,9 +926,9 @@ void tellReplacedCharacters(ConversionRun& run) {
     const std::int64_t n = run.replacedCharacters;
     if (n == 0) return;
     const char* set = outputCharsetOf(run) == OutputCharset::Latin1 ? "Latin-1" : "code page 437";
-    pressAnyKey(run.rt, intText(static_cast<long>(n)) + (n == 1 ? " character" : " characters") + " not in " + set +
-                            " replaced",
-                ",");
+    pressAnyKey(
+        run.rt,
+        intText(static_cast<long>(n)) + (n == 1 ? " character" : " characters") + " not in " + set + " replaced", ",");
 }
 
 int runValueConversion(ConversionRun& run, const FormatWriter& writer) {

@@ -54,7 +54,8 @@ void stripBlanks(std::string& text) {
 
 }  // namespace
 
-UnicodeTextOutput::UnicodeTextOutput(OutputCharset set, std::vector<std::pair<std::uint8_t, std::uint8_t>> cleaned)
+UnicodeTextOutput::UnicodeTextOutput(OutputCharset set,
+                                     const std::vector<std::pair<std::uint8_t, std::uint8_t>>& cleaned)
     : set_(set) {
     for (const auto& [from, to] : cleaned) cleaned_.emplace_back(codePointOfCp437(from), to);
 }

@@ -31,7 +31,7 @@ public:
     // for those it lacks. cleaned: code page 437 characters the output's
     // clean-up changes into an ASCII byte (a field delimiter), for the text
     // in UTF-8.
-    UnicodeTextOutput(OutputCharset set, std::vector<std::pair<std::uint8_t, std::uint8_t>> cleaned);
+    UnicodeTextOutput(OutputCharset set, const std::vector<std::pair<std::uint8_t, std::uint8_t>>& cleaned);
 
     bool isUtf8() const { return set_ == OutputCharset::Utf8; }
 

@@ -28,9 +28,13 @@ TEST(UnicodeTextOutput, FieldTextInTheOutputsBytes) {
         {"UTF-8 kept in its byte width", OutputCharset::Utf8, true, "東京   ", "東京   "},
         {"broken bytes each a ?", OutputCharset::Utf8, false, "a\xC5 b\xFF\xC0\xAF z", "a? b??? z"},
         {"a character cut by the field's end", OutputCharset::Utf8, true, "ab\xE2\x82", "ab??"},
-        {"Latin-1 look-alikes", OutputCharset::Latin1, false, "Łódź İstanbul € ₺", "L\xF3" "dz Istanbul EUR TL"},
+        {"Latin-1 look-alikes", OutputCharset::Latin1, false, "Łódź İstanbul € ₺",
+         "L\xF3"
+         "dz Istanbul EUR TL"},
         {"code page 437 look-alikes", OutputCharset::Cp437, false, "Ştefan é", "Stefan \x82"},
-        {"single bytes filled to the byte width", OutputCharset::Latin1, true, "Łódź    ", "L\xF3" "dz       "},
+        {"single bytes filled to the byte width", OutputCharset::Latin1, true, "Łódź    ",
+         "L\xF3"
+         "dz       "},
         // Each of these takes three bytes and spells out longer.
         {"single bytes cut to the byte width", OutputCharset::Latin1, true, "€€", "EUREUR"},
         {"single bytes cut to the byte width", OutputCharset::Latin1, true, "€€ ", "EUREUR "},
@@ -94,9 +98,14 @@ TEST(UnicodeTextOutput, NumbersAndDatesAreReadInCodePage437) {
     date.formDetail = 'D';
     const std::vector<NumberCase> cases = {
         {"plain digits as they are", numberField(), " 1,234.50", " 1,234.50"},
-        {"a no-break blank as a blank", numberField('N', ',', ' '), "1\xC2\xA0" "234,5", "1 234,5 "},
+        {"a no-break blank as a blank", numberField('N', ',', ' '),
+         "1\xC2\xA0"
+         "234,5",
+         "1 234,5 "},
         {"the euro sign as its code", numberField('N', ',', '.'), "1.234,50 €", "1.234,50 EUR"},
-        {"the pound sign as code page 437 has it", numberField('N', '.', ','), "£12.50", "\x9C" "12.50 "},
+        {"the pound sign as code page 437 has it", numberField('N', '.', ','), "£12.50",
+         "\x9C"
+         "12.50 "},
         {"text that is no number: ? for the rest", numberField(), "Ωmega", "?mega "},
         {"broken UTF-8", numberField(), "1\xC5", "1?"},
         {"a date keeps its letters", date, "3. März", "3. M\x84rz "},

@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.difFieldNames = choice & 2;
     settings.fieldDelimiter = delimiters[(choice >> 2) & 3];
     settings.cp437Output = choice & 16;
-    for (OutputFormat f : {OutputFormat::ASCII, OutputFormat::DBASE2, OutputFormat::DBASE3, OutputFormat::CSV,
-                           OutputFormat::SYLK, OutputFormat::SIF, OutputFormat::DIF, OutputFormat::JSONL,
-                           OutputFormat::SQLITE})
+    for (OutputFormat f :
+         {OutputFormat::ASCII, OutputFormat::DBASE2, OutputFormat::DBASE3, OutputFormat::CSV, OutputFormat::SYLK,
+          OutputFormat::SIF, OutputFormat::DIF, OutputFormat::JSONL, OutputFormat::SQLITE})
         convertTo(f, settings);
     return 0;
 }

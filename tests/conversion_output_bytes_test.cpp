@@ -246,7 +246,10 @@ std::string tailOf(const std::string& s, std::size_t n) { return s.size() < n ? 
 // the output has fixed places; in the single-byte sets as their
 // look-alikes.
 TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
-    const std::string latin1Rows[] = {"L\xF3" "dz Stefan", "Istanbul", "EUR TL", "????? \xE9", "?????? ??"};
+    const std::string latin1Rows[] = {
+        "L\xF3"
+        "dz Stefan",
+        "Istanbul", "EUR TL", "????? \xE9", "?????? ??"};
     const std::vector<UnicodeCase> cases = {
         {{"CSV", "IN", "SUP"},
          "IN.CSV",
@@ -266,9 +269,7 @@ TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
          "Αθήνα é           Москва 東京     -7.00\";      \r\n"},
         // The delimiter é (0x82 in code page 437) is é in UTF-8, and taken
         // out of the text as a character.
-        {{"TXT", "IN", "\x82", "SUP"},
-         "IN.TXT",
-         "Łódź Ștefanéİstanbulé1234.5é€ ₺\r\nΑθήναéМосква 東京é-7é\";\r\n"},
+        {{"TXT", "IN", "\x82", "SUP"}, "IN.TXT", "Łódź Ștefanéİstanbulé1234.5é€ ₺\r\nΑθήναéМосква 東京é-7é\";\r\n"},
         {{"JSONL", "IN"},
          "IN.JSONL",
          "{\"NAME\":\"Łódź Ștefan\",\"CITY\":\"İstanbul\",\"PRICE\":1234.5,\"SIGN\":\"€ ₺\"}\n"
@@ -281,12 +282,15 @@ TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
          true},
         {{"SLK", "IN"},
          "IN.SLK",
-         "ID;A\r\nC;Y1;X1;K\"" + latin1Rows[0] + "\"\r\nC;X2;K\"Istanbul\"\r\nC;X3;K1234.5\r\nC;X4;K\"EUR TL\"\r\n"
-             "C;Y2;X1;K\"" + latin1Rows[3] + "\"\r\nC;X2;K\"?????? ??\"\r\nC;X3;K-7\r\nC;X4;K\"\";;\"\r\nE\r\n"},
+         "ID;A\r\nC;Y1;X1;K\"" + latin1Rows[0] +
+             "\"\r\nC;X2;K\"Istanbul\"\r\nC;X3;K1234.5\r\nC;X4;K\"EUR TL\"\r\n"
+             "C;Y2;X1;K\"" +
+             latin1Rows[3] + "\"\r\nC;X2;K\"?????? ??\"\r\nC;X3;K-7\r\nC;X4;K\"\";;\"\r\nE\r\n"},
         {{"SIF", "IN"},
          "IN.SIF",
          "3\r\n'NAME:K',\r\n'CITY:K',\r\n'PRICE:K',\r\n'SIGN:K';\r\n'" + latin1Rows[0] +
-             "',\r\n'Istanbul',\r\n1234.5,\r\n'EUR TL';\r\n'" + latin1Rows[3] + "',\r\n'?????? ??',\r\n-7,\r\n'\";';\r\n"},
+             "',\r\n'Istanbul',\r\n1234.5,\r\n'EUR TL';\r\n'" + latin1Rows[3] +
+             "',\r\n'?????? ??',\r\n-7,\r\n'\";';\r\n"},
         {{"DIF", "IN"},
          "IN.DIF",
          "DATA\r\n0,0\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"" + latin1Rows[0] +
@@ -296,7 +300,8 @@ TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
         // In code page 437: ó and é are there, and α among the Greek letters.
         {{"DB2", "IN"},
          "IN.DBF",
-         " L\xA2" "dz Stefan             Istanbul              1234.50EUR TL  "
+         " L\xA2"
+         "dz Stefan             Istanbul              1234.50EUR TL  "
          " ????\xE0 \x82                 ?????? ??               -7.00\";      \x1A",
          true},
     };
@@ -317,7 +322,7 @@ TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
             EXPECT_EQ(run.codePageFile, "") << name;
         }
         const bool singleBytes = c.parameters[0] == "SLK" || c.parameters[0] == "SIF" || c.parameters[0] == "DIF";
-        const std::string told = singleBytes          ? "19 characters not in Latin-1 replaced"
+        const std::string told = singleBytes                ? "19 characters not in Latin-1 replaced"
                                  : c.parameters[0] == "DB2" ? "18 characters not in code page 437 replaced"
                                                             : "replaced";
         EXPECT_EQ(run.log.find(told) != std::string::npos, singleBytes || c.parameters[0] == "DB2") << name;
