@@ -289,8 +289,8 @@ TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
         {{"SIF", "IN"},
          "IN.SIF",
          "3\r\n'NAME:K',\r\n'CITY:K',\r\n'PRICE:K',\r\n'SIGN:K';\r\n'" + latin1Rows[0] +
-             "',\r\n'Istanbul',\r\n1234.5,\r\n'EUR TL';\r\n'" + latin1Rows[3] +
-             "',\r\n'?????? ??',\r\n-7,\r\n'\";';\r\n"},
+             "',\r\n'Istanbul',\r\n1234.5,\r\n'EUR TL';\r\n'" + latin1Rows[3] + "',\r\n'" + latin1Rows[4] +
+             "',\r\n-7,\r\n'\";';\r\n"},
         {{"DIF", "IN"},
          "IN.DIF",
          "DATA\r\n0,0\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"" + latin1Rows[0] +
