@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "convert/conversion.h"
 #include "convert/format_writer.h"
 #include "convert/number_text.h"
+#include "convert/unicode_text_output.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ constexpr std::size_t maxText = 255;
 // Bytes that may be read past a text taken from a record and written past
 // the text in the output's room, for copies a word at a time.
 constexpr int copySlack = 16;
+static_assert(copySlack <= static_cast<int>(UnicodeTextOutput::slack));
 
 // A number of a report form in plain form, written over its own bytes (the
 // plain text is never longer); n becomes its length. Text the form does not
@@ -60,13 +63,16 @@ bool readFieldDate(const FieldDescriptor& f, const char* text, int n, int thisYe
 
 // A format's character clean-up as a table, with the common cases (nothing
 // changes, or one byte value does) kept apart because they are cheaper.
+// UTF-8 text (asciiOnly) has its bytes above 0x7F left alone: they are
+// parts of characters.
 class CharacterCleaner {
 public:
-    CharacterCleaner(const FormatWriter& writer, const ConversionSettings& settings) {
+    CharacterCleaner(const FormatWriter& writer, const ConversionSettings& settings, bool asciiOnly) {
         int changed = 0;
         for (int c = 0; c < 256; ++c) {
             auto b = static_cast<std::uint8_t>(c);
-            table_[c] = writer.cleanCharacter ? writer.cleanCharacter(settings, b) : b;
+            const bool cleaned = writer.cleanCharacter && !(asciiOnly && b >= 0x80);
+            table_[c] = cleaned ? writer.cleanCharacter(settings, b) : b;
             if (table_[c] != b) {
                 ++changed;
                 from_ = b;
@@ -359,12 +365,36 @@ private:
 #endif
 };
 
+bool holdsUnicode(const ConversionRun& run) { return run.recordFile.kind == RecordFileKind::unicode; }
+
+// The set the stored bytes are encoded into on the way out: a kind 2 file's
+// text is in the output's bytes before that.
+OutputCharset storedTextCharset(const ConversionRun& run) {
+    return holdsUnicode(run) ? OutputCharset::Cp437 : outputCharsetOf(run);
+}
+
+// For a kind 2 file: its text on the way to the output, with the
+// characters of code page 437 above 0x7F that the clean-up changes.
+std::optional<UnicodeTextOutput> unicodeOutputOf(const ConversionRun& run, const FormatWriter& writer) {
+    if (!holdsUnicode(run)) return std::nullopt;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> cleaned;
+    for (int c = 0x80; c < 256 && writer.cleanCharacter; ++c) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (const std::uint8_t to = writer.cleanCharacter(run.settings, b); to != b) cleaned.emplace_back(b, to);
+    }
+    return std::optional<UnicodeTextOutput>(std::in_place, outputCharsetOf(run), cleaned);
+}
+
 class RunLoop {
 public:
     RunLoop(ConversionRun& run, const FormatWriter& writer)
-        : run_(run), writer_(writer), cleaner_(writer, run.settings),
-          plain_(cleaner_, writer.doubledCharacter, outputCharsetOf(run) != OutputCharset::Cp437, writer.jsonText),
-          text_(run.out, outputCharsetOf(run)), record_(run.rt.bufferedInput, run.recordFile.fields) {}
+        : run_(run), writer_(writer), cleaner_(writer, run.settings, holdsUnicode(run)),
+          plain_(cleaner_, writer.doubledCharacter, storedTextCharset(run) != OutputCharset::Cp437, writer.jsonText),
+          text_(run.out, storedTextCharset(run)), record_(run.rt.bufferedInput, run.recordFile.fields),
+          unicode_(unicodeOutputOf(run, writer)) {}
+
+    // Characters the output's single-byte set lacked.
+    std::int64_t replacedCharacters() const { return unicode_ ? unicode_->replaced() : 0; }
 
     void step(FormatWriter::Step s) {
         if (s) s(run_);
@@ -374,6 +404,10 @@ public:
     [[gnu::always_inline]] void convertFieldText() {
         const FieldDescriptor& f = run_.field();
         const int length = std::max<int>(f.length, 0);
+        if (unicode_ && f.type != 'N' && f.form != 'D') [[unlikely]] {
+            writeUnicodeText(length);
+            return;
+        }
         if (run_.keepBlanks && f.type != 'N' && f.form != 'D') {
             copyCleaned(length);
             return;
@@ -382,7 +416,7 @@ public:
         const int n = std::min(length, static_cast<int>(maxText));
         // A pending field's blankness is known already.
         const bool taken = pending_ != nullptr;
-        std::uint8_t* text = taken ? pending_ : record_.take(n);
+        std::uint8_t* text = taken ? pending_ : takeValueText(f, n);
         pending_ = nullptr;
         if (f.form == 'D') {
             writeDate(f, reinterpret_cast<const char*>(text), n);
@@ -481,7 +515,7 @@ public:
             run_.fieldIndex = i;
             if (writer_.blankFrames && run_.isNumeric()) {
                 const int n = std::min(std::max<int>(run_.field().length, 0), static_cast<int>(maxText));
-                pending_ = record_.take(n);
+                pending_ = takeValueText(run_.field(), n);
                 run_.blankValue = isBlankField(reinterpret_cast<const char*>(pending_), n);
             }
             step(writer_.writeFieldPrefix);
@@ -538,6 +572,42 @@ private:
         writeCleaned(text, n, limit);
     }
 
+    // A number's or a date's n stored bytes, as the readers of numbers and
+    // dates take them.
+    std::uint8_t* takeValueText(const FieldDescriptor& f, int n) {
+        std::uint8_t* text = record_.take(n);
+        if (unicode_) [[unlikely]]
+            readAsCodePage437(f, text, n);
+        return text;
+    }
+
+    // A kind 2 file's character field: its text made into the output's
+    // bytes, then written as it is.
+    void writeUnicodeText(int length) {
+        const int n = run_.keepBlanks ? length : std::min(length, unicodeTextBytes);
+        stored_.clear();
+        for (int done = 0; done < n;) {
+            const int k = std::min(n - done, RecordWindow::windowSize);
+            stored_.append(reinterpret_cast<const char*>(record_.take(k)), static_cast<std::size_t>(k));
+            done += k;
+        }
+        record_.skip(length - n);
+        const std::span<std::uint8_t> text = unicode_->fieldText(reinterpret_cast<const std::uint8_t*>(stored_.data()),
+                                                                 stored_.size(), run_.keepBlanks);
+        if (!run_.keepBlanks) {
+            // The doubling limit counts single bytes: UTF-8 text is cut to
+            // its characters before. A stripped text fits the output block.
+            writeFieldText(text.data(), static_cast<int>(text.size()),
+                           unicode_->isUtf8() ? SIZE_MAX : writer_.doubledTextLimit);
+            return;
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const std::size_t k = std::min<std::size_t>(text.size() - done, RecordWindow::windowSize);
+            writeFieldText(text.data() + done, static_cast<int>(k), SIZE_MAX);
+            done += k;
+        }
+    }
+
     [[gnu::always_inline]] void copyCleaned(int n) {
         // Nearly every field fits in one window.
         if (n <= RecordWindow::windowSize) [[likely]] {
@@ -571,7 +641,7 @@ private:
     void writeCleaned(std::uint8_t* text, int n, std::size_t limit) {
         cleaner_.clean(text, n);
         if (writer_.jsonText)
-            writeJsonEscaped(run_, text, static_cast<std::size_t>(n));
+            writeJsonEscaped(run_, text, static_cast<std::size_t>(n), unicode_.has_value());
         else if (writer_.doubledCharacter == 0)
             text_.write(text, static_cast<std::size_t>(n));
         else
@@ -615,6 +685,8 @@ private:
     EncodedOutput text_;
     RecordWindow record_;
     std::uint8_t* pending_ = nullptr;  // the field's bytes, taken before its prefix
+    std::optional<UnicodeTextOutput> unicode_;
+    std::string stored_;  // a kind 2 field's stored text
     Piece firstFrame_;
     std::vector<Piece> frames_;  // after each field; empty: the steps run for each record
     std::string number_;
@@ -710,6 +782,7 @@ void writeOutput(ConversionRun& run, const FormatWriter& writer, int counterCol)
     counter.show();
     loop.step(writer.writeTrailer);
     if (run.abandoned) loop.step(writer.recountRecords);
+    run.replacedCharacters = loop.replacedCharacters();
 }
 
 // One record's fields as values: character text without blanks around it
@@ -718,13 +791,17 @@ class ValueReader {
 public:
     explicit ValueReader(ConversionRun& run)
         : thisYear_(run.thisYear), fields_(run.recordFile.fields), record_(run.rt.bufferedInput, fields_),
-          utf8_(outputTableOf(OutputCharset::Utf8)), values_(fields_.size()) {}
+          utf8_(outputTableOf(OutputCharset::Utf8)), values_(fields_.size()) {
+        if (holdsUnicode(run))
+            unicode_.emplace(OutputCharset::Utf8, std::vector<std::pair<std::uint8_t, std::uint8_t>>{});
+    }
 
     std::span<const FieldValue> next() {
         record_.startRecord();
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             const int length = std::max<int>(fields_[i].length, 0);
-            const int n = std::min(length, static_cast<int>(maxText));
+            const bool unicodeText = unicode_ && fields_[i].type != 'N';
+            const int n = std::min(length, unicodeText ? unicodeTextBytes : static_cast<int>(maxText));
             read(fields_[i], record_.take(n), n, values_[i]);
             record_.skip(length - n);
         }
@@ -736,13 +813,14 @@ private:
         v.isNumber = false;
         v.isBlank = false;
         v.isDate = false;
+        if (unicode_ && f.type != 'N') {
+            readUnicode(f, text, n, v);
+            return;
+        }
+        if (unicode_) readAsCodePage437(f, text, n);
         CalendarDate d;
         if (f.form == 'D' && readFieldDate(f, reinterpret_cast<const char*>(text), n, thisYear_, d)) {
-            v.text = isoDateText(d);
-            v.isDate = true;
-            v.year = d.year;
-            v.month = d.month;
-            v.day = d.day;
+            setDate(v, d);
             return;
         }
         if (f.type != 'N') {
@@ -767,6 +845,31 @@ private:
         }
     }
 
+    static void setDate(FieldValue& v, const CalendarDate& d) {
+        v.text = isoDateText(d);
+        v.isDate = true;
+        v.year = d.year;
+        v.month = d.month;
+        v.day = d.day;
+    }
+
+    // A kind 2 file's character field: a date read from its text in code
+    // page 437, other text as it is stored.
+    void readUnicode(const FieldDescriptor& f, const std::uint8_t* text, int n, FieldValue& v) {
+        if (f.form == 'D') {
+            dateText_.assign(text, text + std::min(n, static_cast<int>(maxText)));
+            readAsCodePage437(f, dateText_.data(), static_cast<int>(dateText_.size()));
+            CalendarDate d;
+            if (readFieldDate(f, reinterpret_cast<const char*>(dateText_.data()), static_cast<int>(dateText_.size()),
+                              thisYear_, d)) {
+                setDate(v, d);
+                return;
+            }
+        }
+        const std::span<std::uint8_t> t = unicode_->fieldText(text, static_cast<std::size_t>(n), false);
+        v.text.assign(t.begin(), t.end());
+    }
+
     void encode(const std::uint8_t* text, std::size_t n, std::string& out) const {
         out.resize(maxOutputBytesPerChar * n);
         out.resize(encodeCp437(utf8_, text, n, reinterpret_cast<std::uint8_t*>(out.data())));
@@ -777,6 +880,8 @@ private:
     RecordWindow record_;
     const std::array<OutputChar, 256>& utf8_;
     std::vector<FieldValue> values_;
+    std::optional<UnicodeTextOutput> unicode_;  // for a kind 2 file
+    std::vector<std::uint8_t> dateText_;
 };
 
 void writeValues(ConversionRun& run, ValueWriter& out, int counterCol) {
@@ -815,6 +920,16 @@ bool keepsWhatWasDone(ConversionRun& run) {
     KeyCode keep = ask(run.rt, questionRow, "Save records already processed (Y/N) ? ", yesNoAnswers, 1, 'Y');
     noteFailure(run.rt, "Stopped after " + intText(run.recordsConverted) + " records");
     return isYes(keep);
+}
+
+// As the report reader tells what it replaced on the way into the record file.
+void tellReplacedCharacters(ConversionRun& run) {
+    const std::int64_t n = run.replacedCharacters;
+    if (n == 0) return;
+    const char* set = outputCharsetOf(run) == OutputCharset::Latin1 ? "Latin-1" : "code page 437";
+    pressAnyKey(
+        run.rt,
+        intText(static_cast<long>(n)) + (n == 1 ? " character" : " characters") + " not in " + set + " replaced", ",");
 }
 
 int runValueConversion(ConversionRun& run, const FormatWriter& writer) {
@@ -860,6 +975,8 @@ OutputCharset outputCharsetOf(const ConversionRun& run) {
     const FormatWriter& writer = formatWriterOf(run.settings.outputFormat);
     // JSON and the library formats are UTF-8 by definition.
     const bool utf8Only = writer.jsonText || writer.openValueWriter;
+    if (holdsUnicode(run) && (writer.charset == OutputCharset::Utf8 || writer.unicodeAsUtf8))
+        return OutputCharset::Utf8;
     return run.settings.cp437Output && !utf8Only ? OutputCharset::Cp437 : writer.charset;
 }
 
@@ -872,8 +989,9 @@ ShortString recordFileStem(const ConversionSettings& settings) {
     return withoutExtension(fileBaseName(settings.inputFileName));
 }
 
-void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t n) {
-    EncodedOutput out(run.out, OutputCharset::Utf8);
+void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t n, bool utf8) {
+    // UTF-8 goes out as it is stored.
+    EncodedOutput out(run.out, utf8 ? OutputCharset::Cp437 : OutputCharset::Utf8);
     std::size_t from = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t c = text[i];
@@ -983,5 +1101,7 @@ int runConversion(Runtime& rt, const ConversionSettings& settings, const RecordF
         return stateFormatSelection;
     }
     rt.bufferedOutput.closeOutput();
+    if (writer.writeCompanion && !settings.standardOutput) writer.writeCompanion(run);
+    tellReplacedCharacters(run);
     return stateOptions;
 }

@@ -1,4 +1,5 @@
 #include "common/buffered_file.h"
+#include "common/file_names.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "convert/format_writer.h"
@@ -14,8 +15,11 @@ constexpr std::uint8_t endOfDescriptors = 13;
 constexpr std::uint8_t endOfFile = 26;
 constexpr std::int32_t dbase2CountOffset = 1;
 constexpr std::int32_t dbase3CountOffset = 4;
-// The language driver of a dBASE III header: its text is in code page 437.
+// The language driver of a dBASE III header: its text is in code page 437,
+// or, for a kind 2 record file, in the set that the code page file beside
+// it names (UTF-8), which no language driver stands for.
 constexpr std::uint8_t codePage437Driver = 0x01;
+constexpr std::uint8_t noDriver = 0x00;
 
 // A date goes out as a dBASE III date field or, in dBASE II, which has
 // none, as ISO 8601 text.
@@ -103,7 +107,7 @@ void writeDbase3Header(ConversionRun& run) {
     out.writeWord(static_cast<std::uint16_t>(32 * (fields.size() + 1) + 1));
     out.writeWord(static_cast<std::uint16_t>(recordSize(run)));
     out.writeRepeated(17, 0);
-    out.writeByte(codePage437Driver);  // offset 29
+    out.writeByte(outputCharsetOf(run) == OutputCharset::Utf8 ? noDriver : codePage437Driver);  // offset 29
     out.writeRepeated(2, 0);
     for (const FieldDescriptor& f : fields) {
         writeName(out, f, ':', '_');
@@ -121,6 +125,20 @@ void writeUndeletedFlag(ConversionRun& run) { run.out.writeByte(' '); }
 void writeEndOfFile(ConversionRun& run) { run.out.writeByte(endOfFile); }
 
 std::uint8_t cleanDbase(const ConversionSettings&, std::uint8_t c) { return c == endOfFile ? ' ' : c; }
+
+// The code page file that GDAL and the shapefile tools read beside a
+// dBASE file: the set its text is in.
+void writeCodePageFile(ConversionRun& run) {
+    if (outputCharsetOf(run) != OutputCharset::Utf8) return;
+    const ShortString name = replaceExtension(run.settings.outputFileName, "CPG");
+    BufferedFile file{run.rt};
+    if (name == run.settings.outputFileName || !file.openOutput(name, true)) {
+        pressAnyKey(run.rt, "Cannot create file " + fileBaseName(name), ",");
+        return;
+    }
+    file.writeText("UTF-8");
+    file.closeOutput();
+}
 
 void recountDbase2(ConversionRun& run) {
     run.out.seekOutput(dbase2CountOffset);
@@ -150,5 +168,7 @@ const FormatWriter dbase3Writer{
     .beginRecord = writeUndeletedFlag,
     .cleanCharacter = cleanDbase,
     .canHold = dbase3Holds,
+    .unicodeAsUtf8 = true,
     .recountRecords = recountDbase3,
+    .writeCompanion = writeCodePageFile,
 };

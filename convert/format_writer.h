@@ -32,6 +32,8 @@ struct ConversionRun {
     // file can be brought in line.
     std::int32_t countPosition = 0;
     int countWidth = 0;
+    // Characters of a kind 2 file that the output's single-byte set lacked.
+    std::int64_t replacedCharacters = 0;
 
     const FieldDescriptor& field() const { return recordFile.fields[static_cast<std::size_t>(fieldIndex)]; }
     bool isFirstField() const { return fieldIndex == 0; }
@@ -66,6 +68,8 @@ struct FormatWriter {
     // The set its character text is written in, unless the user asks for
     // the stored code page 437 bytes.
     OutputCharset charset = OutputCharset::Cp437;
+    // The text of a kind 2 record file goes out in UTF-8 all the same.
+    bool unicodeAsUtf8 = false;
     // True when beginRecord, the field steps and endRecord write the same
     // bytes for a field in every record: the run then takes them down once
     // and copies them. With variableStart the record's start (beginRecord
@@ -87,6 +91,9 @@ struct FormatWriter {
     // hands each record's values to what this opens (null after telling
     // the user why it could not), and no step runs.
     std::unique_ptr<ValueWriter> (*openValueWriter)(ConversionRun&) = nullptr;
+    // After the output is put in place (not on standard output): a file
+    // that readers look for beside it.
+    Step writeCompanion = nullptr;
 };
 
 extern const FormatWriter asciiWriter;
@@ -107,12 +114,14 @@ const FormatWriter& formatWriterOf(OutputFormat f);
 int dateOutputSize(const ConversionRun& run, const FieldDescriptor& f);
 
 // The set the run's text goes out in, and a text of the header (a field
-// name) written in it.
+// name) written in it. A kind 2 file's text goes out in UTF-8 wherever the
+// format takes UTF-8 (asking for code page 437 does not change that: the
+// stored bytes are UTF-8), in the format's single-byte set elsewhere.
 OutputCharset outputCharsetOf(const ConversionRun& run);
 void writeEncodedText(ConversionRun& run, const ShortString& text);
-// Code page 437 text written as the content of a JSON string: UTF-8, with
-// '"', '\\' and the control characters escaped.
-void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t n);
+// Code page 437 text (or UTF-8 already, utf8) written as the content of a
+// JSON string: UTF-8, with '"', '\\' and the control characters escaped.
+void writeJsonEscaped(ConversionRun& run, const std::uint8_t* text, std::size_t n, bool utf8 = false);
 
 // The text formats write a count in decimal; these keep its place and width
 // so that it can be written over with the same number of bytes.

@@ -3,11 +3,11 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # gnumeric, python3, python3-dbfread, python3-openpyxl, sqlite3, jq,
-# LibreOffice and SheetJS (from npm, with Node.js) read the converted files
+# LibreOffice, GDAL and SheetJS (from npm, with Node.js) read the converted files
 # back (tests/real_readers); strace kills a run at a chosen call
 # (tests/killed).
 "$top/scripts/ensure-packages.sh" gnumeric python3 python3-dbfread python3-openpyxl sqlite3 jq strace \
-    libreoffice-calc-nogui nodejs
+    libreoffice-calc-nogui nodejs gdal-bin
 "$top/scripts/build.sh" "${BUILD_DIR:-$top/build}" "$@"
 sheetjs="${BUILD_DIR:-$top/build}/npm"
 if [ ! -d "$sheetjs/node_modules/xlsx" ] && command -v npm >/dev/null; then

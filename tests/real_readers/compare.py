@@ -9,7 +9,10 @@ KIND says what FILE is and how the conversion treated blanks:
   sheet         a spreadsheet's CSV (UTF-8) of a DIF, SYLK or CSV file: the
                 records alone, text without leading and trailing blanks
   csv           the converted CSV file itself (UTF-8), blanks deleted
-  dbfread       the dBASE III file, read with dbfread and no option
+  dbfread       the dBASE III file, read with dbfread: no option, or the
+                encoding that a code page file (.CPG) beside it names
+  gdal          GDAL's CSV of a dBASE III file (ogr2ogr): a row of field
+                names, then the records, text without blanks around it
   named-sheet   a CSV (UTF-8, a byte-order mark allowed) whose first row
                 holds the field names, then the records, blanks deleted:
                 a spreadsheet's CSV of an XLSX file, or a CSV with NAMES
@@ -46,6 +49,10 @@ def same_number(got, want):
 # What the conversion writes for the fixture's characters that Latin-1
 # lacks; a character missing here is a fault of the fixture.
 LATIN1_LOOK_ALIKES = {"\u2554": "+", "\u2557": "+", "\u2550": "-"}
+# Those of the UTF-8 fixture: the letter without its marks, a spelled form,
+# "?" where Latin-1 has no letter like it.
+LATIN1_LOOK_ALIKES.update({"Ł": "L", "ź": "z", "Ș": "S", "İ": "I", "ř": "r", "Œ": "OE", "€": "EUR", "₺": "TL"})
+LATIN1_LOOK_ALIKES.update({c: "?" for c in "ΑθήναМосква東京"})
 
 
 def as_written(text, charset):
@@ -141,12 +148,19 @@ def main(expected_path, kind, charset, path):
         if not rows or rows[0] != names:
             fail(f"field names read {rows[:1]}, stored {names}")
         check_rows(rows[1:], expected, True, charset, ("0",))
+    elif kind == "gdal":
+        rows = read_csv(path)
+        if not rows or rows[0] != names:
+            fail(f"field names read {rows[:1]}, stored {names}")
+        check_rows(rows[1:], expected, False, charset)
     elif kind in ("sheet", "csv"):
         check_rows(read_csv(path), expected, False, charset)
     elif kind == "dbfread":
         import dbfread
 
-        table = dbfread.DBF(path)
+        code_page_file = os.path.splitext(path)[0] + ".CPG"
+        encoding = open(code_page_file).read().strip() if os.path.exists(code_page_file) else None
+        table = dbfread.DBF(path, encoding=encoding)
         if abs((table.date - datetime.date.today()).days) > 1:
             fail(f"dated {table.date}, converted today")
         described = [(f.name, f.type, f.decimal_count) for f in table.fields]
