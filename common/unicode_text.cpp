@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/output_charset.h"
 #include "common/report_text.h"
 
 namespace {
@@ -56,7 +57,16 @@ bool appendLookAlike(std::string& out, char32_t cp, SingleByteSet set) {
     }
     std::array<utf8proc_int32_t, 16> parts{};
     int n = 0;
-    if (!decomposedForm(cp, parts, n)) return false;
+    if (!decomposedForm(cp, parts, n)) {
+        // Box lines and shades, as the outputs of code page 437 text show
+        // them in Latin-1.
+        const Cp437Choice c = cp437For(cp);
+        if (set != SingleByteSet::Latin1 || !c.exact) return false;
+        const OutputChar o = outputTableOf(OutputCharset::Latin1)[c.byte];
+        if (o.size != 1 || o.bytes[0] == '?') return false;
+        out.push_back(static_cast<char>(o.bytes[0]));
+        return true;
+    }
     bool any = false;
     for (int i = 0; i < n; ++i) {
         const auto part = static_cast<char32_t>(parts[static_cast<std::size_t>(i)]);

@@ -59,6 +59,7 @@ TEST(UnicodeText, LookAlikesInTheSingleByteSets) {
          SingleByteSet::Latin1, "a?b", 1},
         {"zero\xE2\x80\x8Bwidth", SingleByteSet::Latin1, "zerowidth", 1},
         {"plain", SingleByteSet::Cp437, "plain", 0},
+        {"╔═╗│", SingleByteSet::Latin1, "+-+|", 4},
     };
     for (const Case& c : cases) {
         std::int64_t replaced = 0;

@@ -127,16 +127,19 @@ void writeEndOfFile(ConversionRun& run) { run.out.writeByte(endOfFile); }
 std::uint8_t cleanDbase(const ConversionSettings&, std::uint8_t c) { return c == endOfFile ? ' ' : c; }
 
 // The code page file that GDAL and the shapefile tools read beside a
-// dBASE file: the set its text is in.
+// dBASE file: the set its text is in. Code page 437 text needs none (the
+// header names it), but one left from a UTF-8 run would win over the
+// header, so it is made to say 437.
 void writeCodePageFile(ConversionRun& run) {
-    if (outputCharsetOf(run) != OutputCharset::Utf8) return;
+    const bool utf8 = outputCharsetOf(run) == OutputCharset::Utf8;
     const ShortString name = replaceExtension(run.settings.outputFileName, "CPG");
+    if (!utf8 && (name == run.settings.outputFileName || !run.rt.platform.files.isFile(name))) return;
     BufferedFile file{run.rt};
     if (name == run.settings.outputFileName || !file.openOutput(name, true)) {
         pressAnyKey(run.rt, "Cannot create file " + fileBaseName(name), ",");
         return;
     }
-    file.writeText("UTF-8");
+    file.writeText(utf8 ? "UTF-8" : "437");
     file.closeOutput();
 }
 

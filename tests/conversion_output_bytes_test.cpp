@@ -329,6 +329,23 @@ TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
     }
 }
 
+// A code page file left beside a dBASE III file by a run of UTF-8 text
+// would make GDAL read the code page 437 text of a later run as UTF-8: it
+// is made to say 437. None is made where there was none.
+TEST(ConversionOutputBytes, ACodePageFileLeftBesideADbaseFileNamesTheNewSet) {
+    for (const bool left : {true, false}) {
+        TestPlatform tp;
+        tp.writeFile("IN.QVR", recordFileBytes({{"NAME", 'C', 4}}, {{"caf\x82"}}));
+        if (left) tp.writeFile("IN.CPG", "UTF-8");
+        Runtime rt(tp.platform, {"DB3", "IN"});
+        EXPECT_EQ(runQvconv(rt), 0);
+        EXPECT_EQ(tp.exists("IN.CPG"), left);
+        if (left) {
+            EXPECT_EQ(tp.readFile("IN.CPG"), "437");
+        }
+    }
+}
+
 // Text that is no UTF-8 (a lone follower, a cut character, an overlong
 // form, a byte that UTF-8 never uses, a character cut by the field's end)
 // gives "?" for each such byte, in every output and in the same byte
