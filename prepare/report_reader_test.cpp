@@ -151,7 +151,8 @@ TEST_P(ReportText, LinesAsShownAndTheNotice) {
     expectLinesBothWays(c.lines);
 }
 
-const std::string a254(254, 'a');
+constexpr int longest = ReportReader::longestLine;
+const std::string aLongest(longest, 'a');
 std::string repeatedText(const std::string& s, int n) {
     std::string r;
     for (int i = 0; i < n; ++i) r += s;
@@ -161,9 +162,9 @@ std::string repeatedText(const std::string& s, int n) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportText,
     ::testing::Values(
-        ReportTextCase{"254 characters are a line, more are cut",
-                       "ok\r\n" + a254 + "\r\n" + std::string(500, 'b') + "\r\nnext\r\n" + a254 + "c",
-                       {"ok", a254, std::string(254, 'b'), "next", a254},
+        ReportTextCase{"32767 characters are a line, more are cut",
+                       "ok\r\n" + aLongest + "\r\n" + std::string(longest + 246, 'b') + "\r\nnext\r\n" + aLongest + "c",
+                       {"ok", aLongest, std::string(longest, 'b'), "next", aLongest},
                        false,
                        0,
                        2},
@@ -173,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        0,
                        0},
-        ReportTextCase{"TABs beyond column 254", std::string(40, '\t') + "x\n", {std::string(254, ' ')}, false, 0, 1},
+        ReportTextCase{"TABs beyond the last column", std::string(longest / 8 + 10, '\t') + "x\n", {std::string(longest, ' ')}, false,
+                       0, 1},
         ReportTextCase{"UTF-8",
                        "jos\xC3\xA9  \xE2\x95\x94\xE2\x95\x90 1\r\n\xC2\xA2\t\xC3\xBC",
                        {"jos\x82  \xC9\xCD 1", "\x9B       \x81"},
@@ -184,20 +186,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "\xC5\x81\xC3\xB3"
                        "d\xC5\xBA \xE2\x82\xAC"
                        "5 \xE6\x97\xA5|\r\n",
+                       // The wide character's look-alike in both its columns.
                        {"L\xA2"
-                        "dz E5 ?|"},
+                        "dz E5 ??|"},
                        true,
                        4,
                        0},
         ReportTextCase{"UTF-8 zero-width marks take no column",
                        "\xEF\xBB\xBFname\r\nCafe\xCC\x81|",
-                       {"name", "Cafe|"},
+                       // The BOM before the first column is left out, the accent
+                       // composes with its letter.
+                       {"name", "Caf\x82|"},
                        true,
                        1,
                        0},
         ReportTextCase{"UTF-8 line cut by characters, not bytes",
-                       repeatedText("\xC3\xA9", 254) + "\n" + repeatedText("\xC3\xA9", 300) + "\nend",
-                       {std::string(254, '\x82'), std::string(254, '\x82'), "end"},
+                       repeatedText("\xC3\xA9", longest) + "\n" + repeatedText("\xC3\xA9", longest + 46) + "\nend",
+                       {std::string(longest, '\x82'), std::string(longest, '\x82'), "end"},
                        true,
                        0,
                        1},
@@ -216,8 +221,8 @@ TEST_F(ReportReaderTest, AUtf8CharacterCutByTheEndOfABlock) {
     constexpr int block = BufferedFile::blockSize;
     const struct {
         std::string bytes;
-        char cp437;
-    } characters[] = {{"\xC3\xA9", '\x82'}, {"\xE2\x95\x94", '\xC9'}, {"\xF0\x9F\x98\x80", '?'}};
+        std::string cp437;
+    } characters[] = {{"\xC3\xA9", "\x82"}, {"\xE2\x95\x94", "\xC9"}, {"\xF0\x9F\x98\x80", "??"}};  // a wide emoji
     for (const auto& c : characters) {
         for (int inside = 1; inside < static_cast<int>(c.bytes.size()); ++inside) {
             std::string bytes;
@@ -247,7 +252,7 @@ TEST_F(ReportReaderTest, NoticeTellsReplacedCharactersAndCutLines) {
     scan.cutLines = 3;
     EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced, 3 long lines cut");
     scan.replaced = 0;
-    EXPECT_EQ(reportNotice(scan), "3 lines cut to 254 characters");
+    EXPECT_EQ(reportNotice(scan), "3 lines cut to 32767 characters");
 }
 
 // The line end of the last long line starts just before, at and just after
