@@ -194,8 +194,8 @@ TEST(Utf8ToCp437Test, LookAlikesAreMarkedAsSuch) {
 // A report is read in blocks; wherever one ends, inside a character or
 // between two, the scan comes out the same.
 TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
-    const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" + std::string(longest + 6, 'x') +
-                               "\n\xE2\x94\x94\xE2\x94\x80 sda";
+    const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" +
+                               std::string(longest + 6, 'x') + "\n\xE2\x94\x94\xE2\x94\x80 sda";
     const ReportScan whole = scanInPieces(report, report.size());
     EXPECT_TRUE(whole.utf8);
     EXPECT_TRUE(whole.tabs);
@@ -222,7 +222,8 @@ TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
     // Line ends at every place among them too.
     std::string ends = "\xC3\xA9\r\n";
     for (int shift = 0; shift < 40; ++shift)
-        ends += std::string(shift, 'a') + "\r\n" + std::string(longest + 1, 'b') + "\r\r\n" + repeatedUtf8(longest) + "\n\r";
+        ends += std::string(shift, 'a') + "\r\n" + std::string(longest + 1, 'b') + "\r\r\n" + repeatedUtf8(longest) +
+                "\n\r";
     EXPECT_EQ(scanInPieces(ends, ends.size()).cutLines, 40);
     EXPECT_EQ(scanInPieces(ends, 7).cutLines, 40);
     for (std::size_t piece : {1, 7, 33, 64, 100, 1000}) {
@@ -268,7 +269,7 @@ TEST_P(EachWay, WhatTheWholeReportTells) {
         {"trailing Ctrl-Z", std::string(longest, 'a') + "\x1A\x1A", false, false, 0, 0},
         {"Ctrl-Z inside is text",
          std::string(longest, 'a') + "\x1A"
-                                 "b",
+                                     "b",
          false, false, 0, 1},
         {"TABs count", std::string(longest / 8 + 1, '\t') + "x", false, false, 0, 1},
         {"a continuation byte that nothing began",
