@@ -1,6 +1,8 @@
 #include "prepare/report_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "common/buffered_file.h"
@@ -9,6 +11,26 @@
 #include "common/runtime.h"
 #include "common/standard_streams.h"
 #include "common/unicode_text.h"
+
+// The columns a character takes and its code page 437 byte, looked up
+// once for each character below U+10000 that a report holds.
+class CharacterLooks {
+public:
+    struct Look {
+        int width;
+        std::uint8_t byte;
+    };
+    Look of(char32_t cp) {
+        if (cp >= 0x10000) return {terminalColumns(cp), cp437For(cp).byte};
+        std::uint16_t& known = known_[cp];
+        if (known == 0) [[unlikely]]
+            known = static_cast<std::uint16_t>(0x8000 | terminalColumns(cp) << 8 | cp437For(cp).byte);
+        return {(known >> 8) & 3, static_cast<std::uint8_t>(known)};
+    }
+
+private:
+    std::array<std::uint16_t, 0x10000> known_{};  // 0: not looked up yet
+};
 
 namespace {
 constexpr std::uint8_t CR = 13;
@@ -19,9 +41,15 @@ constexpr std::size_t longestPieceRead = 1024;
 // The cells of a line read as Unicode and, beside them, its code page 437
 // characters, one for each column; at most ReportReader::longestLine
 // columns, the rest of the line left out.
+//
+// While the bytes are ASCII other than TAB and well-formed characters, each
+// byte gives at most one byte of text, one column and one code page 437
+// character: the three are written through pointers into room made for
+// all the bytes at once, and trimmed to what was written after.
 class UnicodeLineBuilder {
 public:
-    UnicodeLineBuilder(ShortString& line, LineCells& cells) : line_(line), cells_(cells) {
+    UnicodeLineBuilder(ShortString& line, LineCells& cells, CharacterLooks& looks)
+        : line_(line), cells_(cells), looks_(looks) {
         line.clear();
         cells.clear();
     }
@@ -30,34 +58,46 @@ public:
     // Returns the bytes read.
     std::size_t append(const std::uint8_t* p, std::size_t n, bool lineEnds);
 
+    // Written beyond the room by runs of ASCII, and trimmed.
+    static constexpr std::size_t slack = 16;
+
 private:
     static constexpr std::size_t mostColumns = ReportReader::longestLine;
-    std::size_t columns() const { return cells_.starts.size() - 1; }
-    std::size_t room() const { return mostColumns - columns(); }
-    // Columns of one byte each, as in the line and in code page 437 alike.
-    void appendSame(const char* text, std::size_t n);
-    void appendCharacter(const std::uint8_t* p, const DecodedChar& c);
-    void appendMark(const std::uint8_t* p, int length);
+    void makeRoom(std::size_t bytes);
+    void trim();
+    std::size_t appendQuickly(const std::uint8_t* p, std::size_t i, std::size_t n);
+    std::size_t appendInSteps(const std::uint8_t* p, std::size_t i, std::size_t n);
+    void appendMark(const std::uint8_t* p, std::size_t length);
+    void appendTab();
+    void appendBroken();
 
     ShortString& line_;
     LineCells& cells_;
+    CharacterLooks& looks_;
     bool cut_ = false;
+    // While there is room: the text, the column ends and the code page 437
+    // characters, and how many of each are written.
+    char* text_ = nullptr;
+    std::uint32_t* ends_ = nullptr;  // cells_.starts from its second on
+    char* cp437_ = nullptr;
+    std::size_t textSize_ = 0, columns_ = 0;
 };
 
-void UnicodeLineBuilder::appendSame(const char* text, std::size_t n) {
-    if (n > room()) {
-        n = room();
-        cut_ = true;
-    }
-    std::string& t = cells_.text;
-    const auto first = static_cast<std::uint32_t>(t.size());
-    t.append(text, n);
-    line_.append(text, n);
-    std::vector<std::uint32_t>& starts = cells_.starts;
-    const std::size_t at = starts.size();
-    starts.resize(at + n);
-    std::uint32_t* s = starts.data() + at;
-    for (std::size_t k = 0; k < n; ++k) s[k] = first + static_cast<std::uint32_t>(k) + 1;
+void UnicodeLineBuilder::makeRoom(std::size_t bytes) {
+    textSize_ = cells_.text.size();
+    columns_ = cells_.starts.size() - 1;
+    cells_.text.resize(textSize_ + bytes + slack);
+    cells_.starts.resize(columns_ + 1 + bytes + slack);
+    line_.resize(columns_ + bytes + slack);
+    text_ = cells_.text.data();
+    ends_ = cells_.starts.data() + 1;
+    cp437_ = line_.data();
+}
+
+void UnicodeLineBuilder::trim() {
+    cells_.text.resize(textSize_);
+    cells_.starts.resize(columns_ + 1);
+    line_.resize(columns_);
 }
 
 // Whether p[0, n) may be the start of a character that goes on beyond n.
@@ -69,75 +109,227 @@ bool cutCharacter(const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-std::size_t UnicodeLineBuilder::append(const std::uint8_t* p, std::size_t n, bool lineEnds) {
-    const char* bytes = reinterpret_cast<const char*>(p);
-    std::size_t i = 0;
-    while (i < n && !cut_) {
-        // Mostly runs of ASCII, a column for each byte.
-        if (const std::size_t run = plainBytes(bytes + i, n - i, true); run > 0) {
-            appendSame(bytes + i, run);
-            i += run;
-            continue;
-        }
-        if (p[i] == '\t') {
-            const std::size_t next = (columns() / reportTabWidth + 1) * reportTabWidth;
-            const std::size_t blanks = next - columns();
-            appendSame("        ", blanks);
-            ++i;
-            continue;
-        }
-        if (!lineEnds && n - i < 4 && cutCharacter(p + i, n - i)) break;
-        const DecodedChar c = decodeUtf8Char(p + i, n - i);
-        appendCharacter(p + i, c);
-        i += static_cast<std::size_t>(c.length);
+bool continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// The k bytes from `from` on, of the `readable` there, to `to` (which has
+// slack of UnicodeLineBuilder::slack bytes): sixteen at a time while the
+// bytes read lie among those readable, so that short runs need no call.
+inline void copyRun(char* to, const std::uint8_t* from, std::size_t k, std::size_t readable) {
+    if (k + 16 > readable) {
+        std::memcpy(to, from, k);
+        return;
     }
-    return cut_ ? n : i;
+    for (std::size_t c = 0; c < k; c += 16) std::memcpy(to + c, from + c, 16);
 }
 
-void UnicodeLineBuilder::appendCharacter(const std::uint8_t* p, const DecodedChar& c) {
-    static constexpr char replacement[] = "\xEF\xBF\xBD";
-    const int width = c.valid ? terminalColumns(c.codePoint) : 1;
-    if (width == 0) {
-        appendMark(p, c.length);
-        return;
+// A character of two to four bytes, told without a branch on its length.
+struct Utf8Character {
+    char32_t codePoint;
+    std::size_t length;
+    bool wellFormed;
+};
+// w holds its bytes, the first lowest.
+inline Utf8Character characterAt(std::uint32_t w) {
+    static constexpr std::uint32_t continuationMask[9] = {0, 0, 0xC000, 0xC0C000, 0xC0C0C000, 0, 0, 0, 0};
+    static constexpr std::uint32_t continuationBits[9] = {1, 1, 0x8000, 0x808000, 0x80808000, 1, 1, 1, 1};
+    static constexpr char32_t least[9] = {0, 0, 0x80, 0x800, 0x10000, 0, 0, 0, 0};
+    const auto b0 = static_cast<std::uint8_t>(w);
+    // The leading ones of the first byte: 2 to 4 for the first byte of a character.
+    const auto length = static_cast<std::size_t>(std::countl_one(b0));
+    const char32_t c1 = (w >> 8) & 0x3Fu, c2 = (w >> 16) & 0x3Fu, c3 = (w >> 24) & 0x3Fu;
+    const char32_t two = (b0 & 0x1Fu) << 6 | c1;
+    const char32_t three = (b0 & 0x0Fu) << 12 | c1 << 6 | c2;
+    const char32_t four = (b0 & 0x07u) << 18 | c1 << 12 | c2 << 6 | c3;
+    const char32_t cp = length == 2 ? two : length == 3 ? three : four;
+    const bool formed = (w & continuationMask[length]) == continuationBits[length] && cp >= least[length] &&
+                        cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    return {cp, length, formed};
+}
+
+// Steps of a run of ASCII (perhaps none) and one character after it, with
+// no branch on their lengths, while sixteen bytes are readable: the steps
+// write eight bytes and column ends at once, more than they keep. Returns
+// where it stopped, before a TAB, a byte that starts no well-formed
+// character or near the last column.
+std::size_t UnicodeLineBuilder::appendInSteps(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // In locals: stores through the char pointers could change the members.
+    char* const text = text_;
+    char* const cp437 = cp437_;
+    std::uint32_t* const ends = ends_;
+    std::size_t size = textSize_, columns = columns_;
+    while (i + 16 <= n && columns + 10 <= mostColumns) {
+        std::uint64_t w, next;
+        std::memcpy(&w, p + i, 8);
+        std::memcpy(&next, p + i + 8, 8);
+        const std::uint64_t tabs = w ^ (ones * '\t');
+        const std::uint64_t flagged = ((tabs - ones) & ~tabs & highs) | (w & highs);
+        const std::size_t run = flagged == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+        std::memcpy(text + size, &w, 8);
+        std::memcpy(cp437 + columns, &w, 8);
+        const auto first = static_cast<std::uint32_t>(size) + 1;
+        for (std::uint32_t d = 0; d < 8; ++d) ends[columns + d] = first + d;
+        size += run;
+        columns += run;
+        i += run;
+        if (run == 8) continue;
+        // The character's bytes from the words read, not read once more.
+        const auto at = static_cast<std::uint32_t>((static_cast<unsigned __int128>(next) << 64 | w) >> (8 * run));
+        const Utf8Character c = characterAt(at);
+        if (!c.wellFormed) break;  // a TAB too
+        const CharacterLooks::Look look = looks_.of(c.codePoint);
+        if (look.width == 0) [[unlikely]] {
+            textSize_ = size;
+            columns_ = columns;
+            appendMark(p + i, c.length);
+            size = textSize_;
+        } else {
+            std::memcpy(text + size, p + i, 4);
+            size += c.length;
+            // The second column of a wide character is empty; the look-alike
+            // stands in both, so that a word stays whole in code page 437.
+            ends[columns] = ends[columns + 1] = static_cast<std::uint32_t>(size);
+            cp437[columns] = cp437[columns + 1] = static_cast<char>(look.byte);
+            columns += static_cast<std::size_t>(look.width);
+        }
+        i += c.length;
     }
-    if (static_cast<std::size_t>(width) > room()) {
-        cut_ = true;
-        return;
+    textSize_ = size;
+    columns_ = columns;
+    return i;
+}
+
+// From p[i] on, up to a TAB, a byte that starts no well-formed character
+// whole before n, or the last column; returns where it stopped.
+std::size_t UnicodeLineBuilder::appendQuickly(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) i = appendInSteps(p, i, n);
+    while (i < n) {
+        const std::size_t run = plainBytes(reinterpret_cast<const char*>(p + i), n - i, true);
+        if (run > 0) {
+            const std::size_t k = std::min(run, mostColumns - columns_);
+            copyRun(text_ + textSize_, p + i, k, n - i);
+            copyRun(cp437_ + columns_, p + i, k, n - i);
+            const auto first = static_cast<std::uint32_t>(textSize_);
+            std::uint32_t* e = ends_ + columns_;
+            // Eight at a time, into the slack beyond the room.
+            for (std::size_t c = 0; c < k; c += 8)
+                for (std::size_t d = 0; d < 8; ++d) e[c + d] = first + static_cast<std::uint32_t>(c + d) + 1;
+            textSize_ += k;
+            columns_ += k;
+            i += k;
+            if (k < run) {
+                cut_ = true;
+                return i;
+            }
+            if (i == n) return i;
+        }
+        const std::uint8_t b = p[i];
+        char32_t cp;
+        std::size_t length;
+        if (b - 0xC2u <= 0xDFu - 0xC2u && i + 1 < n && continuation(p[i + 1])) {
+            cp = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+            length = 2;
+        } else if (b - 0xE0u <= 0xEFu - 0xE0u && i + 2 < n && continuation(p[i + 1]) && continuation(p[i + 2])) {
+            cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+            length = 3;
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return i;  // overlong, surrogate
+        } else if (b != '\t' && i + 4 <= n) {
+            const DecodedChar c = decodeUtf8Char(p + i, n - i);
+            if (!c.valid) return i;
+            cp = c.codePoint;
+            length = static_cast<std::size_t>(c.length);
+        } else {
+            return i;
+        }
+        const CharacterLooks::Look look = looks_.of(cp);
+        if (look.width == 0) {
+            appendMark(p + i, length);
+        } else {
+            if (static_cast<std::size_t>(look.width) > mostColumns - columns_) {
+                cut_ = true;
+                return i;
+            }
+            for (std::size_t k = 0; k < length; ++k) text_[textSize_ + k] = static_cast<char>(p[i + k]);
+            textSize_ += length;
+            // The second column of a wide character is empty; the look-alike
+            // stands in both, so that a word stays whole in code page 437.
+            ends_[columns_] = static_cast<std::uint32_t>(textSize_);
+            cp437_[columns_++] = static_cast<char>(look.byte);
+            if (look.width == 2) {
+                ends_[columns_] = static_cast<std::uint32_t>(textSize_);
+                cp437_[columns_++] = static_cast<char>(look.byte);
+            }
+        }
+        i += length;
     }
-    std::string& t = cells_.text;
-    if (c.valid)
-        t.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
-    else
-        t.append(replacement, 3);
-    const auto end = static_cast<std::uint32_t>(t.size());
-    const auto byte = static_cast<char>(cp437For(c.codePoint).byte);
-    // The second column of a wide character is empty; the look-alike
-    // stands in both, so that a word stays whole in code page 437.
-    cells_.starts.insert(cells_.starts.end(), static_cast<std::size_t>(width), end);
-    line_.append(static_cast<std::size_t>(width), byte);
+    return i;
 }
 
 // A character of no width joins the column before, or the wide character
 // whose second column that is.
-void UnicodeLineBuilder::appendMark(const std::uint8_t* p, int length) {
-    std::vector<std::uint32_t>& starts = cells_.starts;
-    const std::size_t c = columns();
-    if (c == 0) return;
-    const bool secondHalf = cells_.secondHalf(static_cast<std::int32_t>(c));
-    const std::size_t column = secondHalf ? c - 1 : c;
-    cells_.text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
-    const auto end = static_cast<std::uint32_t>(cells_.text.size());
-    starts[column] = end;
-    if (secondHalf) starts[c] = end;
-    const std::uint8_t byte = cp437ForCombined(std::string_view(cells_.text).substr(starts[column - 1]));
-    line_[column - 1] = static_cast<char>(byte);
-    if (secondHalf) line_[c - 1] = static_cast<char>(byte);
+void UnicodeLineBuilder::appendMark(const std::uint8_t* p, std::size_t length) {
+    if (columns_ == 0) return;
+    for (std::size_t k = 0; k < length; ++k) text_[textSize_ + k] = static_cast<char>(p[k]);
+    textSize_ += length;
+    const std::size_t last = columns_ - 1;
+    const std::uint32_t lastStart = last == 0 ? 0 : ends_[last - 1];
+    const bool secondHalf = last > 0 && lastStart == ends_[last];
+    const std::size_t column = secondHalf ? last - 1 : last;  // from 0
+    const std::uint32_t start = column == 0 ? 0 : ends_[column - 1];
+    const auto end = static_cast<std::uint32_t>(textSize_);
+    ends_[column] = end;
+    ends_[last] = end;
+    const std::uint8_t byte = cp437ForCombined(std::string_view(text_ + start, end - start));
+    cp437_[column] = static_cast<char>(byte);
+    cp437_[last] = static_cast<char>(byte);
+}
+
+void UnicodeLineBuilder::appendTab() {
+    std::size_t next = (columns_ / reportTabWidth + 1) * reportTabWidth;
+    if (next > mostColumns) {
+        next = mostColumns;
+        cut_ = true;
+    }
+    const std::size_t blanks = next - columns_;
+    cells_.text.append(blanks, ' ');
+    line_.append(blanks, ' ');
+    for (std::size_t k = 0; k < blanks; ++k) cells_.starts.push_back(static_cast<std::uint32_t>(textSize_ + k + 1));
+}
+
+// A byte that starts no well-formed character: U+FFFD, a column.
+void UnicodeLineBuilder::appendBroken() {
+    if (columns_ == mostColumns) {
+        cut_ = true;
+        return;
+    }
+    cells_.text += "\xEF\xBF\xBD";
+    cells_.starts.push_back(static_cast<std::uint32_t>(cells_.text.size()));
+    line_.push_back(static_cast<char>(cp437For(0xFFFD).byte));
+}
+
+std::size_t UnicodeLineBuilder::append(const std::uint8_t* p, std::size_t n, bool lineEnds) {
+    std::size_t i = 0;
+    while (i < n && !cut_) {
+        makeRoom(n - i);
+        i = appendQuickly(p, i, n);
+        trim();
+        if (i == n || cut_) break;
+        if (p[i] == '\t') {
+            appendTab();
+            ++i;
+            continue;
+        }
+        if (!lineEnds && n - i < 4 && cutCharacter(p + i, n - i)) break;
+        appendBroken();
+        ++i;
+    }
+    return cut_ ? n : i;
 }
 
 }  // namespace
 
 ReportReader::ReportReader(Runtime& rt) : rt_(rt) {}
+ReportReader::~ReportReader() = default;
 
 bool ReportReader::openReport(const ShortString& name) {
     BufferedFile& in = rt_.bufferedInput;
@@ -165,6 +357,7 @@ bool ReportReader::openReport(const ShortString& name) {
     plain_ = !scan_.utf8 && !scan_.tabs && scan_.cutLines == 0;
     wholeLines_ = scan_.utf8 && !scan_.tabs && Utf8ToCp437::decodesWhole();
     unicode_ = scan_.utf8 && scan_.replaced > 0;
+    if (unicode_ && !looks_) looks_ = std::make_unique<CharacterLooks>();
     return true;
 }
 
@@ -278,7 +471,7 @@ void ReportReader::readLineText(ShortString& line, LineCells& cells) {
 // when the block read holds it whole, else read in pieces.
 void ReportReader::readUnicodeLine(ShortString& line, LineCells& cells) {
     BufferedFile& in = rt_.bufferedInput;
-    UnicodeLineBuilder put(line, cells);
+    UnicodeLineBuilder put(line, cells, *looks_);
     const std::uint8_t* bytes = nullptr;
     int length = 0;
     constexpr int anyLength = BufferedFile::blockSize;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "common/text_utils.h"
 
 struct Runtime;
+class CharacterLooks;
 
 // A line of a report read as Unicode: its characters as UTF-8, and where
 // the character of each column starts among them. A character that a
@@ -52,6 +54,7 @@ public:
     static constexpr int longestLine = longestReportLine;  // a longer line is cut
 
     explicit ReportReader(Runtime& rt);
+    ~ReportReader();
     ReportReader(const ReportReader&) = delete;
     ReportReader& operator=(const ReportReader&) = delete;
 
@@ -130,6 +133,7 @@ private:
     const ShortString empty_;
     bool unicode_ = false;
     std::array<LineCells, height> cells_;  // the ring's lines as Unicode, slot by slot
+    std::unique_ptr<CharacterLooks> looks_;
     const LineCells emptyCells_;
     std::int32_t top_ = 1;
     std::int32_t pastEndLines_ = 0;
