@@ -14,7 +14,7 @@
 
 // The columns a character takes and its code page 437 byte, looked up
 // once for each character below U+10000 that a report holds.
-class CharacterLooks {
+class ReportCharacterLooks {
 public:
     struct Look {
         int width;
@@ -48,7 +48,7 @@ constexpr std::size_t longestPieceRead = 1024;
 // all the bytes at once, and trimmed to what was written after.
 class UnicodeLineBuilder {
 public:
-    UnicodeLineBuilder(ShortString& line, LineCells& cells, CharacterLooks& looks)
+    UnicodeLineBuilder(ShortString& line, LineCells& cells, ReportCharacterLooks& looks)
         : line_(line), cells_(cells), looks_(looks) {
         line.clear();
         cells.clear();
@@ -73,7 +73,7 @@ private:
 
     ShortString& line_;
     LineCells& cells_;
-    CharacterLooks& looks_;
+    ReportCharacterLooks& looks_;
     bool cut_ = false;
     // While there is room: the text, the column ends and the code page 437
     // characters, and how many of each are written.
@@ -177,7 +177,7 @@ std::size_t UnicodeLineBuilder::appendInSteps(const std::uint8_t* p, std::size_t
         const auto at = static_cast<std::uint32_t>((static_cast<unsigned __int128>(next) << 64 | w) >> (8 * run));
         const Utf8Character c = characterAt(at);
         if (!c.wellFormed) break;  // a TAB too
-        const CharacterLooks::Look look = looks_.of(c.codePoint);
+        const ReportCharacterLooks::Look look = looks_.of(c.codePoint);
         if (look.width == 0) [[unlikely]] {
             textSize_ = size;
             columns_ = columns;
@@ -241,7 +241,7 @@ std::size_t UnicodeLineBuilder::appendQuickly(const std::uint8_t* p, std::size_t
         } else {
             return i;
         }
-        const CharacterLooks::Look look = looks_.of(cp);
+        const ReportCharacterLooks::Look look = looks_.of(cp);
         if (look.width == 0) {
             appendMark(p + i, length);
         } else {
@@ -357,7 +357,7 @@ bool ReportReader::openReport(const ShortString& name) {
     plain_ = !scan_.utf8 && !scan_.tabs && scan_.cutLines == 0;
     wholeLines_ = scan_.utf8 && !scan_.tabs && Utf8ToCp437::decodesWhole();
     unicode_ = scan_.utf8 && scan_.replaced > 0;
-    if (unicode_ && !looks_) looks_ = std::make_unique<CharacterLooks>();
+    if (unicode_ && !looks_) looks_ = std::make_unique<ReportCharacterLooks>();
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include "common/text_utils.h"
 
 struct Runtime;
-class CharacterLooks;
+class ReportCharacterLooks;
 
 // A line of a report read as Unicode: its characters as UTF-8, and where
 // the character of each column starts among them. A character that a
@@ -133,7 +133,7 @@ private:
     const ShortString empty_;
     bool unicode_ = false;
     std::array<LineCells, height> cells_;  // the ring's lines as Unicode, slot by slot
-    std::unique_ptr<CharacterLooks> looks_;
+    std::unique_ptr<ReportCharacterLooks> looks_;
     const LineCells emptyCells_;
     std::int32_t top_ = 1;
     std::int32_t pastEndLines_ = 0;
