@@ -8,7 +8,10 @@ Reports of 80 columns (pages of 60 lines, a heading of 4 lines and 28
 records of two lines each, eight fields, amounts with commas): LARGE.TXT
 546 pages (2.7 MB, 15288 records, 546 headings), SMALL.TXT 10 pages (50 KB),
 UTF8.TXT the large one in UTF-8 with accented letters and box lines (some
-lacking in code page 437), ONE.TXT one record. For each size a description
+lacking in code page 437), ONE.TXT one record. NAMESU.TXT is a report of
+the large one's layout with Polish, Greek and CJK names (read as Unicode,
+wide characters in two columns), NAMESA.TXT the same report in ASCII, a
+letter for each column. For each size a description
 in mode 'A' (sizeA.DES) and one in mode 'T' (sizeT.DES) whose selection
 file (sizeT.DEX) removes every heading; LARGEP.DES with LARGEP.LAY finds
 the records of LARGE.TXT by their first line's look.
@@ -26,6 +29,7 @@ HUGEA.DES, for the memory of a run on a 1 GB input.
 import random
 import struct
 import sys
+import unicodedata
 
 
 def record_file(name, count, fields, row_maker):
@@ -100,6 +104,52 @@ def report(name, pages, encoding="ascii", records=RECORDS):
                 lines += record_lines(words)
             for line in lines:
                 out.write(line[:80].ljust(80).encode(encoding) + b"\r\n")
+
+
+NAME_WORDS = ["Łódź", "Wiśniewski", "Gdańsk", "Żółć", "Αθήνα", "Παπαδόπουλος", "Ελένη", "王小明", "東京都",
+              "김민준", "SMITH", "1,234.56", "OAK"]
+
+
+def columns(s):
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 0 if unicodedata.combining(c) else 1 for c in s)
+
+
+def ascii_twin(s):
+    """A letter for each column the text takes."""
+    out = ""
+    for c in s:
+        base = unicodedata.normalize("NFD", c)[0]
+        letter = base if base.isascii() else "x"
+        out += letter * columns(c)
+    return out
+
+
+def names_report(name, pages, twin):
+    random.seed(pages + 11)
+    words = [ascii_twin(w) for w in NAME_WORDS] if twin else NAME_WORDS
+
+    def field(n, count=4):
+        chosen = []
+        for _ in range(count):
+            word = words[random.randrange(len(words))]
+            if columns(" ".join(chosen + [word])) > n:
+                break
+            chosen.append(word)
+        text = " ".join(chosen)
+        return text + " " * (n - columns(text))
+
+    with open(name, "wb") as out:
+        for p in range(pages):
+            lines = [f"VELTRAMOND TRADING          MONTHLY SALES BY CUSTOMER             PAGE {p + 1:5d}",
+                     "CUSTOMER / NOTE               CITY / DUE          CODE    PRICE QTY        AMOUNT",
+                     "-" * 80, ""]
+            for _ in range(RECORDS):
+                lines.append(field(30) + field(20) + f"C{random.randint(0, 9999999):07d}" + number(8, 0) +
+                             number(14, 2))
+                lines.append(field(30) + f"{random.randint(1, 28):02d}.{random.randint(1, 12):02d}.1989" +
+                             number(12, 2) + field(28))
+            for line in lines:
+                out.write((line + " " * (80 - columns(line))).encode() + b"\r\n")
 
 
 def huge_report(name, records=32767, height=400):
@@ -254,6 +304,8 @@ for size, pages in (("LARGE", 546), ("SMALL", 10)):
 description("LARGEP.DES", "A")
 pattern_layout("LARGEP.LAY")
 report("UTF8.TXT", 546, "utf-8")
+names_report("NAMESU.TXT", 546, twin=False)
+names_report("NAMESA.TXT", 546, twin=True)
 report("ONE.TXT", 1, records=1)
 description("ONEA.DES", "A")
 rlike_qvr("RLIKE.QVR", 32767)

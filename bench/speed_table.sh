@@ -59,6 +59,8 @@ row "carve, mode A" "$carve LARGE.TXT LARGEA.DES A.QVR" "$catr" "A.QVR LARGEA.DE
 row "carve, records found by their look" "$carve LARGE.TXT LARGEP.DES P.QVR" "$catr" "P.QVR LARGEP.DEF"
 row "carve UTF-8 report ($(wc -c <UTF8.TXT) bytes), mode T" "$carve UTF8.TXT LARGET.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGET.DEF"
 row "carve UTF-8 report, mode A" "$carve UTF8.TXT LARGEA.DES U.QVR" "cat UTF8.TXT >CAT.OUT" "U.QVR LARGEA.DEF"
+row "carve Polish, Greek and CJK names ($(wc -c <NAMESU.TXT) bytes) read as Unicode, mode A, beside the same report in ASCII" \
+    "$carve NAMESU.TXT LARGEA.DES U.QVR" "$carve NAMESA.TXT LARGEA.DES N.QVR" "U.QVR N.QVR LARGEA.DEF"
 row "CSV" "$conv CSV LARGE.QVR O.CSV" "$catq" O.CSV
 row "CSV, blanks removed" "$conv CSV LARGE.QVR O.CSV SUP" "$catq" O.CSV
 row "dBASE III" "$conv DB3 LARGE.QVR O.DBF" "$catq" O.DBF

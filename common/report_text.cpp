@@ -56,7 +56,7 @@ bool isLineEnd(std::uint8_t b) { return b == reportCR || b == reportLF; }
 
 // Most reports are ASCII with short lines: in a piece whose every 128
 // bytes hold a line end, only the first and the last line may be long,
-// since a line of 255 bytes or more would hold 128 bytes without one.
+// since a line longer than longestReportLine would hold 128 bytes without one.
 // Without TAB no line is wider than its bytes, so such a piece needs a look
 // only at those two lines.
 void ReportScanner::plainPiece(const std::uint8_t* data, std::size_t n) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "common/text_utils.h"
 
@@ -11,10 +12,10 @@ class DosFile;
 
 // How the bytes of a text report become the one-byte characters the suite
 // works with: a report written as UTF-8 is decoded to code page 437, a TAB
-// moves to the next multiple of 8 columns, and a line keeps at most 254
-// characters.
+// moves to the next multiple of 8 columns, and a line keeps at most 32767
+// characters (as many as a column number holds).
 
-constexpr int longestReportLine = 254;
+constexpr int longestReportLine = 32767;
 constexpr int reportTabWidth = 8;
 
 // The code page 437 byte shown for a Unicode character. exact is false when
@@ -27,6 +28,10 @@ struct Cp437Choice {
     bool exact;
 };
 Cp437Choice cp437For(char32_t codePoint);
+// The code page 437 byte shown for a character followed by marks of no
+// width (UTF-8): that of the character they compose to when code page 437
+// has it (e + U+0301 gives 0x82), else that of the first character.
+std::uint8_t cp437ForCombined(std::string_view utf8);
 
 // Decodes UTF-8 one byte at a time, so a character may be cut anywhere
 // between two calls. A byte that cannot continue or start a character, an

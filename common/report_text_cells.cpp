@@ -1,5 +1,10 @@
 #include "common/report_text_cells.h"
 
+#include <utf8proc.h>
+
+#include <cstdlib>
+
+#include "common/unicode_text.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -66,4 +71,21 @@ Cp437Choice cp437For(char32_t codePoint) {
 
 bool Utf8ToCp437::zeroWidth(char32_t cp) {
     return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0x2060 || cp == 0xFEFF;
+}
+
+std::uint8_t cp437ForCombined(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    if (utf8.empty()) return ' ';
+    const DecodedChar first = decodeUtf8Char(p, utf8.size());
+    utf8proc_uint8_t* composed = nullptr;
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE);
+    const utf8proc_ssize_t n = utf8proc_map(p, static_cast<utf8proc_ssize_t>(utf8.size()), &composed, options);
+    std::uint8_t byte = cp437For(first.codePoint).byte;
+    if (n > 0 && composed != nullptr) {
+        const DecodedChar c = decodeUtf8Char(composed, static_cast<std::size_t>(n));
+        const Cp437Choice choice = cp437For(c.codePoint);
+        if (c.valid && c.length == n && choice.exact) byte = choice.byte;
+    }
+    std::free(composed);
+    return byte;
 }

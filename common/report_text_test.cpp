@@ -16,6 +16,8 @@ namespace {
 // with those of plain C++.
 enum class Steps { wide, narrow, scalar };
 
+constexpr int longest = longestReportLine;
+
 const ReportSteps* stepsFor(Steps steps) {
     if (steps == Steps::wide) return nullptr;  // the widest
     const ReportSteps* sse2 = sse2ReportSteps();
@@ -192,8 +194,8 @@ TEST(Utf8ToCp437Test, LookAlikesAreMarkedAsSuch) {
 // A report is read in blocks; wherever one ends, inside a character or
 // between two, the scan comes out the same.
 TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
-    const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" + std::string(260, 'x') +
-                               "\n\xE2\x94\x94\xE2\x94\x80 sda";
+    const std::string report = "Name\tOwner\r\njos\xC3\xA9\t\xC5\x82\xF0\x9F\x98\x80\r\n" +
+                               std::string(longest + 6, 'x') + "\n\xE2\x94\x94\xE2\x94\x80 sda";
     const ReportScan whole = scanInPieces(report, report.size());
     EXPECT_TRUE(whole.utf8);
     EXPECT_TRUE(whole.tabs);
@@ -207,11 +209,11 @@ TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
         EXPECT_EQ(s.cutLines, whole.cutLines) << piece;
     }
     // Characters at every place of the 32 bytes looked at at once, lines
-    // of 254 and 255 characters among them.
+    // of the longest and one more among them.
     std::string longer;
     for (int shift = 0; shift < 40; ++shift)
         longer += std::string(shift, 'a') + "\xC3\xA9\xE2\x94\x80\xC5\x82\xF0\x9F\x98\x80\xCC\x81\t|\r\n";
-    longer += repeatedUtf8(254) + "\n" + repeatedUtf8(255) + "\r" + repeatedText("\xE2\x95\x90", 254) +
+    longer += repeatedUtf8(longest) + "\n" + repeatedUtf8(longest + 1) + "\r" + repeatedText("\xE2\x95\x90", longest) +
               "\xE2\x80\x8B\n";
     const ReportScan all = scanInPieces(longer, longer.size());
     EXPECT_TRUE(all.utf8);
@@ -220,7 +222,8 @@ TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
     // Line ends at every place among them too.
     std::string ends = "\xC3\xA9\r\n";
     for (int shift = 0; shift < 40; ++shift)
-        ends += std::string(shift, 'a') + "\r\n" + std::string(255, 'b') + "\r\r\n" + repeatedUtf8(254) + "\n\r";
+        ends += std::string(shift, 'a') + "\r\n" + std::string(longest + 1, 'b') + "\r\r\n" + repeatedUtf8(longest) +
+                "\n\r";
     EXPECT_EQ(scanInPieces(ends, ends.size()).cutLines, 40);
     EXPECT_EQ(scanInPieces(ends, 7).cutLines, 40);
     for (std::size_t piece : {1, 7, 33, 64, 100, 1000}) {
@@ -234,14 +237,14 @@ TEST_P(EachWay, PiecesOfAnySizeGiveOneScan) {
 // Plain ASCII pieces are told by their chunks of 128 bytes; a long line
 // is found wherever it lies, and in pieces of any size.
 TEST_P(EachWay, ALongLineAmongShortOnesIsFoundAnywhere) {
-    for (int length : {254, 255, 300}) {
-        for (int before : {0, 1, 127, 128, 200, 2000}) {
+    for (int length : {longest, longest + 1, longest + 46}) {
+        for (int before : {0, 1, 127, 128, 200, longest + 1000}) {
             const std::string report = std::string(before, 'a') + "\r\n" + std::string(length, 'b') + "\n" +
                                        repeatedText("short line\r\n", 300) + std::string(length, 'c') +
                                        std::string(before, '\x1A');  // no part of the last line
             for (std::size_t piece : {std::size_t{1}, std::size_t{256}, std::size_t{1000}, report.size()}) {
                 const ReportScan s = scanInPieces(report, piece);
-                const int cut = (length > 254 ? 2 : 0) + (before > 254 ? 1 : 0);
+                const int cut = (length > longest ? 2 : 0) + (before > longest ? 1 : 0);
                 EXPECT_EQ(s.cutLines, cut) << length << " " << before << " " << piece;
                 EXPECT_FALSE(s.utf8);
             }
@@ -257,18 +260,18 @@ TEST_P(EachWay, WhatTheWholeReportTells) {
         int replaced, cutLines;
     } cases[] = {
         {"ASCII", "a\r\nb", false, false, 0, 0},
-        {"one invalid byte makes every line bytes", repeatedUtf8(200) + "\n\xE9", false, false, 0, 1},
-        {"the same valid", repeatedUtf8(200) + "\n\xC3\xA9", true, false, 0, 0},
+        {"one invalid byte makes every line bytes", repeatedUtf8(longest / 2 + 1) + "\n\xE9", false, false, 0, 1},
+        {"the same valid", repeatedUtf8(longest / 2 + 1) + "\n\xC3\xA9", true, false, 0, 0},
         {"NUL", std::string("ab\0cd", 5), false, true, 0, 0},
         {"UTF-16", std::string("a\0b\0", 4), false, true, 0, 0},
         {"lone CR ends a line", std::string(200, 'a') + "\r" + std::string(200, 'b'), false, false, 0, 0},
-        {"long last line", std::string(255, 'a'), false, false, 0, 1},
-        {"trailing Ctrl-Z", std::string(254, 'a') + "\x1A\x1A", false, false, 0, 0},
+        {"long last line", std::string(longest + 1, 'a'), false, false, 0, 1},
+        {"trailing Ctrl-Z", std::string(longest, 'a') + "\x1A\x1A", false, false, 0, 0},
         {"Ctrl-Z inside is text",
-         std::string(254, 'a') + "\x1A"
-                                 "b",
+         std::string(longest, 'a') + "\x1A"
+                                     "b",
          false, false, 0, 1},
-        {"TABs count", "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx", false, false, 0, 1},
+        {"TABs count", std::string(longest / 8 + 1, '\t') + "x", false, false, 0, 1},
         {"a continuation byte that nothing began",
          repeatedUtf8(30) + std::string(40, 'a') + "\x80" + std::string(40, 'a'), false, false, 0, 0},
         {"a first byte without its continuation",
@@ -281,7 +284,7 @@ TEST_P(EachWay, WhatTheWholeReportTells) {
         {"an overlong form far in", repeatedUtf8(40) + "\xC1\xBF" + std::string(40, 'a'), false, false, 0, 0},
         {"four bytes far in", std::string(40, 'a') + "\xF0\x9F\x98\x80" + repeatedUtf8(40), true, false, 1, 0},
         {"NUL far in", repeatedUtf8(40) + std::string(1, '\0') + repeatedUtf8(40), true, true, 0, 0},
-        {"zero-width marks take no column", repeatedText("a\xE2\x80\x8B", 254) + "\n", true, false, 0, 0},
+        {"zero-width marks take no column", repeatedText("a\xE2\x80\x8B", longest) + "\n", true, false, 0, 0},
         {"a combining accent is counted", repeatedText("e\xCC\x81", 100), true, false, 100, 0},
     };
     for (const Case& c : cases) {

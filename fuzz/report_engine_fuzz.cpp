@@ -1,8 +1,10 @@
 // The report reader and the extraction engine on arbitrary reports, layouts
 // and selection files, with no window. The reader must hold the same lines
 // whichever way it reaches them (UTF-8 decoded when the whole report is UTF-8, TABs expanded,
-// long lines cut, as the pass at opening said), and a run that ends normally
-// must leave a record file whose header matches its data.
+// long lines cut, as the pass at opening said); a report read as Unicode
+// has well-formed cells with one code page 437 character for each column;
+// and a run that ends normally must leave a record file whose header
+// matches its data.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/report_text.h"
+#include "common/unicode_text.h"
 #include "fuzz/fuzz_support.h"
 #include "prepare/description_file.h"
 #include "prepare/extraction_engine.h"
@@ -79,7 +82,7 @@ bool validUtf8(const std::string& s, bool& nonAscii) {
 }
 
 // A line as shown: its characters, each TAB to the next multiple of 8,
-// then its first 254.
+// then its first longestReportLine.
 std::string shown(const std::string& raw, bool utf8, bool& cut) {
     std::string characters;
     if (utf8) {
@@ -97,8 +100,8 @@ std::string shown(const std::string& raw, bool utf8, bool& cut) {
         else
             line.push_back(c);
     }
-    cut = line.size() > 254;
-    if (cut) line.resize(254);
+    cut = line.size() > static_cast<std::size_t>(longestReportLine);
+    if (cut) line.resize(longestReportLine);
     return line;
 }
 
@@ -120,11 +123,45 @@ private:
     std::size_t at_ = 0;
 };
 
+// The bytes of a line without the characters of no width it begins with.
+std::string withoutLeadingMarks(const std::string& raw) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(raw.data());
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const DecodedChar c = decodeUtf8Char(p + i, raw.size() - i);
+        if (!c.valid || terminalColumns(c.codePoint) != 0) break;
+        i += static_cast<std::size_t>(c.length);
+    }
+    return raw.substr(i);
+}
+
+// A line read as Unicode: its cells are well formed and its code page 437
+// line has a character for each column, the same in both halves of a wide
+// one. When nothing in the raw line is changed on the way (no TAB, not
+// cut), the cells hold its very bytes.
+void checkCells(const LineCells& cells, const std::string& line, const std::string& raw) {
+    require(!cells.starts.empty() && cells.starts.front() == 0);
+    for (std::size_t k = 1; k < cells.starts.size(); ++k) require(cells.starts[k - 1] <= cells.starts[k]);
+    require(cells.starts.back() == cells.text.size());
+    require(isValidUtf8(cells.text));
+    require(cells.columns() == static_cast<std::int32_t>(line.size()));
+    require(cells.columns() <= longestReportLine);
+    require(!cells.secondHalf(1));
+    for (std::int32_t c = 2; c <= cells.columns(); ++c) {
+        if (!cells.secondHalf(c)) continue;
+        require(!cells.secondHalf(c - 1));
+        require(line[c - 1] == line[c - 2]);
+    }
+    if (raw.find('\t') == std::string::npos && cells.columns() < longestReportLine)
+        require(cells.text == withoutLeadingMarks(raw));
+}
+
 void checkReader(const std::string& report, const std::string& visits) {
     const std::string text = withoutTrailingCtrlZ(report);
     bool nonAscii = false;
     const bool utf8 = validUtf8(text, nonAscii) && nonAscii;
-    std::vector<std::string> lines = linesOf(text);
+    const std::vector<std::string> rawLines = linesOf(text);
+    std::vector<std::string> lines = rawLines;
     std::int64_t cutLines = 0;
     for (std::string& line : lines) {
         bool cut = false;
@@ -136,8 +173,19 @@ void checkReader(const std::string& report, const std::string& visits) {
     require(run.reader.scan().utf8 == utf8);
     require(run.reader.scan().cutLines == cutLines);
     require(run.reader.scan().binary == (text.find('\0') != std::string::npos));
+    const bool unicode = utf8 && run.reader.scan().replaced > 0;
+    require(run.reader.unicode() == unicode);
     try {
         run.reader.reset();
+        if (unicode) {
+            // Read in order first: what the lines are, to be read alike from anywhere after.
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                const auto line = static_cast<std::int32_t>(k + 1);
+                lines[k] = run.reader.lineAt(line);
+                checkCells(run.reader.cellsAt(line), lines[k], rawLines[k]);
+            }
+            run.reader.reset();
+        }
         const std::int32_t shown = std::min<std::int32_t>(15, static_cast<std::int32_t>(lines.size()));
         require(run.reader.initialPastEnd() == 15 - shown);
         for (unsigned char v : visits) {
@@ -145,6 +193,10 @@ void checkReader(const std::string& report, const std::string& visits) {
             const std::string expected = line <= static_cast<std::int32_t>(lines.size()) ? lines[line - 1] : "";
             require(run.reader.lineAt(line) == expected);
             require(run.reader.top() <= line && line <= run.reader.bottom());
+            if (unicode && line <= static_cast<std::int32_t>(lines.size()))
+                checkCells(run.reader.cellsAt(line), expected, rawLines[line - 1]);
+            else
+                require(run.reader.cellsAt(line).columns() == 0);
         }
     } catch (const Stopped&) {
         require(false);  // no report ends the program any more

@@ -54,7 +54,7 @@ TEST(LayoutFile, WhatAPersonMayWriteAndWhatIsRefused) {
         {"QVCARVE layout 1\nrecord 1 1 1 10\nfield A 0 0 0 1 9\n", "line 3: field: more than a name and four numbers"},
         {"QVCARVE layout 1\nrecord 1 1 1 10\nfind contains \"x\"\n", "line 3: find: starts \"...\""},
         {"QVCARVE layout 1\nrecord 1 1 1 10\nheading R 0 5 starts \"R\"\n", "line 3: heading: first and last column"},
-        {"QVCARVE layout 1\nrecord 1 1 1 10\nheading R 1 255 starts \"R\"\n", "line 3: heading: first and last column"},
+        {"QVCARVE layout 1\nrecord 1 1 1 10\nheading R 1 32768 starts \"R\"\n", "line 3: heading: first and last column"},
         {"QVCARVE layout 1\nrecord 1 1 1 10\nremove \"x\"\n", "line 3: remove: a line pattern"},
         {"QVCARVE layout 1\nrecord 1 1 1 10\nrecord 1 1 1 10\n", "line 3: record: four numbers, first not above last"},
         {"QVCARVE layout 1\nrecord 1 1 1 99999\n", "line 2: record: four numbers, first not above last"},

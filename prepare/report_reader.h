@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,12 +10,16 @@
 #include "common/text_utils.h"
 
 struct Runtime;
+class ReportCharacterLooks;
 
 // A line of a report read as Unicode: its characters as UTF-8, and where
 // the character of each column starts among them. A character that a
 // terminal shows two columns wide takes two columns, the second of them
 // empty; a combining mark or a character of no width belongs to the column
-// before it; a TAB gives blanks up to the next multiple of 8 columns.
+// before it; a TAB gives blanks up to the next multiple of 8 columns. A
+// byte that starts no well-formed character is shown as U+FFFD, a column
+// of its own; characters of no width before the first column are left out
+// (a terminal shows nothing of them), so a line of them only has no cells.
 struct LineCells {
     std::string text;
     // columns() + 1 offsets into text: column c (from 1) is
@@ -42,12 +47,14 @@ struct LineCells {
 // The report read through rt.bufferedInput in both directions, 15 lines at
 // a time: the lines top ... top + 14 are held, as code page 437 characters
 // without their line ends. Below the end of the report come empty lines.
+// A line keeps its first longestLine columns.
 class ReportReader {
 public:
     static constexpr int height = 15;
     static constexpr int longestLine = longestReportLine;  // a longer line is cut
 
     explicit ReportReader(Runtime& rt);
+    ~ReportReader();
     ReportReader(const ReportReader&) = delete;
     ReportReader& operator=(const ReportReader&) = delete;
 
@@ -66,8 +73,7 @@ public:
     const LineCells& cellsAt(std::int32_t line) {
         lineAt(line);
         if (!unicode_ || line < top_ || line > bottom()) return emptyCells_;
-        const int k = ring_ + static_cast<int>(line - top_);
-        return cells_[k < height ? k : k - height];
+        return cells_[slotIndex(line)];
     }
 
     // Back to line 1; the first 15 lines read anew.
@@ -99,31 +105,35 @@ public:
     std::int32_t initialPastEnd() const { return initialPastEnd_; }
 
 private:
-    void readLineInto(ShortString& line);
-    void readLineText(ShortString& line);
+    void readLineInto(ShortString& line, LineCells& cells);
+    void readLineText(ShortString& line, LineCells& cells);
+    void readUnicodeLine(ShortString& line, LineCells& cells);
     void readLineRest(ShortString& line);
     void appendCharacters(ReportLineBuilder& put);
-    void readPreviousLineInto(ShortString& line);
+    void readPreviousLineInto(ShortString& line, LineCells& cells);
     std::uint8_t byteAt(std::int32_t position);
     const ShortString& bringIn(std::int32_t line);
-    // A line held.
-    ShortString& slot(std::int32_t line) {
+    int slotIndex(std::int32_t line) const {
         const int k = ring_ + static_cast<int>(line - top_);
-        return lines_[k < height ? k : k - height];
+        return k < height ? k : k - height;
     }
+    // A line held.
+    ShortString& slot(std::int32_t line) { return lines_[slotIndex(line)]; }
 
     Runtime& rt_;
     std::array<ShortString, height> lines_;  // a ring: slot ring_ holds line top_
     int ring_ = 0;
     ShortString discard_;
+    LineCells discardCells_;
     ShortString raw_;  // bytes of a line that are not its characters as they are
     ReportScan scan_;
-    bool plain_ = false;       // every line is its bytes, at most 254 of them, no TAB among them
+    bool plain_ = false;       // every line is its bytes, none too many, no TAB among them
     bool wholeLines_ = false;  // a UTF-8 line without TAB may be decoded whole where it lies
     Utf8ToCp437 decoder_;
     const ShortString empty_;
     bool unicode_ = false;
     std::array<LineCells, height> cells_;  // the ring's lines as Unicode, slot by slot
+    std::unique_ptr<ReportCharacterLooks> looks_;
     const LineCells emptyCells_;
     std::int32_t top_ = 1;
     std::int32_t pastEndLines_ = 0;

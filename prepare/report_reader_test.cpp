@@ -151,7 +151,8 @@ TEST_P(ReportText, LinesAsShownAndTheNotice) {
     expectLinesBothWays(c.lines);
 }
 
-const std::string a254(254, 'a');
+constexpr int longest = ReportReader::longestLine;
+const std::string aLongest(longest, 'a');
 std::string repeatedText(const std::string& s, int n) {
     std::string r;
     for (int i = 0; i < n; ++i) r += s;
@@ -161,9 +162,9 @@ std::string repeatedText(const std::string& s, int n) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, ReportText,
     ::testing::Values(
-        ReportTextCase{"254 characters are a line, more are cut",
-                       "ok\r\n" + a254 + "\r\n" + std::string(500, 'b') + "\r\nnext\r\n" + a254 + "c",
-                       {"ok", a254, std::string(254, 'b'), "next", a254},
+        ReportTextCase{"32767 characters are a line, more are cut",
+                       "ok\r\n" + aLongest + "\r\n" + std::string(longest + 246, 'b') + "\r\nnext\r\n" + aLongest + "c",
+                       {"ok", aLongest, std::string(longest, 'b'), "next", aLongest},
                        false,
                        0,
                        2},
@@ -173,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        0,
                        0},
-        ReportTextCase{"TABs beyond column 254", std::string(40, '\t') + "x\n", {std::string(254, ' ')}, false, 0, 1},
+        ReportTextCase{"TABs beyond the last column",
+                       std::string(longest / 8 + 10, '\t') + "x\n",
+                       {std::string(longest, ' ')},
+                       false,
+                       0,
+                       1},
         ReportTextCase{"UTF-8",
                        "jos\xC3\xA9  \xE2\x95\x94\xE2\x95\x90 1\r\n\xC2\xA2\t\xC3\xBC",
                        {"jos\x82  \xC9\xCD 1", "\x9B       \x81"},
@@ -184,20 +190,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "\xC5\x81\xC3\xB3"
                        "d\xC5\xBA \xE2\x82\xAC"
                        "5 \xE6\x97\xA5|\r\n",
+                       // The wide character's look-alike in both its columns.
                        {"L\xA2"
-                        "dz E5 ?|"},
+                        "dz E5 ??|"},
                        true,
                        4,
                        0},
         ReportTextCase{"UTF-8 zero-width marks take no column",
                        "\xEF\xBB\xBFname\r\nCafe\xCC\x81|",
-                       {"name", "Cafe|"},
+                       // The BOM before the first column is left out, the accent
+                       // composes with its letter.
+                       {"name", "Caf\x82|"},
                        true,
                        1,
                        0},
         ReportTextCase{"UTF-8 line cut by characters, not bytes",
-                       repeatedText("\xC3\xA9", 254) + "\n" + repeatedText("\xC3\xA9", 300) + "\nend",
-                       {std::string(254, '\x82'), std::string(254, '\x82'), "end"},
+                       repeatedText("\xC3\xA9", longest) + "\n" + repeatedText("\xC3\xA9", longest + 46) + "\nend",
+                       {std::string(longest, '\x82'), std::string(longest, '\x82'), "end"},
                        true,
                        0,
                        1},
@@ -216,8 +225,8 @@ TEST_F(ReportReaderTest, AUtf8CharacterCutByTheEndOfABlock) {
     constexpr int block = BufferedFile::blockSize;
     const struct {
         std::string bytes;
-        char cp437;
-    } characters[] = {{"\xC3\xA9", '\x82'}, {"\xE2\x95\x94", '\xC9'}, {"\xF0\x9F\x98\x80", '?'}};
+        std::string cp437;
+    } characters[] = {{"\xC3\xA9", "\x82"}, {"\xE2\x95\x94", "\xC9"}, {"\xF0\x9F\x98\x80", "??"}};  // a wide emoji
     for (const auto& c : characters) {
         for (int inside = 1; inside < static_cast<int>(c.bytes.size()); ++inside) {
             std::string bytes;
@@ -247,7 +256,7 @@ TEST_F(ReportReaderTest, NoticeTellsReplacedCharactersAndCutLines) {
     scan.cutLines = 3;
     EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced, 3 long lines cut");
     scan.replaced = 0;
-    EXPECT_EQ(reportNotice(scan), "3 lines cut to 254 characters");
+    EXPECT_EQ(reportNotice(scan), "3 lines cut to 32767 characters");
 }
 
 // The line end of the last long line starts just before, at and just after
@@ -286,6 +295,165 @@ TEST_F(ReportReaderTest, ReportEndsBeforeTheLineAfterItsLast) {
         for (std::int32_t line = 1; line <= c.last + 1; ++line)
             EXPECT_EQ(reader.endedBefore(line), line > c.last) << c.lines << " lines, line " << line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The text of each column, "" for the second half of a wide character.
+std::vector<std::string> columnTexts(const LineCells& cells) {
+    std::vector<std::string> texts;
+    for (std::int32_t c = 1; c <= cells.columns(); ++c) texts.emplace_back(cells.columnsText(c, c));
+    return texts;
+}
+
+struct CellsCase {
+    const char* what;
+    std::string line;
+    std::vector<std::string> columns;
+    std::string cp437;
+};
+
+const std::string middle = "\xE4\xB8\xAD";  // 中, two columns
+const std::string acute = "\xCC\x81";       // combining, no column
+const std::string lacking = "\xC5\x82";     // ł: code page 437 lacks it, so the report is read as Unicode
+
+const CellsCase cellsCases[] = {
+    {"wide", middle + "\xE6\x96\x87|", {middle, "", "\xE6\x96\x87", "", "|"}, "????|"},
+    {"fullwidth", "\xEF\xBC\xA6\xEF\xBC\xAF", {"\xEF\xBC\xA6", "", "\xEF\xBC\xAF", ""}, "????"},
+    {"emoji of four bytes",
+     "a\xF0\x9F\x98\x80"
+     "b",
+     {"a", "\xF0\x9F\x98\x80", "", "b"},
+     "a??b"},
+    {"combining accent composes", "e" + acute + "x", {"e" + acute, "x"}, "\x82x"},
+    {"two marks, no composed form in code page 437",
+     "e" + acute +
+         "\xCC\xA3"
+         "x",
+     {"e" + acute + "\xCC\xA3", "x"},
+     "ex"},
+    {"mark after a wide character", middle + acute + "x", {middle + acute, "", "x"}, "??x"},
+    {"zero-width space",
+     "a\xE2\x80\x8B"
+     "b",
+     {"a\xE2\x80\x8B", "b"},
+     "ab"},
+    {"BOM at the line start is left out",
+     "\xEF\xBB\xBF"
+     "ab",
+     {"a", "b"},
+     "ab"},
+    {"mark at the line start is left out", acute + "a", {"a"}, "a"},
+    {"nothing but marks", "\xE2\x80\x8B" + acute, {}, ""},
+    {"TAB after a wide character", middle + "\tx", {middle, "", " ", " ", " ", " ", " ", " ", "x"}, "??      x"},
+    {"TAB after a combined letter",
+     "e" + acute + "\tx",
+     {"e" + acute, " ", " ", " ", " ", " ", " ", " ", "x"},
+     "\x82       x"},
+    {"look-alikes",
+     lacking + "\xCE\xA9\xE2\x82\xAC",
+     {lacking, "\xCE\xA9", "\xE2\x82\xAC"},
+     "l\xEA"
+     "E"},
+};
+
+class UnicodeCells : public ReportReaderTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { allowWideReportSteps(GetParam()); }
+    void TearDown() override { allowWideReportSteps(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Steps, UnicodeCells, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Wide" : "Narrow"); });
+
+void expectCells(ReportReader& reader, std::int32_t line, const CellsCase& c) {
+    const LineCells& cells = reader.cellsAt(line);
+    EXPECT_EQ(columnTexts(cells), c.columns) << c.what;
+    EXPECT_EQ(reader.lineAt(line), c.cp437) << c.what;
+    EXPECT_EQ(cells.columns(), static_cast<std::int32_t>(reader.lineAt(line).size())) << c.what;
+    EXPECT_EQ(cells.starts.back(), cells.text.size()) << c.what;
+}
+
+// Each case on a line of its own, forward and backward.
+TEST_P(UnicodeCells, ColumnsAsATerminalShowsThem) {
+    std::string report;
+    for (const CellsCase& c : cellsCases) report += c.line + "\r\n";
+    tp.writeFile("REPORT.TXT", report);
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    ASSERT_TRUE(reader.unicode());
+    reader.reset();
+    const auto n = static_cast<std::int32_t>(std::size(cellsCases));
+    for (std::int32_t line = 1; line <= n; ++line) expectCells(reader, line, cellsCases[line - 1]);
+    EXPECT_EQ(reader.cellsAt(n + 1).columns(), 0);
+    reader.lineAt(n + 20);
+    for (std::int32_t line = n; line >= 1; --line) expectCells(reader, line, cellsCases[line - 1]);
+}
+
+// The report may change once opened: bytes that are no UTF-8 are then
+// each a column of U+FFFD.
+TEST_P(UnicodeCells, BytesThatAreNoUtf8AreEachAColumn) {
+    tp.writeFile("REPORT.TXT", lacking + "\r\n" + lacking + "\r\n");
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    ASSERT_TRUE(reader.unicode());
+    tp.writeFile("REPORT.TXT",
+                 "a\xFF\xC3"
+                 "b\r\n\xE2\x94|\r\nx\xF0\x9F");
+    ASSERT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
+    reader.reset();
+    const std::string r = "\xEF\xBF\xBD";
+    EXPECT_EQ(columnTexts(reader.cellsAt(1)), (std::vector<std::string>{"a", r, r, "b"}));
+    EXPECT_EQ(reader.lineAt(1), "a??b");
+    EXPECT_EQ(columnTexts(reader.cellsAt(2)), (std::vector<std::string>{r, r, "|"}));
+    EXPECT_EQ(columnTexts(reader.cellsAt(3)), (std::vector<std::string>{"x", r, r}));
+    EXPECT_EQ(reader.lineAt(3), "x??");
+}
+
+// Long lines, some of them across the end of a block, are read whole
+// both ways; a longer one is cut to its first 32767 columns, a wide
+// character that would end beyond them left out.
+TEST_P(UnicodeCells, LongLinesAreReadWhole) {
+    std::string unit = "ab" + middle + lacking;  // five columns
+    std::string wide;
+    for (int i = 0; i < 1000; ++i) wide += unit;
+    std::string wideCp437;
+    for (int i = 0; i < 1000; ++i) wideCp437 += "ab??l";
+    std::vector<std::string> lines;
+    std::string report;
+    for (int k = 0; k < 30; ++k) {
+        report += wide + std::string(static_cast<std::size_t>(k), 'z') + "\n";
+        lines.push_back(wideCp437 + std::string(static_cast<std::size_t>(k), 'z'));
+    }
+    report += std::string(longest - 1, 'x') + middle + "\n";
+    lines.push_back(std::string(longest - 1, 'x'));
+    report += std::string(longest, 'y') + acute + "Y\n";
+    lines.push_back(std::string(longest, 'y'));
+    tp.writeFile("REPORT.TXT", report);
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    ASSERT_TRUE(reader.unicode());
+    EXPECT_EQ(reader.scan().cutLines, 1);
+    expectLinesBothWays(lines);
+    reader.reset();
+    const LineCells& first = reader.cellsAt(1);
+    EXPECT_EQ(first.columns(), 5000);
+    EXPECT_EQ(first.text, wide);
+    EXPECT_TRUE(first.secondHalf(4));
+    EXPECT_EQ(reader.cellsAt(32).columnsText(longest, longest), "y" + acute);
+}
+
+TEST_F(ReportReaderTest, A5000CharacterLineIsReadWhole) {
+    const std::string line = std::string(4999, 'q') + "!";
+    open(line + "\r\nnext\r\n");
+    expectLinesBothWays({line, "next"});
+}
+
+TEST_F(ReportReaderTest, AReportWithinCodePage437HasNoCells) {
+    tp.writeFile("REPORT.TXT", "jos\xC3\xA9\r\n");
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    EXPECT_FALSE(reader.unicode());
+    reader.reset();
+    EXPECT_EQ(reader.lineAt(1), "jos\x82");
+    EXPECT_EQ(reader.cellsAt(1).columns(), 0);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ const std::string euro = "\xE2\x82\xAC";
 
 // Lines with characters of one to four bytes, look-alikes and characters
 // code page 437 lacks, zero-width marks, TABs, control bytes, every kind of
-// line end, and lines about as long as a line may be, with characters cut
+// line end, and lines of some hundred characters, with characters cut
 // by the 255th and the 1280th byte.
 std::string utf8Report() {
     std::string r;
@@ -78,13 +78,13 @@ std::string utf8Report() {
     r += "\xE2\x80\x8B\xE2\x80\x8B\r\n";  // zero-width marks only
     std::string longLine;
     for (int i = 0; i < 150; ++i) longLine += (i % 3 == 0 ? e : "x");
-    r += longLine + longLine + "\r\n";  // 300 characters: cut
+    r += longLine + longLine + "\r\n";  // 300 characters
     r += std::string(10, 'a');
     for (int i = 0; i < 122; ++i) r += e;
     r += std::string(122, 'b') + "\r\n";  // 254 characters in 376 bytes
     r += std::string(200, 'c');
     for (int i = 0; i < 55; ++i) r += e;
-    r += "\r\n";  // 255 characters: cut
+    r += "\r\n";  // 255 characters
     for (int i = 0; i < 10; ++i) r += e;
     r += std::string(234, 'd') + euro + "D\r\n";  // euro on bytes 255-257
     r += std::string(253, 'f') +
@@ -240,7 +240,7 @@ struct LargeCase {
     std::string report;
     std::size_t size[2];  // the record file in mode A, in mode T
     std::uint64_t hash[2];
-    const char* notice;  // the message of the batch log
+    std::string notice;  // the message of the batch log, if any
 };
 
 TEST(CarveOutputBytes, LargeReportsGiveTheKeptOutputs) {
@@ -250,23 +250,11 @@ TEST(CarveOutputBytes, LargeReportsGiveTheKeptOutputs) {
         {"UTF8",
          largeReport(utf8Words),
          {1549240, 1548200},
-         {0x509dcd3994061242ull, 0x3a3af3b278821fe6ull},
-         "31259 characters not in code page 437 replaced, 119 long lines cut"},
-        {"UTF8, broken at the end",
-         broken,
-         {1549240, 1548200},
-         {0xa7393545e2c48d80ull, 0xc9a6dd2504c422acull},
-         "119 lines cut to 254 characters, press any key"},
-        {"CP437",
-         largeReport(cp437Words),
-         {2167780, 2167000},
-         {0xa68bf336fa5bff4bull, 0x63fb1d9991208fe2ull},
-         "174 lines cut to 254 characters, press any key"},
-        {"ASCII",
-         largeReport(asciiWords),
-         {1700820, 1700040},
-         {0xcd967b98bb989f71ull, 0xed81f35707d95c32ull},
-         "137 lines cut to 254 characters, press any key"},
+         {0x2c6be001a8731c8dull, 0x5114db604bc06c6cull},
+         "31259 characters not in code page 437 replaced, press any key"},
+        {"UTF8, broken at the end", broken, {1549240, 1548200}, {0x18c4c3a92a053bedull, 0xac90108d997db0b9ull}, ""},
+        {"CP437", largeReport(cp437Words), {2167780, 2167000}, {0x40931548054751e6ull, 0x700be3fa1e765613ull}, ""},
+        {"ASCII", largeReport(asciiWords), {1700820, 1700040}, {0xf66db7eb747349aaull, 0xfd6e95c25e402cf9ull}, ""},
     };
     // Read 64 bytes at a time where the processor can, and the narrow way.
     for (const bool wide : {true, false}) {
@@ -281,7 +269,8 @@ TEST(CarveOutputBytes, LargeReportsGiveTheKeptOutputs) {
                 }
                 EXPECT_EQ(out.qvr.size(), c.size[m]) << c.name << " " << modes[m].name << (wide ? "" : ", narrow");
                 EXPECT_EQ(fnv1aHash(out.qvr), c.hash[m]) << c.name << " " << modes[m].name << (wide ? "" : ", narrow");
-                EXPECT_EQ(out.log, std::string("\r\n********* QVCARVE REPORT.TXT R *********\r\n") + c.notice + "\r\n")
+                EXPECT_EQ(out.log, "\r\n********* QVCARVE REPORT.TXT R *********\r\n" +
+                                       (c.notice.empty() ? "" : c.notice + "\r\n"))
                     << c.name << " " << modes[m].name << (wide ? "" : ", narrow");
             }
         }

@@ -102,15 +102,15 @@ TEST_F(ReportTextScenario, ATabThatEndsTheReportAfterABrokenCharacterIsExpanded)
     }
 }
 
-TEST_F(ReportTextScenario, ALineOf500CharactersIsCutAndTheRunGoesOn) {
+TEST_F(ReportTextScenario, ALineOf500CharactersIsReadWholeALongerOneIsCutAndTheRunGoesOn) {
     const std::string longLine = std::string(249, 'a') + "12345" + std::string(246, 'b');
     ASSERT_EQ(longLine.size(), 500u);
     const std::string fields = des("AT250", 0, 0, 249, 253) + des("AT255", 0, 0, 254, 258, 'N');
-    EXPECT_EQ(carve(longLine + "\r\n" + std::string(300, 'c') + "\r\n    7\r\n", fields), 0) << log();
+    EXPECT_EQ(carve(longLine + "\r\n" + std::string(40000, 'c') + "\r\n    7\r\n", fields), 0) << log();
 
-    EXPECT_TRUE(logged("2 lines cut to 254 characters, press any key")) << log();
+    EXPECT_TRUE(logged("1 line cut to 32767 characters, press any key")) << log();
     const std::string qvr = tp.readFile("REPORT.QVR");
-    const std::string records = "12345     " + std::string(5, 'c') + "     " + std::string(10, ' ');
+    const std::string records = "12345bbbbb" + std::string(10, 'c') + std::string(10, ' ');
     ASSERT_GT(qvr.size(), records.size());
     EXPECT_EQ(qvr.substr(qvr.size() - records.size()), records);
     EXPECT_EQ(qvr.substr(12, 2), word(3));  // three records in the header
