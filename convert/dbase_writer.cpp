@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "common/buffered_file.h"
 #include "common/file_names.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
+#include "common/standard_streams.h"
 #include "convert/format_writer.h"
 
 namespace {
@@ -10,6 +16,10 @@ constexpr int nameArea = 11;
 constexpr int dbase2Fields = 32;
 constexpr int dbase3Fields = 128;
 constexpr int largestFieldSize = 255;  // the descriptors hold a size in one byte
+// A character field of UTF-8 text may need more bytes than it had
+// characters: dBASE III then keeps the size's high byte in the decimals
+// byte, as dbfread and GDAL read it.
+constexpr int largestWideFieldSize = 32767;
 constexpr int dbase2DescriptorSpace = 512;
 constexpr std::uint8_t endOfDescriptors = 13;
 constexpr std::uint8_t endOfFile = 26;
@@ -25,7 +35,37 @@ constexpr std::uint8_t noDriver = 0x00;
 // none, as ISO 8601 text.
 int outputSize(const ConversionRun& run, const FieldDescriptor& f) {
     if (f.form == 'D') return dateOutputSize(run, f);
-    return f.type == 'N' ? f.width : f.length;
+    if (f.type == 'N') return f.width;
+    return run.textSize(static_cast<std::size_t>(&f - run.recordFile.fields.data()));
+}
+
+// A kind 2 field's stored length holds the blanks that fill its columns
+// after the longest text, in bytes: a field of 200 columns of Cyrillic
+// names may store 300. In dBASE III each character field takes only its
+// columns or its longest text without those blanks, whichever is more, so
+// that it stays within the 255 bytes that every reader takes where the
+// text allows. The records are read through once more for it.
+void fitUnicodeTextSizes(ConversionRun& run) {
+    const RecordFileInfo& info = run.recordFile;
+    const std::unique_ptr<DosFile> file = openForReading(run.rt, run.settings.inputFileName);
+    const std::int64_t dataStart = 32 * (std::int64_t{info.header.fieldCount} + 1);
+    if (!file || !file->seek(dataStart)) return;
+    std::vector<int> sizes;
+    for (const FieldDescriptor& f : info.fields) sizes.push_back(std::max<int>(f.columns, 1));
+    std::string record(static_cast<std::size_t>(std::max<int>(info.header.recordLength, 0)), ' ');
+    for (int r = 0; r < info.header.recordCount; ++r) {
+        if (file->read(record.data(), static_cast<long>(record.size())) != static_cast<long>(record.size())) return;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < info.fields.size(); ++k) {
+            const auto length = static_cast<std::size_t>(std::max<int>(info.fields[k].length, 0));
+            const std::size_t last = record.find_last_not_of(' ', at + length - 1);
+            if (length > 0 && last != std::string::npos && last >= at)
+                sizes[k] = std::max(sizes[k], static_cast<int>(last - at + 1));
+            at += length;
+        }
+    }
+    for (std::size_t k = 0; k < sizes.size(); ++k) sizes[k] = std::min<int>(sizes[k], info.fields[k].length);
+    run.textSizes = std::move(sizes);
 }
 
 char typeLetter(const ConversionRun& run, const FieldDescriptor& f) {
@@ -39,7 +79,15 @@ int recordSize(const ConversionRun& run) {
     return size;
 }
 
-std::uint8_t decimalsOf(const FieldDescriptor& f) { return f.type == 'N' ? f.decimals : 0; }
+bool takesWideSize(const ConversionRun& run, const FieldDescriptor& f) {
+    return run.settings.outputFormat == OutputFormat::DBASE3 && run.recordFile.kind == RecordFileKind::unicode &&
+           typeLetter(run, f) == 'C';
+}
+
+std::uint8_t decimalsOf(const ConversionRun& run, const FieldDescriptor& f) {
+    if (takesWideSize(run, f)) return static_cast<std::uint8_t>(outputSize(run, f) >> 8);
+    return f.type == 'N' ? f.decimals : 0;
+}
 
 // dBASE II spells "_" as ":", dBASE III the other way round.
 void writeName(BufferedFile& out, const FieldDescriptor& f, char from, char to) {
@@ -58,12 +106,13 @@ bool holdsFields(ConversionRun& run, int maxFields, const char* formatName) {
         return false;
     }
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        if (outputSize(run, fields[k]) <= largestFieldSize) continue;
+        const int largest = takesWideSize(run, fields[k]) ? largestWideFieldSize : largestFieldSize;
+        if (outputSize(run, fields[k]) <= largest) continue;
         ShortString name = fields[k].name;
         trim(name);
         pressAnyKey(run.rt,
                     "Field " + intText(static_cast<long>(k + 1)) + " " + name + " is wider than " + formatName + "'s " +
-                        intText(largestFieldSize) + " characters",
+                        intText(largest) + (largest == largestFieldSize ? " characters" : " bytes"),
                     ",");
         return false;
     }
@@ -71,7 +120,10 @@ bool holdsFields(ConversionRun& run, int maxFields, const char* formatName) {
 }
 
 bool dbase2Holds(ConversionRun& run) { return holdsFields(run, dbase2Fields, "dBASE II"); }
-bool dbase3Holds(ConversionRun& run) { return holdsFields(run, dbase3Fields, "dBASE III"); }
+bool dbase3Holds(ConversionRun& run) {
+    if (run.recordFile.kind == RecordFileKind::unicode) fitUnicodeTextSizes(run);
+    return holdsFields(run, dbase3Fields, "dBASE III");
+}
 
 void writeDbase2Header(ConversionRun& run) {
     BufferedFile& out = run.out;
@@ -88,7 +140,7 @@ void writeDbase2Header(ConversionRun& run) {
         out.writeByte(static_cast<std::uint8_t>(typeLetter(run, f)));
         out.writeByte(static_cast<std::uint8_t>(outputSize(run, f)));
         out.writeWord(0);
-        out.writeByte(decimalsOf(f));
+        out.writeByte(decimalsOf(run, f));
     }
     out.writeByte(endOfDescriptors);
     out.writeRepeated(dbase2DescriptorSpace - 16 * static_cast<int>(fields.size()), 0);
@@ -114,7 +166,7 @@ void writeDbase3Header(ConversionRun& run) {
         out.writeByte(static_cast<std::uint8_t>(typeLetter(run, f)));
         out.writeRepeated(4, 0);
         out.writeByte(static_cast<std::uint8_t>(outputSize(run, f)));
-        out.writeByte(decimalsOf(f));
+        out.writeByte(decimalsOf(run, f));
         out.writeRepeated(14, 0);
     }
     out.writeByte(endOfDescriptors);

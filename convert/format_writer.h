@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/output_charset.h"
 #include "common/record_file.h"
@@ -34,11 +35,16 @@ struct ConversionRun {
     int countWidth = 0;
     // Characters of a kind 2 file that the output's single-byte set lacked.
     std::int64_t replacedCharacters = 0;
+    // Kind 2 into fixed sizes (dBASE III): the bytes each character field
+    // takes in the output, which may be fewer than it has stored (its
+    // trailing blanks); empty when each takes its stored length.
+    std::vector<int> textSizes{};
 
     const FieldDescriptor& field() const { return recordFile.fields[static_cast<std::size_t>(fieldIndex)]; }
     bool isFirstField() const { return fieldIndex == 0; }
     bool isNumeric() const { return field().type == 'N'; }
     bool isDate() const { return field().form == 'D'; }
+    int textSize(std::size_t k) const { return k < textSizes.size() ? textSizes[k] : recordFile.fields[k].length; }
 };
 
 // Some formats fix the blank handling, whatever the settings say.

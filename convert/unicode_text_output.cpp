@@ -108,3 +108,12 @@ void readAsCodePage437(const FieldDescriptor& f, std::uint8_t* text, int n) {
             if (static_cast<std::uint8_t>(c) >= 0x80) c = '?';
     std::memcpy(text, cp437.data(), size);
 }
+
+std::span<std::uint8_t> fittedText(std::span<std::uint8_t> text, int size) {
+    const auto n = static_cast<std::size_t>(std::max(size, 0));
+    if (n >= text.size()) return text;
+    std::size_t cut = n;
+    while (cut > 0 && (text[cut] & 0xC0) == 0x80) --cut;
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(cut), text.begin() + static_cast<std::ptrdiff_t>(n), ' ');
+    return text.first(n);
+}

@@ -53,6 +53,10 @@ private:
     std::int64_t replaced_ = 0;
 };
 
+// A field's UTF-8 text in size bytes (at most as many as it has): cut
+// before the character that would not fit whole, blanks after.
+std::span<std::uint8_t> fittedText(std::span<std::uint8_t> text, int size);
+
 // A kind 2 number or date field's stored text[0, n), written over with the
 // code page 437 text that the number and date readers take: look-alikes
 // for what code page 437 lacks (the euro sign as "EUR"), the no-break blank

@@ -26,6 +26,7 @@
 #include "prepare/report_reader.h"
 #include "prepare/report_window.h"
 #include "prepare/selection.h"
+#include "prepare/unicode_records.h"
 
 namespace {
 constexpr int questionRow = 22;
@@ -109,6 +110,8 @@ private:
     bool cutRecords();
     void cutRecord(std::int32_t recordLine, std::int32_t recordColumn);
     void cutColumns(const ShortString& text, std::int32_t firstColumn, std::int32_t lastColumn, bool numeric);
+    void cutCells(std::size_t k, const LineCells& cells, std::int32_t firstColumn, std::int32_t lastColumn);
+    void writeUnicodeRecords(FieldList& descriptors);
     void judgeValue(std::size_t k, std::size_t firstLine, std::int32_t firstColumn, std::int32_t lastColumn,
                     const ShortString* heading);
     // Out of line, so that the plain values, judged in every record, need
@@ -150,6 +153,8 @@ private:
     std::vector<FieldFormFinder> finders_;  // one per field
     ShortString joinedValue_;               // joinedFieldText's text
     std::optional<RecordFinder> finder_;
+    // A report read as Unicode: the records wait here for their widths.
+    std::optional<UnicodeRecords> unicodeRecords_;
     std::size_t recordFields_ = 0;  // the fields after these come from heading lines
     DriftCount drift_;
     std::int32_t recordCount_ = 0;
@@ -201,6 +206,7 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
         if (k >= recordFields_) {
             const ShortString& heading = finder_->headingLine(k - recordFields_);
             cutColumns(heading, f.firstColumn, f.lastColumn, plain);
+            if (unicodeRecords_) cutCells(k, finder_->headingCells(k - recordFields_), f.firstColumn, f.lastColumn);
             if (tellsDrift_) drift_.look(k, heading, f.firstColumn, f.lastColumn, recordLine);
             if (f.kind == 'N') judgeValue(k, firstLine, f.firstColumn, f.lastColumn, &heading);
             continue;
@@ -211,11 +217,13 @@ void Extraction::cutRecord(std::int32_t recordLine, std::int32_t recordColumn) {
             const std::int32_t line = keptLineOfRecord(firstLine + l);
             const ShortString& text = reader_.lineAt(line);
             cutColumns(text, firstColumn, lastColumn, plain);
+            if (unicodeRecords_) cutCells(k, reader_.cellsAt(line), firstColumn, lastColumn);
             if (tellsDrift_) drift_.look(k, text, firstColumn, lastColumn, line);
         }
         if (f.kind == 'N') judgeValue(k, firstLine, firstColumn, lastColumn, nullptr);
     }
     drift_.endRecord();
+    if (unicodeRecords_ && !unicodeRecords_->endRecord()) refuse("Disk write error");
     ++recordCount_;
     showCount();
 }
@@ -304,9 +312,30 @@ void Extraction::cutColumns(const ShortString& text, std::int32_t firstColumn, s
         recognizer_.feedRun(chars, length);
         recognizer_.feedBlanks(blanksAfter);
     }
+    if (unicodeRecords_) return;
     out.writeRepeated(blanksBefore, ' ');
     out.writeBytes(chars, length);
     out.writeRepeated(blanksAfter, ' ');
+}
+
+// The same columns of a line read as Unicode, as UTF-8: a wide character
+// whose first column lies before the field gives a blank.
+void Extraction::cutCells(std::size_t k, const LineCells& cells, std::int32_t firstColumn, std::int32_t lastColumn) {
+    std::string& out = unicodeRecords_->fieldText(k);
+    const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
+    const std::int32_t to = std::min<std::int32_t>(lastColumn, cells.columns());
+    if (from > to) {
+        out.append(static_cast<std::size_t>(lastColumn - firstColumn + 1), ' ');
+        return;
+    }
+    out.append(static_cast<std::size_t>(from - firstColumn), ' ');
+    std::int32_t column = from;
+    if (cells.secondHalf(column)) {
+        out.push_back(' ');
+        ++column;
+    }
+    out.append(cells.columnsText(column, to));
+    out.append(static_cast<std::size_t>(lastColumn - to), ' ');
 }
 
 // An increment changes the last digit and those its carry reaches; only
@@ -391,12 +420,33 @@ void Extraction::finishFiles() {
         }
         descriptors.push_back(d);
     }
-    finishRecordFile(rt_.bufferedOutput, descriptors, recordCount_);
+    if (unicodeRecords_)
+        writeUnicodeRecords(descriptors);
+    else
+        finishRecordFile(rt_.bufferedOutput, descriptors, recordCount_);
     const ShortString text = informationText(layout_, files_.target, recordCount_);
     if (!information.file()->write(text.data(), static_cast<long>(text.size()))) refuse("Disk write error");
     ReplacementFile records(rt_, PendingFile{rt_.bufferedOutput.finishOutput(), files_.target});
     if (!information.close()) refuse("Disk write error");
     if (!putInPlaceTogether(rt_, {records.release(), information.release()})) refuse("Disk write error");
+}
+
+// Each field as wide as its longest text in bytes; the descriptors then
+// give bytes as lengths and the fields' columns beside them.
+void Extraction::writeUnicodeRecords(FieldList& descriptors) {
+    std::vector<std::int32_t> widths;
+    std::int64_t recordLength = 0;
+    for (std::size_t k = 0; k < descriptors.size(); ++k) {
+        FieldDescriptor& d = descriptors[k];
+        const std::int32_t width = std::max<std::int32_t>(unicodeRecords_->longest(k), d.length);
+        recordLength += width;
+        if (recordLength > longestRecord) refuse("Records longer than 32767 bytes cannot be written");
+        widths.push_back(width);
+        d.columns = d.length;
+        d.length = static_cast<std::int16_t>(width);
+    }
+    if (!unicodeRecords_->writeTo(rt_.bufferedOutput, widths)) refuse("Disk write error");
+    finishRecordFile(rt_.bufferedOutput, descriptors, recordCount_, RecordFileKind::unicode);
 }
 
 // The record file from its reserved header on, record by record, until the
@@ -470,6 +520,7 @@ bool Extraction::run() {
         f.form = FieldForm{};
         finders_[k].start(f, thisYear);
     }
+    if (reader_.unicode()) unicodeRecords_.emplace(rt_.platform.files, layout_.fields.size());
     resetReport();
     settleSelection();
     const bool stop = cutRecords();

@@ -510,3 +510,58 @@ INSTANTIATE_TEST_SUITE_P(Table, RunOnAReader,
                          [](const auto& info) { return caseName(info.index, info.param.what); });
 
 }  // namespace
+
+namespace {
+
+// A report that holds characters code page 437 lacks gives a record file
+// of kind 2: every character as UTF-8, each field as wide in bytes as its
+// longest text, its columns beside. A wide character counts two columns;
+// one whose first column lies before a field gives the field a blank.
+class UnicodeExtraction : public RuntimeTest {};
+
+TEST_F(UnicodeExtraction, AReportBeyondCodePage437GivesARecordFileOfEveryCharacter) {
+    tp.writeFile("REPORT.TXT",
+                 "> Łódź     12.50 中文X\n"
+                 "> Ștefan   -3    ab\n"
+                 "> Ab       1    東京\n");
+    ReportReader reader(rt);
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    ASSERT_TRUE(reader.unicode());
+    ASSERT_TRUE(rt.bufferedOutput.openOutput("REPORT.QVR", true));
+    RecordLayout layout;
+    layout.header = newDescriptionHeader(PreparationMode::automatic);
+    layout.header.firstLine = 1;
+    layout.header.lastLine = 1;
+    layout.header.firstColumn = 3;
+    layout.header.lastColumn = 22;
+    layout.fields = {field("NAME", 0, 0, 0, 7), field("AMOUNT", 0, 0, 9, 13), field("CODE", 0, 0, 15, 17)};
+    layout.recount();
+    SelectionList selection;
+    const PreparationFiles files{"REPORT.TXT", "REPORT.DES", "REPORT.DEX", "REPORT.QVR"};
+    ASSERT_TRUE(runPreparation(rt, reader, layout, selection, files, [] { throw Ended{}; }));
+
+    const auto kind2Descriptor = [](const std::string& name, char type, int bytes, int decimals, int integerWidth,
+                                    int start, int columns) {
+        return name + zeros(11 - static_cast<int>(name.size())) + type + word(bytes) + static_cast<char>(decimals) +
+               static_cast<char>(integerWidth) + word(start) + zeros(3) + word(columns) + zeros(9);
+    };
+    std::string expected = recordFileHeader(22, 3, 3);
+    expected[3] = '\x02';
+    expected += kind2Descriptor("NAME", 'C', 11, 0, 0, 1, 8) + kind2Descriptor("AMOUNT", 'N', 5, 2, 5, 12, 5) +
+                kind2Descriptor("CODE", 'C', 6, 0, 0, 17, 3);
+    expected +=
+        "Łódź    "
+        "12.50"
+        "中文";
+    expected +=
+        "Ștefan    "
+        "-3   "
+        "ab    ";
+    expected +=
+        "Ab         "
+        "1    "
+        " 京  ";
+    EXPECT_EQ(tp.readFile("REPORT.QVR"), expected);
+}
+
+}  // namespace

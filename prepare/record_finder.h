@@ -4,8 +4,7 @@
 
 #include "common/text_utils.h"
 #include "prepare/layout_file.h"
-
-class ReportReader;
+#include "prepare/report_reader.h"
 
 // Walks the report from line 1 down and hands out the records a layout
 // with patterns finds: lines removed by their look are left out, heading
@@ -21,16 +20,19 @@ public:
     bool next(std::vector<std::int32_t>& lines);
     // The last line seen of heading k's look; empty before the first.
     const ShortString& headingLine(std::size_t k) const { return headingLines_[k]; }
+    // The same line's cells, when the report is read as Unicode.
+    const LineCells& headingCells(std::size_t k) const { return headingCells_[k]; }
 
 private:
     enum class Look : std::uint8_t { removed, heading, start, other };
     // keepHeadings: a heading line's text is kept for its fields.
-    Look lookOf(const ShortString& text, bool keepHeadings);
+    Look lookOf(std::int32_t line, bool keepHeadings);
 
     ReportReader& reader_;
     const LayoutPatterns& patterns_;
     const std::size_t height_;
     std::vector<ShortString> headingLines_;
+    std::vector<LineCells> headingCells_;
     ShortString unfed_;
     std::int32_t line_ = 1;
 };

@@ -363,9 +363,10 @@ bool ReportReader::openReport(const ShortString& name) {
 
 ShortString reportNotice(const ReportScan& scan) {
     ShortString notice;
+    // Such a report is read as Unicode: its record file keeps them.
     if (scan.replaced > 0)
         notice = intText(static_cast<long>(scan.replaced)) + (scan.replaced == 1 ? " character" : " characters") +
-                 " not in code page 437 replaced";
+                 " beyond code page 437 kept as UTF-8";
     if (scan.cutLines > 0) {
         const ShortString count = intText(static_cast<long>(scan.cutLines));
         const bool one = scan.cutLines == 1;

@@ -141,5 +141,6 @@ private:
 };
 
 // What the user is told about a report just opened: the characters that
-// code page 437 lacks and the lines cut; empty when there is nothing.
+// code page 437 lacks (kept, in a record file of kind 2) and the lines
+// cut; empty when there is nothing.
 ShortString reportNotice(const ReportScan& scan);

@@ -252,9 +252,9 @@ TEST_F(ReportReaderTest, NoticeTellsReplacedCharactersAndCutLines) {
     ReportScan scan;
     EXPECT_EQ(reportNotice(scan), "");
     scan.replaced = 1;
-    EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced");
+    EXPECT_EQ(reportNotice(scan), "1 character beyond code page 437 kept as UTF-8");
     scan.cutLines = 3;
-    EXPECT_EQ(reportNotice(scan), "1 character not in code page 437 replaced, 3 long lines cut");
+    EXPECT_EQ(reportNotice(scan), "1 character beyond code page 437 kept as UTF-8, 3 long lines cut");
     scan.replaced = 0;
     EXPECT_EQ(reportNotice(scan), "3 lines cut to 32767 characters");
 }

@@ -249,9 +249,9 @@ TEST(CarveOutputBytes, LargeReportsGiveTheKeptOutputs) {
     const LargeCase cases[] = {
         {"UTF8",
          largeReport(utf8Words),
-         {1549240, 1548200},
-         {0x2c6be001a8731c8dull, 0x5114db604bc06c6cull},
-         "31259 characters not in code page 437 replaced, press any key"},
+         {2830210, 2548472},
+         {0xcaf7f1b7ee352e32ull, 0x27190470c1a8682full},
+         "31259 characters beyond code page 437 kept as UTF-8, press any key"},
         {"UTF8, broken at the end", broken, {1549240, 1548200}, {0x18c4c3a92a053bedull, 0xac90108d997db0b9ull}, ""},
         {"CP437", largeReport(cp437Words), {2167780, 2167000}, {0x40931548054751e6ull, 0x700be3fa1e765613ull}, ""},
         {"ASCII", largeReport(asciiWords), {1700820, 1700040}, {0xf66db7eb747349aaull, 0xfd6e95c25e402cf9ull}, ""},

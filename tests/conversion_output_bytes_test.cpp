@@ -275,10 +275,11 @@ TEST(ConversionOutputBytes, UnicodeRecordFileInEveryFormat) {
          "{\"NAME\":\"Łódź Ștefan\",\"CITY\":\"İstanbul\",\"PRICE\":1234.5,\"SIGN\":\"€ ₺\"}\n"
          "{\"NAME\":\"Αθήνα é\",\"CITY\":\"Москва 東京\",\"PRICE\":-7,\"SIGN\":\"\\\";\"}\n"},
         {{"SQLITE", "IN"}, "IN.DB", ""},
+        // Each text in its columns or its longest text, whichever is more.
         {{"DB3", "IN"},
          "IN.DBF",
-         " Łódź Ștefan         İstanbul             1234.50€ ₺ "
-         " Αθήνα é           Москва 東京     -7.00\";      ",
+         " Łódź Ștefanİstanbul            1234.50€ ₺"
+         " Αθήνα é  Москва 東京    -7.00\";     ",
          true},
         {{"SLK", "IN"},
          "IN.SLK",
@@ -346,6 +347,29 @@ TEST(ConversionOutputBytes, ACodePageFileLeftBesideADbaseFileNamesTheNewSet) {
     }
 }
 
+// A kind 2 field stores the blanks that fill its columns in bytes; dBASE
+// III gives it its columns or its longest text, whichever is more, so that
+// it stays within the 255 bytes every reader takes where the text allows,
+// and keeps a longer size's high byte in the decimals byte.
+TEST(ConversionOutputBytes, DbaseSizesOfUnicodeTextFitTheirTexts) {
+    std::string cyrillic100;
+    for (int i = 0; i < 100; ++i) cyrillic100 += "Ж";
+    const struct {
+        std::string text;
+        int size;
+    } cases[] = {{cyrillic100, 200}, {"ab", 200}, {cyrillic100 + cyrillic100.substr(0, 100), 300}};
+    for (const auto& c : cases) {
+        TestPlatform tp;
+        tp.writeFile("IN.QVR", unicodeRecordFile({{"DESC", 'C', 300}}, {200}, {{c.text}}));
+        Runtime rt(tp.platform, {"DB3", "IN"});
+        EXPECT_EQ(runQvconv(rt), 0);
+        const std::string dbf = tp.readFile("IN.DBF");
+        EXPECT_EQ(static_cast<unsigned char>(dbf[32 + 16]) | (static_cast<unsigned char>(dbf[32 + 17]) << 8), c.size);
+        const std::string record = dbf.substr(32 * 2 + 1 + 1, static_cast<std::size_t>(c.size));
+        EXPECT_EQ(record, c.text + std::string(static_cast<std::size_t>(c.size) - c.text.size(), ' '));
+    }
+}
+
 // Text that is no UTF-8 (a lone follower, a cut character, an overlong
 // form, a byte that UTF-8 never uses, a character cut by the field's end)
 // gives "?" for each such byte, in every output and in the same byte
@@ -365,7 +389,7 @@ TEST(ConversionOutputBytes, BrokenUtf8InAUnicodeRecordFileIsAQuestionMark) {
     }
     EXPECT_EQ(convertedUnicode({"SQLITE", "IN"}, "IN.DB", broken).sqliteRows, "x?y?|????|1?\n");
     const std::string dbase = convertedUnicode({"DB3", "IN"}, "IN.DBF", broken).output;
-    EXPECT_EQ(tailOf(dbase, 15), " x?y?  ????  1?");
+    EXPECT_EQ(tailOf(dbase, 14), " x?y? ????  1?");
 }
 
 // As in a kind 1 file, 255 characters of a field count: here 510 bytes,

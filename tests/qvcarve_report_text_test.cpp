@@ -126,7 +126,7 @@ TEST_F(ReportTextScenario, CharactersCodePage437LacksAreCountedOnScreen) {
     runQvcarve(rt);
     bool shown = false;
     for (const MemoryScreen& s : keyboard.shots)
-        shown |= s.rowText(22).find("3 characters not in code page 437 replaced") != std::string::npos;
+        shown |= s.rowText(22).find("3 characters beyond code page 437 kept as UTF-8") != std::string::npos;
     EXPECT_TRUE(shown);
 }
 

@@ -65,7 +65,11 @@ def main(folder, name):
     except ImportError:
         dbfread = None
     if dbfread:
-        table = dbfread.DBF(path + ".DBF")
+        # A dBASE file of UTF-8 text names its set in the .CPG beside it,
+        # which dbfread users pass on themselves.
+        cpg = path + ".CPG"
+        encoding = open(cpg).read().strip() if os.path.exists(cpg) else None
+        table = dbfread.DBF(path + ".DBF", encoding=encoding)
         check([[rec[n] for n in expected["fields"]] for rec in table], expected, "dbfread", dates_as_objects=True,
               numbers_typed=True)
     # The typed formats: a number a number, a blank number empty, a date a
@@ -88,8 +92,10 @@ def main(folder, name):
     check(rows, expected, "json", numbers_typed=True)
     # Gnumeric guesses a CSV file's separators and takes the "-" of a
     # negative number for one, whatever is written: it reads the dBASE
-    # file, where it sees a blank number as 0.
-    if subprocess.call(["sh", "-c", "command -v ssconvert >/dev/null"]) == 0:
+    # file, where it sees a blank number as 0. It reads no dBASE file of
+    # UTF-8 text (one with a .CPG beside it), whatever its header says.
+    utf8_dbase = os.path.exists(path + ".CPG")
+    if not utf8_dbase and subprocess.call(["sh", "-c", "command -v ssconvert >/dev/null"]) == 0:
         out = path + ".SHEET.CSV"
         subprocess.check_call(["ssconvert", "-T", "Gnumeric_stf:stf_csv", path + ".DBF", out],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
