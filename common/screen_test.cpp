@@ -189,7 +189,7 @@ TEST_F(ScreenTest, AnAreaBeyondTheScreenIsSavedAndRestoredWhereItLies) {
     restoreArea(rt, 75, 24, 85, 26, saved);
     EXPECT_EQ(textAt(24, 74, 7), ".uvwxyz");
     EXPECT_EQ(textAt(25, 74, 7), ".UVWXYZ");
-    saved.resize(3);  // a short buffer gives back what it holds
+    saved.erase(saved.begin() + 3, saved.end());  // a short buffer gives back what it holds
     fillArea(rt, '.', Palette::MenuText, 70, 20, 80, 25, Origin::Screen);
     restoreArea(rt, 75, 24, 85, 26, saved);
     EXPECT_EQ(textAt(24, 74, 7), ".uvw...");
