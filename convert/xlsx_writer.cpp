@@ -26,10 +26,13 @@ namespace {
 // conversion starts: every other choice runs without loading it (and the
 // libcrypto and minizip it needs), and without it installed. The header
 // still gives each function's type.
-#define VM_XLSX_FUNCTIONS(X)                                                                                     \
-    X(workbook_new_opt) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_close) X(lxw_workbook_free) \
-    X(format_set_bold) X(format_set_num_format) X(worksheet_set_column) X(worksheet_freeze_panes)              \
-    X(worksheet_write_string) X(worksheet_write_number) X(worksheet_write_datetime)
+// clang-format off
+#define VM_XLSX_FUNCTIONS(X)                                                                          \
+    X(workbook_new_opt) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_close)            \
+    X(lxw_workbook_free) X(format_set_bold) X(format_set_num_format) X(worksheet_set_column)          \
+    X(worksheet_freeze_panes) X(worksheet_write_string) X(worksheet_write_number)                     \
+    X(worksheet_write_datetime)
+// clang-format on
 
 struct XlsxFunctions {
 #define VM_XLSX_POINTER(name) decltype(&::name) name = nullptr;
@@ -124,7 +127,8 @@ public:
             }
             formats_.push_back(format);
             const auto column = static_cast<lxw_col_t>(i);
-            if (xlsx_.worksheet_set_column(sheet_, column, column, columnWidthOf(f), nullptr) != LXW_NO_ERROR) return false;
+            if (xlsx_.worksheet_set_column(sheet_, column, column, columnWidthOf(f), nullptr) != LXW_NO_ERROR)
+                return false;
         }
         xlsx_.worksheet_freeze_panes(sheet_, 1, 0);
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -148,8 +152,8 @@ public:
             // Text is always a string cell: "=1+2" stays text, "007" keeps its zeros.
             const lxw_error e = v.isDate     ? xlsx_.worksheet_write_datetime(sheet_, row_, column, &date, formats_[i])
                                 : v.isNumber ? xlsx_.worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
-                                             : xlsx_.worksheet_write_string(sheet_, row_, column,
-                                                                      withGlyphs(v.text, scratch_).c_str(), nullptr);
+                                             : xlsx_.worksheet_write_string(
+                                                   sheet_, row_, column, withGlyphs(v.text, scratch_).c_str(), nullptr);
             if (e != LXW_NO_ERROR) valueWritingFailed(rt_, target_);
         }
     }
@@ -177,7 +181,7 @@ std::unique_ptr<ValueWriter> openXlsx(ConversionRun& run) {
     XlsxFunctions xlsx;
     std::string failure;
     if (!loadXlsxFunctions(xlsx, failure)) {
-        logLine(run.rt, ShortString(failure));
+        logLine(run.rt, failure);
         pressAnyKey(run.rt, "XLSX needs " + ShortString(xlsxLibrarySoname) + ", which cannot be loaded", ",");
         return nullptr;
     }
