@@ -35,6 +35,7 @@ namespace {
 // clang-format on
 
 struct XlsxFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name declared, not a value
 #define VM_XLSX_POINTER(name) decltype(&::name) name = nullptr;
     VM_XLSX_FUNCTIONS(VM_XLSX_POINTER)
 #undef VM_XLSX_POINTER
