@@ -104,6 +104,36 @@ SQLite files; qvsheet fills worksheets from record files by the commands
 written in their cells. Each also runs without a person, from a script.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# qvconv loads libxlsxwriter by its soname while running, which the
+# dependencies read from what the programs link cannot see: the package is
+# made to depend on the installed package that holds that soname, as its
+# shlibs file asks (so "libxlsxwriter4 (>= 1.1.4)"); CPack adds the others.
+find_program(VM_DPKG_QUERY dpkg-query)
+if(VM_DPKG_QUERY AND TARGET qvconv)
+  execute_process(COMMAND ${VM_DPKG_QUERY} -S "*/${vm_xlsxwriter_soname}"
+                  OUTPUT_VARIABLE vm_soname_owner ERROR_QUIET)
+  string(REGEX MATCH "^[^:, ]+(:[^:, ]+)?" vm_soname_package "${vm_soname_owner}")
+  # Without an own line in the shlibs file, the package's name alone.
+  string(REGEX REPLACE ":.*" "" vm_soname_dependency "${vm_soname_package}")
+  if(vm_soname_package AND vm_xlsxwriter_soname MATCHES "^(.+)\\.so\\.(.+)$")
+    set(vm_shlibs_key "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ")
+    execute_process(COMMAND ${VM_DPKG_QUERY} --control-show ${vm_soname_package} shlibs
+                    OUTPUT_VARIABLE vm_shlibs ERROR_QUIET)
+    string(REPLACE "\n" ";" vm_shlibs "${vm_shlibs}")
+    foreach(line IN LISTS vm_shlibs)
+      string(FIND "${line}" "${vm_shlibs_key}" at)
+      if(at EQUAL 0)
+        string(LENGTH "${vm_shlibs_key}" key_length)
+        string(SUBSTRING "${line}" ${key_length} -1 vm_soname_dependency)
+      endif()
+    endforeach()
+  endif()
+  if(vm_soname_dependency)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vm_soname_dependency}")
+  else()
+    message(WARNING "no installed package holds ${vm_xlsxwriter_soname}: the Debian package will not depend on it")
+  endif()
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)

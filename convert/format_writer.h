@@ -111,6 +111,9 @@ extern const FormatWriter difWriter;
 extern const FormatWriter sifWriter;
 extern const FormatWriter jsonLinesWriter;
 extern const FormatWriter xlsxWriter;
+// The library XLSX is written through, by its soname; tests name one that
+// does not exist.
+extern const char* xlsxLibrarySoname;
 extern const FormatWriter sqliteWriter;
 
 const FormatWriter& formatWriterOf(OutputFormat f);

@@ -9,14 +9,48 @@
 #include <utility>
 #include <vector>
 
+#include "common/batch_log.h"
 #include "common/file_names.h"
 #include "common/file_replacement.h"
 #include "common/prompts.h"
 #include "common/runtime.h"
 #include "convert/format_writer.h"
 #include "platform/cp437.h"
+#include "platform/shared_library.h"
+
+const char* xlsxLibrarySoname = VM_XLSXWRITER_SONAME;
 
 namespace {
+
+// libxlsxwriter's functions, loaded from the library when an XLSX
+// conversion starts: every other choice runs without loading it (and the
+// libcrypto and minizip it needs), and without it installed. The header
+// still gives each function's type.
+// clang-format off
+#define VM_XLSX_FUNCTIONS(X)                                                                          \
+    X(workbook_new_opt) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_close)            \
+    X(lxw_workbook_free) X(format_set_bold) X(format_set_num_format) X(worksheet_set_column)          \
+    X(worksheet_freeze_panes) X(worksheet_write_string) X(worksheet_write_number)                     \
+    X(worksheet_write_datetime)
+// clang-format on
+
+struct XlsxFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name declared, not a value
+#define VM_XLSX_POINTER(name) decltype(&::name) name = nullptr;
+    VM_XLSX_FUNCTIONS(VM_XLSX_POINTER)
+#undef VM_XLSX_POINTER
+};
+
+// False, with the loader's reason in failure, when the library or one of
+// the functions cannot be found.
+bool loadXlsxFunctions(XlsxFunctions& f, std::string& failure) {
+    SharedLibrary library(xlsxLibrarySoname);
+#define VM_XLSX_RESOLVE(name) &&library.resolve(f.name, #name)
+    const bool complete = library.isOpen() VM_XLSX_FUNCTIONS(VM_XLSX_RESOLVE);
+#undef VM_XLSX_RESOLVE
+    failure = library.failure();
+    return complete;
+}
 
 // A record file holds at most 32767 records: with the row of names they
 // always fit one sheet.
@@ -67,39 +101,40 @@ double columnWidthOf(const FieldDescriptor& f) {
 // when the run is complete.
 class XlsxOutput : public ValueWriter {
 public:
-    XlsxOutput(Runtime& rt, const ShortString& target, const ShortString& temporaryName)
-        : rt_(rt), target_(target), guard_(std::in_place, rt, PendingFile{temporaryName, target}) {
+    XlsxOutput(Runtime& rt, const XlsxFunctions& xlsx, const ShortString& target, const ShortString& temporaryName)
+        : rt_(rt), xlsx_(xlsx), target_(target), guard_(std::in_place, rt, PendingFile{temporaryName, target}) {
         const std::string path = rt.platform.files.hostPath(temporaryName);
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        workbook_ = workbook_new_opt(path.c_str(), &options);
+        workbook_ = xlsx_.workbook_new_opt(path.c_str(), &options);
     }
     ~XlsxOutput() override {
-        if (workbook_) lxw_workbook_free(workbook_);
+        if (workbook_) xlsx_.lxw_workbook_free(workbook_);
     }
 
     // False when the workbook could not be started.
     bool start(const ConversionSettings& settings, const FieldList& fields) {
         if (!workbook_) return false;
-        sheet_ = workbook_add_worksheet(workbook_, sheetNameOf(recordFileStem(settings)).c_str());
+        sheet_ = xlsx_.workbook_add_worksheet(workbook_, sheetNameOf(recordFileStem(settings)).c_str());
         if (!sheet_) return false;
-        lxw_format* bold = workbook_add_format(workbook_);
-        format_set_bold(bold);
+        lxw_format* bold = xlsx_.workbook_add_format(workbook_);
+        xlsx_.format_set_bold(bold);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const FieldDescriptor& f = fields[i];
             lxw_format* format = nullptr;
             if (f.type == 'N' || f.form == 'D') {
-                format = workbook_add_format(workbook_);
-                format_set_num_format(format, f.form == 'D' ? "yyyy-mm-dd" : numberFormatOf(f).c_str());
+                format = xlsx_.workbook_add_format(workbook_);
+                xlsx_.format_set_num_format(format, f.form == 'D' ? "yyyy-mm-dd" : numberFormatOf(f).c_str());
             }
             formats_.push_back(format);
             const auto column = static_cast<lxw_col_t>(i);
-            if (worksheet_set_column(sheet_, column, column, columnWidthOf(f), nullptr) != LXW_NO_ERROR) return false;
+            if (xlsx_.worksheet_set_column(sheet_, column, column, columnWidthOf(f), nullptr) != LXW_NO_ERROR)
+                return false;
         }
-        worksheet_freeze_panes(sheet_, 1, 0);
+        xlsx_.worksheet_freeze_panes(sheet_, 1, 0);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const std::string name = cp437TextToUtf8(fields[i].name);
-            if (worksheet_write_string(sheet_, 0, static_cast<lxw_col_t>(i), name.c_str(), bold) != LXW_NO_ERROR)
+            if (xlsx_.worksheet_write_string(sheet_, 0, static_cast<lxw_col_t>(i), name.c_str(), bold) != LXW_NO_ERROR)
                 return false;
         }
         return true;
@@ -116,22 +151,23 @@ public:
             date.month = v.month;
             date.day = v.day;
             // Text is always a string cell: "=1+2" stays text, "007" keeps its zeros.
-            const lxw_error e = v.isDate     ? worksheet_write_datetime(sheet_, row_, column, &date, formats_[i])
-                                : v.isNumber ? worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
-                                             : worksheet_write_string(sheet_, row_, column,
-                                                                      withGlyphs(v.text, scratch_).c_str(), nullptr);
+            const lxw_error e = v.isDate     ? xlsx_.worksheet_write_datetime(sheet_, row_, column, &date, formats_[i])
+                                : v.isNumber ? xlsx_.worksheet_write_number(sheet_, row_, column, v.number, formats_[i])
+                                             : xlsx_.worksheet_write_string(
+                                                   sheet_, row_, column, withGlyphs(v.text, scratch_).c_str(), nullptr);
             if (e != LXW_NO_ERROR) valueWritingFailed(rt_, target_);
         }
     }
 
     void finish(bool keep) override {
         if (!keep) return;  // the destructors throw the workbook and the temporary file away
-        const lxw_error e = workbook_close(std::exchange(workbook_, nullptr));
+        const lxw_error e = xlsx_.workbook_close(std::exchange(workbook_, nullptr));
         if (e != LXW_NO_ERROR || !guard_->putInPlace()) valueWritingFailed(rt_, target_);
     }
 
 private:
     Runtime& rt_;
+    const XlsxFunctions xlsx_;
     ShortString target_;
     std::optional<ReplacementFile> guard_;
     lxw_workbook* workbook_ = nullptr;
@@ -143,12 +179,19 @@ private:
 
 std::unique_ptr<ValueWriter> openXlsx(ConversionRun& run) {
     const ShortString& target = run.settings.outputFileName;
+    XlsxFunctions xlsx;
+    std::string failure;
+    if (!loadXlsxFunctions(xlsx, failure)) {
+        logLine(run.rt, failure);
+        pressAnyKey(run.rt, "XLSX needs " + ShortString(xlsxLibrarySoname) + ", which cannot be loaded", ",");
+        return nullptr;
+    }
     ShortString temporaryName;
     std::unique_ptr<DosFile> file = createBeside(run.rt, target, temporaryName);
     std::unique_ptr<XlsxOutput> out;
     if (file) {
         file->close();  // libxlsxwriter writes it anew by its name
-        out = std::make_unique<XlsxOutput>(run.rt, target, temporaryName);
+        out = std::make_unique<XlsxOutput>(run.rt, xlsx, target, temporaryName);
     }
     if (!out || !out->start(run.settings, run.recordFile.fields)) {
         pressAnyKey(run.rt, "Cannot create file " + fileBaseName(target), ",");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/runtime.h"
+#include "convert/format_writer.h"
 #include "convert/qvconv.h"
 #include "tests/support/test_platform.h"
 
@@ -148,6 +149,37 @@ TEST(BatchRunTest, ConcurrentRunsWritingOneOutputLeaveOneCompleteFile) {
         for (const auto& entry : std::filesystem::directory_iterator(folder.dir()))
             EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
+}
+
+// Without libxlsxwriter (here: looked for by a name nothing has), XLSX
+// ends the run saying so, with the loader's reason in the log, and writes
+// nothing; the other formats do not need it.
+TEST(BatchRunTest, WithoutTheXlsxLibraryOnlyXlsxFails) {
+    TestPlatform folder;
+    folder.writeFile("SALES.QVR", readSourceFile("samples/SALES.QVR"));
+    ASSERT_EQ(Machine(true).run({"CSV", "SALES"}), 0);
+    const std::string csvWithLibrary = folder.readFile("SALES.CSV");
+    std::filesystem::remove(folder.dir() / "SALES.CSV");
+    std::filesystem::remove(folder.dir() / "QVRBATCH.MSG");
+
+    struct MissingLibrary {
+        const char* installed = std::exchange(xlsxLibrarySoname, "libxlsxwriter.so.0.missing");
+        ~MissingLibrary() { xlsxLibrarySoname = installed; }
+    } missing;
+    Machine xlsx(true);
+    EXPECT_EQ(xlsx.run({"XLSX", "SALES"}), 2);
+    EXPECT_EQ(xlsx.console.errorText, "qvconv: XLSX needs libxlsxwriter.so.0.missing, which cannot be loaded\n");
+    const std::string log = folder.readFile("QVRBATCH.MSG");
+    EXPECT_NE(log.find("libxlsxwriter.so.0.missing: cannot open shared object file"), std::string::npos) << log;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"QVRBATCH.MSG", "SALES.QVR"})) << "no workbook, no temporary file";
+
+    Machine csv(true);
+    EXPECT_EQ(csv.run({"CSV", "SALES"}), 0) << csv.console.errorText;
+    EXPECT_EQ(folder.readFile("SALES.CSV"), csvWithLibrary);
 }
 
 }  // namespace
