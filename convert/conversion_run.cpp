@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -375,14 +376,14 @@ OutputCharset storedTextCharset(const ConversionRun& run) {
 
 // For a kind 2 file: its text on the way to the output, with the
 // characters of code page 437 above 0x7F that the clean-up changes.
-std::optional<UnicodeTextOutput> unicodeOutputOf(const ConversionRun& run, const FormatWriter& writer) {
-    if (!holdsUnicode(run)) return std::nullopt;
+std::unique_ptr<UnicodeTextOutput> unicodeOutputOf(const ConversionRun& run, const FormatWriter& writer) {
+    if (!holdsUnicode(run)) return nullptr;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> cleaned;
     for (int c = 0x80; c < 256 && writer.cleanCharacter; ++c) {
         const auto b = static_cast<std::uint8_t>(c);
         if (const std::uint8_t to = writer.cleanCharacter(run.settings, b); to != b) cleaned.emplace_back(b, to);
     }
-    return std::optional<UnicodeTextOutput>(std::in_place, outputCharsetOf(run), cleaned);
+    return std::make_unique<UnicodeTextOutput>(outputCharsetOf(run), cleaned);
 }
 
 class RunLoop {
@@ -644,7 +645,7 @@ private:
     void writeCleaned(std::uint8_t* text, int n, std::size_t limit) {
         cleaner_.clean(text, n);
         if (writer_.jsonText)
-            writeJsonEscaped(run_, text, static_cast<std::size_t>(n), unicode_.has_value());
+            writeJsonEscaped(run_, text, static_cast<std::size_t>(n), unicode_ != nullptr);
         else if (writer_.doubledCharacter == 0)
             text_.write(text, static_cast<std::size_t>(n));
         else
@@ -688,7 +689,7 @@ private:
     EncodedOutput text_;
     RecordWindow record_;
     std::uint8_t* pending_ = nullptr;  // the field's bytes, taken before its prefix
-    std::optional<UnicodeTextOutput> unicode_;
+    std::unique_ptr<UnicodeTextOutput> unicode_;
     std::string stored_;  // a kind 2 field's stored text
     Piece firstFrame_;
     std::vector<Piece> frames_;  // after each field; empty: the steps run for each record
@@ -796,7 +797,8 @@ public:
         : thisYear_(run.thisYear), fields_(run.recordFile.fields), record_(run.rt.bufferedInput, fields_),
           utf8_(outputTableOf(OutputCharset::Utf8)), values_(fields_.size()) {
         if (holdsUnicode(run))
-            unicode_.emplace(OutputCharset::Utf8, std::vector<std::pair<std::uint8_t, std::uint8_t>>{});
+            unicode_ = std::make_unique<UnicodeTextOutput>(OutputCharset::Utf8,
+                                                           std::vector<std::pair<std::uint8_t, std::uint8_t>>{});
     }
 
     std::span<const FieldValue> next() {
@@ -883,7 +885,7 @@ private:
     RecordWindow record_;
     const std::array<OutputChar, 256>& utf8_;
     std::vector<FieldValue> values_;
-    std::optional<UnicodeTextOutput> unicode_;  // for a kind 2 file
+    std::unique_ptr<UnicodeTextOutput> unicode_;  // for a kind 2 file
     std::vector<std::uint8_t> dateText_;
 };
 
