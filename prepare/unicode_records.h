@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 class BufferedFile;
@@ -12,6 +12,10 @@ class DosFileSystem;
 // fields are known: each record's field texts go to a scratch file as they
 // are cut, and the record file is then written from there with every field
 // in the byte width of its longest text, blanks after a shorter one.
+//
+// Held, a record is its fields in their order, each as its length in four
+// bytes and its text; the texts are cut straight into place behind their
+// lengths.
 class UnicodeRecords {
 public:
     UnicodeRecords(DosFileSystem& files, std::size_t fieldCount);
@@ -19,8 +23,18 @@ public:
     UnicodeRecords(const UnicodeRecords&) = delete;
     UnicodeRecords& operator=(const UnicodeRecords&) = delete;
 
-    // The current record's text of field k, appended to as it is cut.
-    std::string& fieldText(std::size_t k) { return texts_[k]; }
+    // Room for the next n bytes of field k's text in the current record,
+    // for the caller to fill; the fields of a record are cut in their
+    // order (one left out has no text), each in one or more pieces.
+    char* room(std::size_t k, std::size_t n) {
+        if (k + 1 != opened_) [[unlikely]]
+            openField(k);
+        if (n > capacity_ - used_) [[unlikely]]
+            grow(n);
+        char* at = held_.get() + used_;
+        used_ += n;
+        return at;
+    }
     // Puts the current record with the ones before; false when the scratch
     // file cannot be made or written.
     bool endRecord();
@@ -31,12 +45,20 @@ public:
     bool writeTo(BufferedFile& out, const std::vector<std::int32_t>& widths);
 
 private:
+    void openField(std::size_t k);
+    void closeField();
+    void grow(std::size_t n);
     bool flush();
+    bool writeRecords(BufferedFile& out, const std::vector<std::int32_t>& widths, const char* from, const char* end);
 
     DosFileSystem& files_;
     std::unique_ptr<DosFile> scratch_;
-    std::vector<std::string> texts_;
+    std::size_t fieldCount_;
     std::vector<std::int32_t> longest_;
-    std::string pending_;  // records not yet in the scratch file
+    // Records not yet in the scratch file, the current one last.
+    std::unique_ptr<char[]> held_;
+    std::size_t capacity_ = 0, used_ = 0;
+    std::size_t opened_ = 0;      // fields of the current record begun
+    std::size_t lengthAt_ = 0;    // where the length of the last of them goes
     bool failed_ = false;
 };
