@@ -1,6 +1,7 @@
 #include "prepare/unicode_records.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 #include "common/buffered_file.h"
@@ -13,13 +14,16 @@ namespace {
 constexpr std::size_t pieceSize = 1 << 20;
 constexpr std::size_t lengthBytes = 4;
 
+// The lengths are little-endian.
 void putLength(char* at, std::uint32_t n) {
-    for (std::size_t i = 0; i < lengthBytes; ++i) at[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    if constexpr (std::endian::native != std::endian::little) n = __builtin_bswap32(n);
+    std::memcpy(at, &n, lengthBytes);
 }
 
 std::uint32_t lengthAt(const char* at) {
     std::uint32_t n = 0;
-    for (std::size_t i = 0; i < lengthBytes; ++i) n |= std::uint32_t{static_cast<std::uint8_t>(at[i])} << (8 * i);
+    std::memcpy(&n, at, lengthBytes);
+    if constexpr (std::endian::native != std::endian::little) n = __builtin_bswap32(n);
     return n;
 }
 }  // namespace
@@ -45,15 +49,17 @@ void UnicodeRecords::closeField() {
     putLength(held_.get() + lengthAt_, static_cast<std::uint32_t>(length));
 }
 
+void UnicodeRecords::beginField() {
+    closeField();
+    if (lengthBytes > capacity_ - used_) grow(lengthBytes);
+    lengthAt_ = used_;
+    used_ += lengthBytes;
+    ++opened_;
+}
+
 // The fields up to k begun, those between with no text.
 void UnicodeRecords::openField(std::size_t k) {
-    while (opened_ <= k) {
-        closeField();
-        if (lengthBytes > capacity_ - used_) grow(lengthBytes);
-        lengthAt_ = used_;
-        used_ += lengthBytes;
-        ++opened_;
-    }
+    while (opened_ <= k) beginField();
 }
 
 bool UnicodeRecords::endRecord() {

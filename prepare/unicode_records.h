@@ -27,7 +27,9 @@ public:
     // for the caller to fill; the fields of a record are cut in their
     // order (one left out has no text), each in one or more pieces.
     char* room(std::size_t k, std::size_t n) {
-        if (k + 1 != opened_) [[unlikely]]
+        if (k == opened_)
+            beginField();
+        else if (k + 1 != opened_) [[unlikely]]
             openField(k);
         if (n > capacity_ - used_) [[unlikely]]
             grow(n);
@@ -47,6 +49,7 @@ public:
 private:
     void openField(std::size_t k);
     void closeField();
+    void beginField();
     void grow(std::size_t n);
     bool flush();
     bool writeRecords(BufferedFile& out, const std::vector<std::int32_t>& widths, const char* from, const char* end);
