@@ -156,6 +156,7 @@ std::size_t UnicodeLineBuilder::appendInSteps(const std::uint8_t* p, std::size_t
     char* const text = text_;
     char* const cp437 = cp437_;
     std::uint32_t* const ends = ends_;
+    ReportCharacterLooks& looks = looks_;
     std::size_t size = textSize_, columns = columns_;
     while (i + 16 <= n && columns + 16 <= mostColumns) {
         std::uint64_t w;
@@ -177,7 +178,7 @@ std::size_t UnicodeLineBuilder::appendInSteps(const std::uint8_t* p, std::size_t
             std::memcpy(&bytes, p + i, 4);
             const Utf8Character c = characterAt(bytes);
             if (c.length == 0) break;  // ASCII too
-            const ReportCharacterLooks::Look look = looks_.of(c.codePoint);
+            const ReportCharacterLooks::Look look = looks.of(c.codePoint);
             if (look.width == 0) [[unlikely]] {
                 textSize_ = size;
                 columns_ = columns;
