@@ -97,26 +97,31 @@ bool UnicodeRecords::writeTo(BufferedFile& out, const std::vector<std::int32_t>&
     }
 }
 
-// The records of from..end, each made whole in the output block.
+// The records of from..end, each made whole in the output block when it
+// fits there.
 bool UnicodeRecords::writeRecords(BufferedFile& out, const std::vector<std::int32_t>& widths, const char* from,
                                   const char* end) {
     std::int64_t recordWidth = 0;
     for (const std::int32_t w : widths) recordWidth += w;
-    if (recordWidth > BufferedFile::blockSize) return false;
-    const int width = static_cast<int>(recordWidth);
+    const bool inBlock = recordWidth <= BufferedFile::blockSize;
     while (from < end) {
-        char* to = out.room(width);
+        char* to = inBlock ? out.room(static_cast<int>(recordWidth)) : nullptr;
         for (const std::int32_t w : widths) {
             if (end - from < static_cast<std::ptrdiff_t>(lengthBytes)) return false;
             const std::uint32_t n = lengthAt(from);
             from += lengthBytes;
             if (static_cast<std::int64_t>(n) > w || static_cast<std::size_t>(end - from) < n) return false;
-            std::memcpy(to, from, n);
-            std::memset(to + n, ' ', static_cast<std::size_t>(w) - n);
+            if (inBlock) {
+                std::memcpy(to, from, n);
+                std::memset(to + n, ' ', static_cast<std::size_t>(w) - n);
+                to += w;
+            } else {
+                out.writeBytes(from, static_cast<int>(n));
+                out.writeRepeated(w - static_cast<int>(n), ' ');
+            }
             from += n;
-            to += w;
         }
-        out.wrote(width);
+        if (inBlock) out.wrote(static_cast<int>(recordWidth));
     }
     return true;
 }

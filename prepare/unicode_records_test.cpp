@@ -56,6 +56,18 @@ TEST_F(UnicodeRecordsTest, FieldsCutInPiecesOrLeftOut) {
     EXPECT_EQ(written(records, 3), "Łódź   z       東            ");
 }
 
+// A record wider than the output block is written all the same.
+TEST_F(UnicodeRecordsTest, ARecordWiderThanTheOutputBlockIsWrittenWhole) {
+    UnicodeRecords records(tp.platform.files, 2);
+    const std::string wide(BufferedFile::blockSize, 'w');
+    cut(records, 0, wide);
+    cut(records, 1, "Ł");
+    ASSERT_TRUE(records.endRecord());
+    cut(records, 1, "x");
+    ASSERT_TRUE(records.endRecord());
+    EXPECT_TRUE(written(records, 2) == wide + "Ł" + std::string(BufferedFile::blockSize, ' ') + "x ");
+}
+
 // More records than are held in memory go through the scratch file in
 // several pieces; they come back in their order.
 TEST_F(UnicodeRecordsTest, ManyRecordsComeBackWholeThroughTheScratchFile) {
