@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -325,18 +324,13 @@ void Extraction::cutCells(std::size_t k, const LineCells& cells, std::int32_t fi
     const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
     const std::int32_t to = std::min<std::int32_t>(lastColumn, cells.columns());
     if (from > to) {
-        const auto blanks = static_cast<std::size_t>(std::int64_t{lastColumn} - firstColumn + 1);
-        std::memset(unicodeRecords_->room(k, blanks), ' ', blanks);
+        unicodeRecords_->put(k, static_cast<std::size_t>(std::int64_t{lastColumn} - firstColumn + 1), {}, 0);
         return;
     }
     const bool half = cells.secondHalf(from);
     const auto before = static_cast<std::size_t>(from - firstColumn) + (half ? 1 : 0);
     const std::string_view text = cells.columnsText(half ? from + 1 : from, to);
-    const auto after = static_cast<std::size_t>(lastColumn - to);
-    char* out = unicodeRecords_->room(k, before + text.size() + after);
-    std::memset(out, ' ', before);
-    if (!text.empty()) std::memcpy(out + before, text.data(), text.size());
-    std::memset(out + before + text.size(), ' ', after);
+    unicodeRecords_->put(k, before, text, static_cast<std::size_t>(lastColumn - to));
 }
 
 // An increment changes the last digit and those its carry reaches; only

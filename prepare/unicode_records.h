@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class BufferedFile;
@@ -23,19 +24,14 @@ public:
     UnicodeRecords(const UnicodeRecords&) = delete;
     UnicodeRecords& operator=(const UnicodeRecords&) = delete;
 
-    // Room for the next n bytes of field k's text in the current record,
-    // for the caller to fill; the fields of a record are cut in their
+    // Appends to field k's text in the current record: blanksBefore blanks,
+    // text and blanksAfter blanks. The fields of a record are cut in their
     // order (one left out has no text), each in one or more pieces.
-    char* room(std::size_t k, std::size_t n) {
-        if (k == opened_)
-            beginField();
-        else if (k + 1 != opened_) [[unlikely]]
-            openField(k);
-        if (n > capacity_ - used_) [[unlikely]]
-            grow(n);
-        char* at = held_.get() + used_;
-        used_ += n;
-        return at;
+    void put(std::size_t k, std::size_t blanksBefore, std::string_view text, std::size_t blanksAfter) {
+        char* to = room(k, blanksBefore + text.size() + blanksAfter);
+        putBlanks(to, blanksBefore);
+        if (!text.empty()) std::memcpy(to + blanksBefore, text.data(), text.size());
+        putBlanks(to + blanksBefore + text.size(), blanksAfter);
     }
     // Puts the current record with the ones before; false when the scratch
     // file cannot be made or written.
@@ -47,6 +43,23 @@ public:
     bool writeTo(BufferedFile& out, const std::vector<std::int32_t>& widths);
 
 private:
+    // Room for n more bytes of field k's text, and for spare bytes after them.
+    char* room(std::size_t k, std::size_t n) {
+        if (k == opened_)
+            beginField();
+        else if (k + 1 != opened_) [[unlikely]]
+            openField(k);
+        if (n + spare > capacity_ - used_) [[unlikely]]
+            grow(n + spare);
+        char* at = held_.get() + used_;
+        used_ += n;
+        return at;
+    }
+    // Sixteen at a time, into the room after them or the spare bytes.
+    static constexpr std::size_t spare = 16;
+    static void putBlanks(char* to, std::size_t n) {
+        for (std::size_t k = 0; k < n; k += spare) std::memcpy(to + k, "                ", spare);
+    }
     void openField(std::size_t k);
     void closeField();
     void beginField();

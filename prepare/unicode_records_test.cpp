@@ -10,9 +10,7 @@
 
 namespace {
 
-void cut(UnicodeRecords& records, std::size_t k, const std::string& text) {
-    text.copy(records.room(k, text.size()), text.size());
-}
+void cut(UnicodeRecords& records, std::size_t k, const std::string& text) { records.put(k, 0, text, 0); }
 
 class UnicodeRecordsTest : public RuntimeTest {
 protected:
