@@ -74,7 +74,7 @@ private:
     // Records not yet in the scratch file, the current one last.
     std::unique_ptr<char[]> held_;
     std::size_t capacity_ = 0, used_ = 0;
-    std::size_t opened_ = 0;      // fields of the current record begun
-    std::size_t lengthAt_ = 0;    // where the length of the last of them goes
+    std::size_t opened_ = 0;    // fields of the current record begun
+    std::size_t lengthAt_ = 0;  // where the length of the last of them goes
     bool failed_ = false;
 };
