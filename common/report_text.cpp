@@ -127,12 +127,12 @@ std::size_t runOf(const std::uint8_t* data, std::size_t from, std::size_t n, std
 }  // namespace
 
 void ReportScanner::scan(const std::uint8_t* data, std::size_t n) {
-    // Small pieces, and one that goes on with a character, are taken apart
-    // byte by byte. A report whose first pieces hold UTF-8 has it
-    // throughout, mostly.
-    const bool whole = !decoder_.pending() && n >= 2 * chunk;
+    // Small pieces are taken apart byte by byte. A report whose first
+    // pieces hold UTF-8 has it throughout, mostly; a piece that goes on with
+    // a character has its first line taken apart so.
+    const bool whole = n >= 2 * chunk;
     const bool utf8SoFar = decoder_.nonAscii > 0 && decoder_.invalid == 0;
-    if (whole && !utf8SoFar && plainWithLineEnds(data, n))
+    if (whole && !decoder_.pending() && !utf8SoFar && plainWithLineEnds(data, n))
         plainPiece(data, n);
     else if (whole && decoder_.invalid == 0)
         utf8Piece(data, n);

@@ -132,6 +132,10 @@ VM_WIDE bool countWide(const std::uint8_t* p, std::size_t n, std::int64_t& chara
     std::uint64_t carried = 0;
     std::size_t lineStart = 0;
     std::uint64_t wide = 0, lacking = 0;
+    // Characters of three bytes told: their bytes, and whether replaced in
+    // the highest bit. The few of a CJK report come again and again, and
+    // finding them in the tables takes long.
+    std::uint32_t told[512] = {};
     for (std::size_t i = 0; i < n; i += 64) {
         const WideBlock w = wideBlock(p + i, n - i);
         if (!continuationsCalledFor(w, carried) || (w.tabs | w.nuls) != 0) return false;
@@ -147,8 +151,17 @@ VM_WIDE bool countWide(const std::uint8_t* p, std::size_t n, std::int64_t& chara
         wide += static_cast<std::uint64_t>(_mm_popcnt_u64(w.firsts));
         for (std::uint64_t m = w.others; m != 0; m &= m - 1) {
             const int k = std::countr_zero(m);
-            if (carefulFirsts[p[i + k] - 0xC0u] != 0) return false;
-            lacking += cellAt(t, p + i + k) >> replacedShift;
+            const std::uint8_t* c = p + i + k;
+            if (carefulFirsts[c[0] - 0xC0u] != 0) return false;
+            if (c[0] < 0xE0) {
+                lacking += twoByteCell(t, c[0], c[1]) >> replacedShift;
+                continue;
+            }
+            const std::uint32_t bytes = c[0] | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16;
+            std::uint32_t& slot = told[(bytes ^ bytes >> 13) & 511];
+            if ((slot & 0xFFFFFF) != bytes)
+                slot = bytes | static_cast<std::uint32_t>(threeByteCell(t, c[0], c[1], c[2]) >> replacedShift) << 31;
+            lacking += slot >> 31;
         }
     }
     if (carried != 0) return false;

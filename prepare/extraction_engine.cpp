@@ -321,21 +321,16 @@ void Extraction::cutColumns(const ShortString& text, std::int32_t firstColumn, s
 // The same columns of a line read as Unicode, as UTF-8: a wide character
 // whose first column lies before the field gives a blank.
 void Extraction::cutCells(std::size_t k, const LineCells& cells, std::int32_t firstColumn, std::int32_t lastColumn) {
-    std::string& out = unicodeRecords_->fieldText(k);
     const std::int32_t from = std::max<std::int32_t>(firstColumn, 1);
     const std::int32_t to = std::min<std::int32_t>(lastColumn, cells.columns());
     if (from > to) {
-        out.append(static_cast<std::size_t>(lastColumn - firstColumn + 1), ' ');
+        unicodeRecords_->put(k, static_cast<std::size_t>(std::int64_t{lastColumn} - firstColumn + 1), {}, 0);
         return;
     }
-    out.append(static_cast<std::size_t>(from - firstColumn), ' ');
-    std::int32_t column = from;
-    if (cells.secondHalf(column)) {
-        out.push_back(' ');
-        ++column;
-    }
-    out.append(cells.columnsText(column, to));
-    out.append(static_cast<std::size_t>(lastColumn - to), ' ');
+    const bool half = cells.secondHalf(from);
+    const auto before = static_cast<std::size_t>(from - firstColumn) + (half ? 1 : 0);
+    const std::string_view text = cells.columnsText(half ? from + 1 : from, to);
+    unicodeRecords_->put(k, before, text, static_cast<std::size_t>(lastColumn - to));
 }
 
 // An increment changes the last digit and those its carry reaches; only

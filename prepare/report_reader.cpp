@@ -122,77 +122,80 @@ inline void copyRun(char* to, const std::uint8_t* from, std::size_t k, std::size
     for (std::size_t c = 0; c < k; c += 16) std::memcpy(to + c, from + c, 16);
 }
 
-// A character of two to four bytes, told without a branch on its length.
+// The character of two to four bytes whose bytes w holds, the first
+// lowest: its code point and length, or length 0 when they are not a
+// well-formed character.
 struct Utf8Character {
     char32_t codePoint;
     std::size_t length;
-    bool wellFormed;
 };
-// w holds its bytes, the first lowest.
 inline Utf8Character characterAt(std::uint32_t w) {
-    static constexpr std::uint32_t continuationMask[9] = {0, 0, 0xC000, 0xC0C000, 0xC0C0C000, 0, 0, 0, 0};
-    static constexpr std::uint32_t continuationBits[9] = {1, 1, 0x8000, 0x808000, 0x80808000, 1, 1, 1, 1};
-    static constexpr char32_t least[9] = {0, 0, 0x80, 0x800, 0x10000, 0, 0, 0, 0};
-    const auto b0 = static_cast<std::uint8_t>(w);
-    // The leading ones of the first byte: 2 to 4 for the first byte of a character.
-    const auto length = static_cast<std::size_t>(std::countl_one(b0));
-    const char32_t c1 = (w >> 8) & 0x3Fu, c2 = (w >> 16) & 0x3Fu, c3 = (w >> 24) & 0x3Fu;
-    const char32_t two = (b0 & 0x1Fu) << 6 | c1;
-    const char32_t three = (b0 & 0x0Fu) << 12 | c1 << 6 | c2;
-    const char32_t four = (b0 & 0x07u) << 18 | c1 << 12 | c2 << 6 | c3;
-    const char32_t cp = length == 2 ? two : length == 3 ? three : four;
-    const bool formed = (w & continuationMask[length]) == continuationBits[length] && cp >= least[length] &&
-                        cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    return {cp, length, formed};
+    if ((w & 0xC0E0u) == 0x80C0u) {
+        const char32_t cp = (w & 0x1Fu) << 6 | (w >> 8 & 0x3Fu);
+        return {cp, cp >= 0x80 ? 2u : 0u};
+    }
+    if ((w & 0xC0C0F0u) == 0x8080E0u) {
+        const char32_t cp = (w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu);
+        return {cp, cp >= 0x800 && cp - 0xD800 >= 0x800 ? 3u : 0u};
+    }
+    if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
+        const char32_t cp = (w & 0x07u) << 18 | (w << 4 & 0x3F000u) | (w >> 10 & 0xFC0u) | (w >> 24 & 0x3Fu);
+        return {cp, cp >= 0x10000 && cp <= 0x10FFFF ? 4u : 0u};
+    }
+    return {0, 0};
 }
 
-// Steps of a run of ASCII (perhaps none) and one character after it, with
-// no branch on their lengths, while sixteen bytes are readable: the steps
-// write eight bytes and column ends at once, more than they keep. Returns
-// where it stopped, before a TAB, a byte that starts no well-formed
-// character or near the last column.
+// Runs of ASCII, eight bytes at a time, each followed by a run of longer
+// characters, while sixteen bytes are readable: a step writes eight bytes
+// and column ends at once, more than it may keep. Returns where it
+// stopped, before a TAB, a byte that starts no well-formed character or
+// near the last column.
 std::size_t UnicodeLineBuilder::appendInSteps(const std::uint8_t* p, std::size_t i, std::size_t n) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     // In locals: stores through the char pointers could change the members.
     char* const text = text_;
     char* const cp437 = cp437_;
     std::uint32_t* const ends = ends_;
+    ReportCharacterLooks& looks = looks_;
     std::size_t size = textSize_, columns = columns_;
-    while (i + 16 <= n && columns + 10 <= mostColumns) {
-        std::uint64_t w, next;
+    while (i + 16 <= n && columns + 16 <= mostColumns) {
+        std::uint64_t w;
         std::memcpy(&w, p + i, 8);
-        std::memcpy(&next, p + i + 8, 8);
         const std::uint64_t tabs = w ^ (ones * '\t');
         const std::uint64_t flagged = ((tabs - ones) & ~tabs & highs) | (w & highs);
-        const std::size_t run = flagged == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
         std::memcpy(text + size, &w, 8);
         std::memcpy(cp437 + columns, &w, 8);
         const auto first = static_cast<std::uint32_t>(size) + 1;
         for (std::uint32_t d = 0; d < 8; ++d) ends[columns + d] = first + d;
+        const std::size_t run = flagged == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
         size += run;
         columns += run;
         i += run;
         if (run == 8) continue;
-        // The character's bytes from the words read, not read once more.
-        const auto at = static_cast<std::uint32_t>((static_cast<unsigned __int128>(next) << 64 | w) >> (8 * run));
-        const Utf8Character c = characterAt(at);
-        if (!c.wellFormed) break;  // a TAB too
-        const ReportCharacterLooks::Look look = looks_.of(c.codePoint);
-        if (look.width == 0) [[unlikely]] {
-            textSize_ = size;
-            columns_ = columns;
-            appendMark(p + i, c.length);
-            size = textSize_;
-        } else {
-            std::memcpy(text + size, p + i, 4);
-            size += c.length;
-            // The second column of a wide character is empty; the look-alike
-            // stands in both, so that a word stays whole in code page 437.
-            ends[columns] = ends[columns + 1] = static_cast<std::uint32_t>(size);
-            cp437[columns] = cp437[columns + 1] = static_cast<char>(look.byte);
-            columns += static_cast<std::size_t>(look.width);
+        const std::size_t longerFrom = i;
+        while (i + 16 <= n && columns + 16 <= mostColumns) {
+            std::uint32_t bytes;
+            std::memcpy(&bytes, p + i, 4);
+            const Utf8Character c = characterAt(bytes);
+            if (c.length == 0) break;  // ASCII too
+            const ReportCharacterLooks::Look look = looks.of(c.codePoint);
+            if (look.width == 0) [[unlikely]] {
+                textSize_ = size;
+                columns_ = columns;
+                appendMark(p + i, c.length);
+                size = textSize_;
+            } else {
+                std::memcpy(text + size, &bytes, 4);
+                size += c.length;
+                // The second column of a wide character is empty; the look-alike
+                // stands in both, so that a word stays whole in code page 437.
+                ends[columns] = ends[columns + 1] = static_cast<std::uint32_t>(size);
+                cp437[columns] = cp437[columns + 1] = static_cast<char>(look.byte);
+                columns += static_cast<std::size_t>(look.width);
+            }
+            i += c.length;
         }
-        i += c.length;
+        if (i == longerFrom) break;
     }
     textSize_ = size;
     columns_ = columns;
@@ -202,7 +205,17 @@ std::size_t UnicodeLineBuilder::appendInSteps(const std::uint8_t* p, std::size_t
 // From p[i] on, up to a TAB, a byte that starts no well-formed character
 // whole before n, or the last column; returns where it stopped.
 std::size_t UnicodeLineBuilder::appendQuickly(const std::uint8_t* p, std::size_t i, std::size_t n) {
-    if constexpr (std::endian::native == std::endian::little) i = appendInSteps(p, i, n);
+    if constexpr (std::endian::native == std::endian::little) {
+        i = appendInSteps(p, i, n);
+        if (n - i < 16) {
+            // The last bytes, copied where sixteen are readable; the bytes
+            // after them start no character, so the steps stop there.
+            std::uint8_t last[32];
+            std::memset(last, 0xFF, sizeof last);
+            std::memcpy(last, p + i, n - i);
+            i += appendInSteps(last, 0, sizeof last);
+        }
+    }
     while (i < n) {
         const std::size_t run = plainBytes(reinterpret_cast<const char*>(p + i), n - i, true);
         if (run > 0) {
