@@ -1,7 +1,8 @@
 // The steps of AVX-512 with byte permutes and compression (VBMI2): 64
 // bytes at once, used only where the processor has them. The characters
-// of the three ranges of Cp437Tables::wideRanges are looked up 64 at a
-// time, others one by one.
+// of the three ranges of Cp437Tables::wideRanges (and, when counted,
+// Greek and those of first bytes that start only replaced ones) are told
+// 64 at a time, others one by one.
 #include "common/report_text_steps.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -147,9 +148,15 @@ VM_WIDE bool countWide(const std::uint8_t* p, std::size_t n, std::int64_t& chara
         lost |= w.ranges[1] & nonZero(wideLookUp(t.wideReplaced[1], w.latin));
         if (w.ranges[2] != 0)
             lost |= w.ranges[2] & nonZero(wideLookUp(t.wideReplaced[2], boxPlaces(p + i, n - i, w.next)));
-        lacking += static_cast<std::uint64_t>(_mm_popcnt_u64(lost));
+        // Greek by a look-up as above; of a first byte whose characters are
+        // all replaced, only the first bytes are counted.
+        const __mmask64 greek = _mm512_cmpeq_epi8_mask(_mm512_and_si512(w.bytes, bytes(0xFE)), bytes(0xCE));
+        lost |= greek & nonZero(wideLookUp(t.greekReplaced, w.latin));
+        const __mmask64 allLost =
+            w.others & nonZero(_mm512_maskz_permutexvar_epi8(w.others, w.bytes, _mm512_load_si512(t.allReplaced)));
+        lacking += static_cast<std::uint64_t>(_mm_popcnt_u64(lost | allLost));
         wide += static_cast<std::uint64_t>(_mm_popcnt_u64(w.firsts));
-        for (std::uint64_t m = w.others; m != 0; m &= m - 1) {
+        for (std::uint64_t m = w.others & ~greek & ~allLost; m != 0; m &= m - 1) {
             const int k = std::countr_zero(m);
             const std::uint8_t* c = p + i + k;
             if (carefulFirsts[c[0] - 0xC0u] != 0) return false;

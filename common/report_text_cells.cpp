@@ -58,6 +58,20 @@ Cp437Tables::Cp437Tables() {
             wideReplaced[r][i] = (c & replacedBit) != 0 ? 0xFF : 0;
         }
     }
+    for (int i = 0; i < 128; ++i)
+        greekReplaced[i] = (low[greekRange + static_cast<char32_t>(i)] & replacedBit) != 0 ? 0xFF : 0;
+    // Not for the first bytes whose characters need a closer look.
+    for (unsigned lead = 0xC2; lead <= 0xEF; ++lead) {
+        if (carefulFirsts[lead - 0xC0] != 0) continue;
+        const char32_t first = lead < 0xE0 ? (lead & 0x1Fu) << 6 : (lead & 0x0Fu) << 12;
+        const char32_t count = lead < 0xE0 ? 0x40 : 0x1000;
+        bool all = true;
+        for (char32_t cp = first; cp < first + count && all; ++cp) {
+            const std::uint16_t c = cellOf(cp);
+            all = (c & replacedBit) != 0 && (c & columnBit) != 0;
+        }
+        allReplaced[lead - 0xC0] = all ? 0xFF : 0;
+    }
 }
 
 Cp437Choice cp437For(char32_t codePoint) {

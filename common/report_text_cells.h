@@ -35,6 +35,14 @@ struct Cp437Tables {
     static constexpr char32_t wideRanges[3] = {0x0080, 0x0100, 0x2500};
     alignas(64) std::uint8_t wideBytes[3][128] = {};
     alignas(64) std::uint8_t wideReplaced[3][128] = {};
+    // For the count at opening: the characters of U+0380-U+03FF (Greek,
+    // which code page 437 has only in part), 0xFF for each replaced; and by
+    // first byte less 0xC0, 0xFF where every character it starts takes a
+    // column and is replaced (Cyrillic, CJK, ...), so that only the first
+    // bytes need counting.
+    static constexpr char32_t greekRange = 0x0380;
+    alignas(64) std::uint8_t greekReplaced[128] = {};
+    alignas(64) std::uint8_t allReplaced[64] = {};
     std::vector<std::pair<char32_t, Cp437Choice>> high;  // sorted by code point
 
     Cp437Tables();

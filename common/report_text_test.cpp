@@ -336,7 +336,11 @@ TEST_P(EachWay, MixedReportsTellTheSameInPiecesOfAnySize) {
                                            "\xE2\x82\xAC", "\xE2\x80\x8B", "\xEF\xBB\xBF",
                                            "e\xCC\x81",    "\xCE\xB1",     "\xD0\x96",
                                            "\x01",         "\x1A",         "\r\n",
-                                           "\n",           "\n",           "\r"};
+                                           "\n",           "\n",           "\r",
+                                           // Greek that code page 437 has and lacks, Cyrillic, CJK, Hangul
+                                           "\xCE\x93",     "\xCE\xB2",     "\xCF\x80",
+                                           "\xCF\x89",     "\xC6\x92",     "\xD1\x8F",
+                                           "\xE6\x9D\xB1", "\xEA\xB9\x80", "\xEC\xA4\x80"};
     // Well formed too, but rare in reports.
     const std::vector<std::string> rare = {"\xE0\xA0\x80",     "\xED\x9F\xBF",        "\xF0\x9F\x98\x80",
                                            "\xF4\x8F\xBF\xBF", std::string(300, 'x'), "\t"};
