@@ -236,3 +236,30 @@ bool scanReport(DosFile& file, ReportScan& scan);
 // Whether steps of 64 bytes at once may be taken where the processor has
 // them; they give what the narrow ones give, and tests compare the two.
 void allowWideReportSteps(bool allowed);
+
+// Where a line read as Unicode is written: its text, the end of each
+// column's character in the text (as LineCells::starts from its second
+// on) and the code page 437 character of each column, with how many of
+// each are written so far.
+struct UnicodeCellsRoom {
+    char* text;
+    std::uint32_t* ends;
+    char* cp437;
+    std::size_t size;
+    std::size_t columns;
+};
+
+// Writes the characters of p[0, n) to room from its start while they are
+// ASCII other than controls, or of two or three bytes, whole, well formed
+// and of one column or (of three bytes) two: a character of two columns
+// fills both, the second with no text of its own. looks holds, for each
+// code point below U+10000, and one entry more,
+// 0x8000 | columns << 8 | code page 437 byte, or 0 while not known: the
+// step stops before a character not known, of another width, or any
+// other, before 64 bytes would give columns beyond mostColumns, and writes
+// no more than the bytes it reads. Returns them.
+using UnicodeCellsStep = std::size_t (*)(const std::uint8_t* p, std::size_t n, const std::uint16_t* looks,
+                                         std::size_t mostColumns, UnicodeCellsRoom& room);
+// The step of 64 bytes at once where the processor has it and wide steps
+// are allowed; null otherwise.
+UnicodeCellsStep unicodeCellsStep();

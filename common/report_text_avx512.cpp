@@ -177,6 +177,136 @@ VM_WIDE bool countWide(const std::uint8_t* p, std::size_t n, std::int64_t& chara
     return true;
 }
 
+// The compiler takes the undefined upper lanes that the narrowing and
+// widening intrinsics start from for values used uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The looks of up to 16 characters of two or three bytes whose bytes the
+// lanes of lead, second and third hold: their entries of looks, each in
+// the low half of its lane.
+VM_WIDE inline __m512i looksOf(const std::uint16_t* looks, __mmask16 lanes, __m128i lead, __m128i second,
+                                __m128i third) {
+    const __m512i a = _mm512_cvtepu8_epi32(lead), b = _mm512_cvtepu8_epi32(second), c = _mm512_cvtepu8_epi32(third);
+    const __m512i low6 = _mm512_set1_epi32(0x3F);
+    const __m512i two = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(a, _mm512_set1_epi32(0x1F)), 6),
+                                        _mm512_and_si512(b, low6));
+    const __m512i three = _mm512_or_si512(
+        _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(a, _mm512_set1_epi32(0x0F)), 12),
+                        _mm512_slli_epi32(_mm512_and_si512(b, low6), 6)),
+        _mm512_and_si512(c, low6));
+    const __m512i cp = _mm512_mask_blend_epi32(_mm512_cmpge_epu32_mask(a, _mm512_set1_epi32(0xE0)), two, three);
+    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, cp, looks, 2);
+}
+
+VM_WIDE inline __mmask16 firstLanes(unsigned count) {
+    return static_cast<__mmask16>(_bzhi_u32(0xFFFF, count > 16 ? 16 : count));
+}
+
+// UnicodeCellsStep. Each block of 64 bytes starts with a character; the
+// step takes those of the block before the first it cannot take or that
+// goes on beyond the block, and goes on with the next block from there.
+VM_WIDE std::size_t unicodeCellsWide(const std::uint8_t* p, std::size_t n, const std::uint16_t* looks,
+                                     std::size_t mostColumns, UnicodeCellsRoom& room) {
+    alignas(64) static constexpr std::uint8_t counting[64] = {
+        1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+        23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
+        45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64};
+    const __m512i afterEach = _mm512_load_si512(counting);
+    const __m512i eachBefore = _mm512_sub_epi8(afterEach, bytes(2));
+    std::size_t i = 0;
+    while (i < n && room.columns + 64 <= mostColumns) {
+        const std::size_t left = n - i;
+        // Bytes from n on read as 0, a control: the step stops before them.
+        const __m512i v = _mm512_maskz_loadu_epi8(firstBytes(left), p + i);
+        const __m512i v1 = _mm512_maskz_loadu_epi8(firstBytes(left - 1), p + i + 1);
+        const __m512i v2 = _mm512_maskz_loadu_epi8(left < 2 ? 0 : firstBytes(left - 2), p + i + 2);
+        const __mmask64 ascii = _mm512_cmpge_epi8_mask(v, _mm512_setzero_si512());
+        const __mmask64 controls = _mm512_cmplt_epu8_mask(v, bytes(0x20)) | _mm512_cmpeq_epi8_mask(v, bytes(0x7F));
+        const __mmask64 continuations = _mm512_cmplt_epi8_mask(v, bytes(-64));  // signed: 0x80-0xBF
+        const __mmask64 threes = _mm512_cmpge_epu8_mask(v, bytes(0xE0)) & _mm512_cmplt_epu8_mask(v, bytes(0xF0));
+        const __mmask64 leads = (_mm512_cmpge_epu8_mask(v, bytes(0xC2)) & _mm512_cmplt_epu8_mask(v, bytes(0xE0))) | threes;
+        // E0 starts overlong forms below A0, ED surrogates from A0 on.
+        const __mmask64 misfits = (_mm512_cmpeq_epi8_mask(v, bytes(0xE0)) & _mm512_cmplt_epu8_mask(v1, bytes(0xA0))) |
+                                  (_mm512_cmpeq_epi8_mask(v, bytes(0xED)) & _mm512_cmpge_epu8_mask(v1, bytes(0xA0)));
+        const __mmask64 called = leads << 1 | threes << 2;
+        const __mmask64 missing = called & ~continuations;
+        // Each at the start of a character, but for continuations called for
+        // by none: the step takes no character that holds a stop.
+        __mmask64 stops = controls | misfits | ~(ascii | continuations | leads) | (continuations & ~called) |
+                          (leads & missing >> 1) | (threes & missing >> 2) | (leads & 1ull << 63) |
+                          (threes & 1ull << 62);
+        const __mmask64 looked = leads & (stops == 0 ? ~0ull : _bzhi_u64(~0ull, std::countr_zero(stops)));
+        __m512i cp437 = v;
+        __mmask64 wide = 0;
+        if (looked != 0) {
+            // At most 32: each character before the first stop has its bytes.
+            const auto count = static_cast<unsigned>(_mm_popcnt_u64(looked));
+            const __m512i a = _mm512_maskz_compress_epi8(looked, v), b = _mm512_maskz_compress_epi8(looked, v1),
+                          c = _mm512_maskz_compress_epi8(looked, v2);
+            const __m512i first = looksOf(looks, firstLanes(count), _mm512_castsi512_si128(a),
+                                          _mm512_castsi512_si128(b), _mm512_castsi512_si128(c));
+            __m512i second = _mm512_setzero_si512();
+            if (count > 16)
+                second = looksOf(looks, firstLanes(count - 16), _mm512_extracti32x4_epi32(a, 1),
+                                 _mm512_extracti32x4_epi32(b, 1), _mm512_extracti32x4_epi32(c, 1));
+            // The bytes of the characters in their order, and their widths.
+            const __m256i found = _mm256_set_m128i(_mm512_cvtepi32_epi8(second), _mm512_cvtepi32_epi8(first));
+            const __m256i widths = _mm256_set_m128i(_mm512_cvtepi32_epi8(_mm512_srli_epi32(second, 8)),
+                                                    _mm512_cvtepi32_epi8(_mm512_srli_epi32(first, 8)));
+            const __m512i placed = _mm512_maskz_expand_epi8(looked, _mm512_castsi256_si512(found));
+            const __m512i width = _mm512_maskz_expand_epi8(looked, _mm512_castsi256_si512(widths));
+            const __mmask64 narrow = _mm512_cmpeq_epi8_mask(width, bytes(0x81));
+            wide = _mm512_cmpeq_epi8_mask(width, bytes(0x82)) & threes;
+            stops |= looked & ~(narrow | wide);
+            cp437 = _mm512_mask_blend_epi8(looked, v, placed);
+            // The second column of a wide character shows its look-alike too.
+            cp437 = _mm512_mask_blend_epi8(wide << 1, cp437, _mm512_permutexvar_epi8(eachBefore, cp437));
+        }
+        std::size_t taken = 64;
+        if (stops != 0) {
+            const int stop = std::countr_zero(stops);
+            const std::uint64_t starts = ~continuations & (stop == 63 ? ~0ull : (2ull << stop) - 1);
+            if (starts == 0) break;
+            taken = static_cast<std::size_t>(63 - std::countl_zero(starts));
+            if (taken == 0) break;
+        }
+        const __mmask64 inside = _bzhi_u64(~0ull, static_cast<unsigned>(taken));
+        wide &= inside;
+        const __mmask64 columns = (~continuations & inside) | wide << 1;
+        // Where the character of each column ends.
+        __m512i end = _mm512_mask_add_epi8(afterEach, leads, afterEach, bytes(1));
+        end = _mm512_mask_add_epi8(end, threes, end, bytes(1));
+        end = _mm512_mask_add_epi8(end, wide << 1, end, bytes(1));
+        const __m512i columnEnds = _mm512_maskz_compress_epi8(columns, end);
+        const auto made = static_cast<unsigned>(_mm_popcnt_u64(columns));
+        _mm512_mask_storeu_epi8(room.text + room.size, inside, v);
+        _mm512_mask_storeu_epi8(room.cp437 + room.columns, _bzhi_u64(~0ull, made),
+                                _mm512_maskz_compress_epi8(columns, cp437));
+        const __m512i offset = _mm512_set1_epi32(static_cast<int>(room.size));
+        std::uint32_t* const e = room.ends + room.columns;
+        _mm512_mask_storeu_epi32(e, firstLanes(made),
+                                 _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(columnEnds)), offset));
+        if (made > 16) {
+            _mm512_mask_storeu_epi32(
+                e + 16, firstLanes(made - 16),
+                _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(columnEnds, 1)), offset));
+            _mm512_mask_storeu_epi32(
+                e + 32, firstLanes(made > 32 ? made - 32 : 0),
+                _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(columnEnds, 2)), offset));
+            _mm512_mask_storeu_epi32(
+                e + 48, firstLanes(made > 48 ? made - 48 : 0),
+                _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(columnEnds, 3)), offset));
+        }
+        room.size += taken;
+        room.columns += made;
+        i += taken;
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
+
 bool processorHasWideSteps() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
@@ -198,7 +328,8 @@ bool processorHasWideSteps() {
 const ReportSteps* avx512ReportSteps() {
     static const bool has = processorHasWideSteps();
     static const ReportSteps* const narrow = sse2ReportSteps();
-    static const ReportSteps wide{narrow->decodeRun, narrow->scanBlocks, narrow->blockReach, decodeWide, countWide};
+    static const ReportSteps wide{narrow->decodeRun, narrow->scanBlocks, narrow->blockReach, decodeWide, countWide,
+                                   unicodeCellsWide};
     return has ? &wide : nullptr;
 }
 

@@ -17,6 +17,6 @@ std::size_t decodeRun(const std::uint8_t* p, std::size_t n, std::uint8_t* out, s
 }  // namespace
 
 const ReportSteps& scalarReportSteps() {
-    static constexpr ReportSteps steps{decodeRun, nullptr, 0, nullptr, nullptr};
+    static constexpr ReportSteps steps{decodeRun, nullptr, 0, nullptr, nullptr, nullptr};
     return steps;
 }

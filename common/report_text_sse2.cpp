@@ -208,7 +208,7 @@ void scanBlocks(Utf8Pass& pass) {
 }  // namespace
 
 const ReportSteps* sse2ReportSteps() {
-    static constexpr ReportSteps steps{decodeRun, scanBlocks, blockReach, nullptr, nullptr};
+    static constexpr ReportSteps steps{decodeRun, scanBlocks, blockReach, nullptr, nullptr, nullptr};
     return &steps;
 }
 

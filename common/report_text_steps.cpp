@@ -18,3 +18,5 @@ void allowWideReportSteps(bool allowed) {
     const ReportSteps* sse2 = sse2ReportSteps();
     useReportSteps(allowed ? nullptr : sse2 ? sse2 : &scalarReportSteps());
 }
+
+UnicodeCellsStep unicodeCellsStep() { return reportSteps().unicodeCells; }

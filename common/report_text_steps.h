@@ -71,6 +71,8 @@ struct ReportSteps {
     // two bytes or more it holds and how many of them are replaced. Null
     // where the set has none.
     bool (*countLines)(const std::uint8_t* p, std::size_t n, std::int64_t& characters, std::int64_t& replaced);
+    // unicodeCellsStep(); null where the set has none.
+    UnicodeCellsStep unicodeCells;
 };
 
 // Each set, where it is built and the processor has it.

@@ -27,9 +27,13 @@ public:
             known = static_cast<std::uint16_t>(0x8000 | terminalColumns(cp) << 8 | cp437For(cp).byte);
         return {(known >> 8) & 3, static_cast<std::uint8_t>(known)};
     }
+    // As UnicodeCellsStep takes it.
+    const std::uint16_t* known() const { return known_.data(); }
 
 private:
-    std::array<std::uint16_t, 0x10000> known_{};  // 0: not looked up yet
+    // 0: not looked up yet. One more, never looked up: a step of many
+    // characters at once reads two entries at a time.
+    std::array<std::uint16_t, 0x10000 + 1> known_{};
 };
 
 namespace {
@@ -66,6 +70,8 @@ private:
     void makeRoom(std::size_t bytes);
     void trim();
     std::size_t appendQuickly(const std::uint8_t* p, std::size_t i, std::size_t n);
+    bool appendRunAndCharacter(const std::uint8_t* p, std::size_t& i, std::size_t n);
+    std::size_t appendWide(const std::uint8_t* p, std::size_t i, std::size_t n);
     std::size_t appendInSteps(const std::uint8_t* p, std::size_t i, std::size_t n);
     void appendMark(const std::uint8_t* p, std::size_t length);
     void appendTab();
@@ -74,6 +80,7 @@ private:
     ShortString& line_;
     LineCells& cells_;
     ReportCharacterLooks& looks_;
+    const UnicodeCellsStep wide_ = unicodeCellsStep();
     bool cut_ = false;
     // While there is room: the text, the column ends and the code page 437
     // characters, and how many of each are written.
@@ -205,6 +212,15 @@ std::size_t UnicodeLineBuilder::appendInSteps(const std::uint8_t* p, std::size_t
 // From p[i] on, up to a TAB, a byte that starts no well-formed character
 // whole before n, or the last column; returns where it stopped.
 std::size_t UnicodeLineBuilder::appendQuickly(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    if (wide_ != nullptr) {
+        // 64 bytes at once, and what the wide step leaves one character at
+        // a time: mostly a character seen for the first time.
+        while (i < n) {
+            i = appendWide(p, i, n);
+            if (i == n || !appendRunAndCharacter(p, i, n)) return i;
+        }
+        return i;
+    }
     if constexpr (std::endian::native == std::endian::little) {
         i = appendInSteps(p, i, n);
         if (n - i < 16) {
@@ -216,66 +232,80 @@ std::size_t UnicodeLineBuilder::appendQuickly(const std::uint8_t* p, std::size_t
             i += appendInSteps(last, 0, sizeof last);
         }
     }
-    while (i < n) {
-        const std::size_t run = plainBytes(reinterpret_cast<const char*>(p + i), n - i, true);
-        if (run > 0) {
-            const std::size_t k = std::min(run, mostColumns - columns_);
-            copyRun(text_ + textSize_, p + i, k, n - i);
-            copyRun(cp437_ + columns_, p + i, k, n - i);
-            const auto first = static_cast<std::uint32_t>(textSize_);
-            std::uint32_t* e = ends_ + columns_;
-            // Eight at a time, into the slack beyond the room.
-            for (std::size_t c = 0; c < k; c += 8)
-                for (std::size_t d = 0; d < 8; ++d) e[c + d] = first + static_cast<std::uint32_t>(c + d) + 1;
-            textSize_ += k;
-            columns_ += k;
-            i += k;
-            if (k < run) {
-                cut_ = true;
-                return i;
-            }
-            if (i == n) return i;
+    while (i < n)
+        if (!appendRunAndCharacter(p, i, n)) return i;
+    return i;
+}
+
+std::size_t UnicodeLineBuilder::appendWide(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    UnicodeCellsRoom room{text_, ends_, cp437_, textSize_, columns_};
+    i += wide_(p + i, n - i, looks_.known(), mostColumns, room);
+    textSize_ = room.size;
+    columns_ = room.columns;
+    return i;
+}
+
+// A run of ASCII other than TAB from p[i] on and the character after it,
+// moving i past them; false where appendQuickly stops.
+bool UnicodeLineBuilder::appendRunAndCharacter(const std::uint8_t* p, std::size_t& i, std::size_t n) {
+    const std::size_t run = plainBytes(reinterpret_cast<const char*>(p + i), n - i, true);
+    if (run > 0) {
+        const std::size_t k = std::min(run, mostColumns - columns_);
+        copyRun(text_ + textSize_, p + i, k, n - i);
+        copyRun(cp437_ + columns_, p + i, k, n - i);
+        const auto first = static_cast<std::uint32_t>(textSize_);
+        std::uint32_t* e = ends_ + columns_;
+        // Eight at a time, into the slack beyond the room.
+        for (std::size_t c = 0; c < k; c += 8)
+            for (std::size_t d = 0; d < 8; ++d) e[c + d] = first + static_cast<std::uint32_t>(c + d) + 1;
+        textSize_ += k;
+        columns_ += k;
+        i += k;
+        if (k < run) {
+            cut_ = true;
+            return false;
         }
-        const std::uint8_t b = p[i];
-        char32_t cp;
-        std::size_t length;
-        if (b - 0xC2u <= 0xDFu - 0xC2u && i + 1 < n && continuation(p[i + 1])) {
-            cp = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-            length = 2;
-        } else if (b - 0xE0u <= 0xEFu - 0xE0u && i + 2 < n && continuation(p[i + 1]) && continuation(p[i + 2])) {
-            cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-            length = 3;
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return i;  // overlong, surrogate
-        } else if (b != '\t' && i + 4 <= n) {
-            const DecodedChar c = decodeUtf8Char(p + i, n - i);
-            if (!c.valid) return i;
-            cp = c.codePoint;
-            length = static_cast<std::size_t>(c.length);
-        } else {
-            return i;
+        if (i == n) return false;
+    }
+    const std::uint8_t b = p[i];
+    char32_t cp;
+    std::size_t length;
+    if (b - 0xC2u <= 0xDFu - 0xC2u && i + 1 < n && continuation(p[i + 1])) {
+        cp = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+        length = 2;
+    } else if (b - 0xE0u <= 0xEFu - 0xE0u && i + 2 < n && continuation(p[i + 1]) && continuation(p[i + 2])) {
+        cp = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+        length = 3;
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // overlong, surrogate
+    } else if (b != '\t' && i + 4 <= n) {
+        const DecodedChar c = decodeUtf8Char(p + i, n - i);
+        if (!c.valid) return false;
+        cp = c.codePoint;
+        length = static_cast<std::size_t>(c.length);
+    } else {
+        return false;
+    }
+    const ReportCharacterLooks::Look look = looks_.of(cp);
+    if (look.width == 0) {
+        appendMark(p + i, length);
+    } else {
+        if (static_cast<std::size_t>(look.width) > mostColumns - columns_) {
+            cut_ = true;
+            return false;
         }
-        const ReportCharacterLooks::Look look = looks_.of(cp);
-        if (look.width == 0) {
-            appendMark(p + i, length);
-        } else {
-            if (static_cast<std::size_t>(look.width) > mostColumns - columns_) {
-                cut_ = true;
-                return i;
-            }
-            for (std::size_t k = 0; k < length; ++k) text_[textSize_ + k] = static_cast<char>(p[i + k]);
-            textSize_ += length;
-            // The second column of a wide character is empty; the look-alike
-            // stands in both, so that a word stays whole in code page 437.
+        for (std::size_t k = 0; k < length; ++k) text_[textSize_ + k] = static_cast<char>(p[i + k]);
+        textSize_ += length;
+        // The second column of a wide character is empty; the look-alike
+        // stands in both, so that a word stays whole in code page 437.
+        ends_[columns_] = static_cast<std::uint32_t>(textSize_);
+        cp437_[columns_++] = static_cast<char>(look.byte);
+        if (look.width == 2) {
             ends_[columns_] = static_cast<std::uint32_t>(textSize_);
             cp437_[columns_++] = static_cast<char>(look.byte);
-            if (look.width == 2) {
-                ends_[columns_] = static_cast<std::uint32_t>(textSize_);
-                cp437_[columns_++] = static_cast<char>(look.byte);
-            }
         }
-        i += length;
     }
-    return i;
+    i += length;
+    return true;
 }
 
 // A character of no width joins the column before, or the wide character

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,79 @@ TEST_P(UnicodeCells, LongLinesAreReadWhole) {
     EXPECT_EQ(first.text, wide);
     EXPECT_TRUE(first.secondHalf(4));
     EXPECT_EQ(reader.cellsAt(32).columnsText(longest, longest), "y" + acute);
+}
+
+// Random lines of every kind of character the steps of many bytes at once
+// take or leave, many of them ending or holding a character cut around the
+// 64th byte, read with those steps and without: lines and cells the same.
+class WideAndNarrowCells : public ReportReaderTest {
+protected:
+    struct Read {
+        std::vector<std::string> lines, texts;
+        std::vector<std::vector<std::uint32_t>> starts;
+    };
+    Read readAll(bool wide, std::int32_t count) {
+        allowWideReportSteps(wide);
+        Read r;
+        EXPECT_TRUE(rt.bufferedInput.openInput("REPORT.TXT", false));
+        reader.reset();
+        for (std::int32_t line = 1; line <= count; ++line) {
+            r.lines.push_back(reader.lineAt(line));
+            const LineCells& cells = reader.cellsAt(line);
+            r.texts.push_back(cells.text);
+            r.starts.push_back(cells.starts);
+        }
+        // Back from the end, each line read backward again.
+        for (std::int32_t line = count; line >= 1; --line) {
+            const std::size_t k = static_cast<std::size_t>(line - 1);
+            EXPECT_EQ(reader.lineAt(line), r.lines[k]) << "backward, line " << line;
+            EXPECT_EQ(reader.cellsAt(line).starts, r.starts[k]) << "backward, line " << line;
+        }
+        allowWideReportSteps(true);
+        return r;
+    }
+};
+
+TEST_F(WideAndNarrowCells, GiveTheSameLinesAndCells) {
+    const std::vector<std::string> pieces = {
+        "a",  "Zebra ", "1,234.56",  "\xC5\x81\xC3\xB3\x64\xC5\xBA",  // Łódź
+        "\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87", "\xC4\x8C\x65\xC5\xA1\x74\x69\x6E\x61", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E",  // 王小明
+        "\xEA\xB9\x80\xEB\xAF\xBC\xEC\xA4\x80",                                                  // 김민준
+        "\xE3\x81\x8B\xE3\x82\x99",  // か and a combining voiced mark
+        "\xE2\x94\x80\xE2\x95\x90", "\xE2\x82\xAC", "\xE4\xB7\x80",  // box lines, euro, a hexagram of one column
+        "e\xCC\x81", "\xCC\x81", "\xE2\x80\x8B", "\t", "\xF0\x9F\x98\x80", "\x01", "\x7F", "\xC2\x85",
+        "\x80", "\xC3", "\xE4\xB8", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF8", "\xFF", "\xF0\x9F",
+        "\xED\x9F\xBF", "\xE0\xA4\x95", "\xDF\xBF", "\xC2\xA0", "\xEF\xBF\xBD", "\xEF\xBB\xBF",
+    };
+    std::mt19937 random(1989);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::string report;
+    std::int32_t count = 0;
+    for (int k = 0; k < 3000; ++k) {
+        std::string line;
+        if (k % 3 == 0) {
+            // ASCII up to around the end of a block of 64, then a character.
+            line.assign(56 + pick(10) + (k % 2 == 0 ? 0 : 64), 'x');
+            line += pieces[3 + pick(pieces.size() - 3)];
+        }
+        const std::size_t length = pick(k % 50 == 0 ? 3000 : 200);
+        // Mostly characters the wide steps take, now and then any other.
+        while (line.size() < length) line += pieces[pick(random() % 8 == 0 ? pieces.size() : 12)];
+        report += line + (k % 7 == 0 ? "\n" : "\r\n");
+        ++count;
+    }
+    tp.writeFile("REPORT.TXT", lacking + "\r\n");
+    ASSERT_TRUE(reader.openReport("REPORT.TXT"));
+    ASSERT_TRUE(reader.unicode());
+    tp.writeFile("REPORT.TXT", report);
+    const Read narrow = readAll(false, count);
+    const Read wide = readAll(true, count);
+    for (std::size_t k = 0; k < narrow.lines.size(); ++k) {
+        ASSERT_EQ(wide.lines[k], narrow.lines[k]) << "line " << k + 1;
+        ASSERT_EQ(wide.texts[k], narrow.texts[k]) << "line " << k + 1;
+        ASSERT_EQ(wide.starts[k], narrow.starts[k]) << "line " << k + 1;
+    }
 }
 
 TEST_F(ReportReaderTest, A5000CharacterLineIsReadWhole) {
