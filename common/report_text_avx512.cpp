@@ -179,8 +179,10 @@ VM_WIDE bool countWide(const std::uint8_t* p, std::size_t n, std::int64_t& chara
 
 // The compiler takes the undefined upper lanes that the narrowing and
 // widening intrinsics start from for values used uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The looks of up to 16 characters of two or three bytes whose bytes the
 // lanes of lead, second and third hold: their entries of looks, each in
@@ -305,7 +307,9 @@ VM_WIDE std::size_t unicodeCellsWide(const std::uint8_t* p, std::size_t n, const
     return i;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 bool processorHasWideSteps() {
     unsigned a = 0, b = 0, c = 0, d = 0;
