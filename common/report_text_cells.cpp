@@ -1,9 +1,5 @@
 #include "common/report_text_cells.h"
 
-#include <utf8proc.h>
-
-#include <cstdlib>
-
 #include "common/unicode_text.h"
 #include "platform/cp437.h"
 
@@ -88,18 +84,8 @@ bool Utf8ToCp437::zeroWidth(char32_t cp) {
 }
 
 std::uint8_t cp437ForCombined(std::string_view utf8) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
     if (utf8.empty()) return ' ';
-    const DecodedChar first = decodeUtf8Char(p, utf8.size());
-    utf8proc_uint8_t* composed = nullptr;
-    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE);
-    const utf8proc_ssize_t n = utf8proc_map(p, static_cast<utf8proc_ssize_t>(utf8.size()), &composed, options);
-    std::uint8_t byte = cp437For(first.codePoint).byte;
-    if (n > 0 && composed != nullptr) {
-        const DecodedChar c = decodeUtf8Char(composed, static_cast<std::size_t>(n));
-        const Cp437Choice choice = cp437For(c.codePoint);
-        if (c.valid && c.length == n && choice.exact) byte = choice.byte;
-    }
-    std::free(composed);
-    return byte;
+    const ColumnCharacter c = columnCharacter(utf8);
+    const Cp437Choice composed = cp437For(c.composed);
+    return composed.exact ? composed.byte : cp437For(c.letter).byte;
 }

@@ -165,6 +165,16 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+ColumnCharacter columnCharacter(std::string_view text) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    const char32_t letter = decodeUtf8Char(p, text.size()).codePoint;
+    if (text.size() == 1) return {letter, letter};
+    const std::string whole = composed(text);
+    const DecodedChar c = decodeUtf8Char(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size());
+    const bool one = c.valid && static_cast<std::size_t>(c.length) == whole.size();
+    return {letter, one ? c.codePoint : letter};
+}
+
 int terminalColumns(char32_t cp) {
     // Control bytes are shown as the screen's glyphs, a column each.
     if (cp < 0x20 || cp == 0x7F) return 1;

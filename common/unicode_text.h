@@ -25,6 +25,17 @@ bool isValidUtf8(std::string_view text);
 // wide and fullwidth characters, 1 for any other.
 int terminalColumns(char32_t codePoint);
 
+// The character of a column's text: a letter and the marks and joiners of
+// no width after it. composed is the one code point the whole text
+// composes to (NFC) where Unicode has one, else the letter alone; broken
+// UTF-8 is U+FFFD.
+struct ColumnCharacter {
+    char32_t letter;
+    char32_t composed;
+};
+// text is not empty.
+ColumnCharacter columnCharacter(std::string_view text);
+
 // The single-byte sets that the older outputs and worksheets hold.
 enum class SingleByteSet {
     Cp437,

@@ -68,6 +68,25 @@ TEST(UnicodeText, LookAlikesInTheSingleByteSets) {
     }
 }
 
+TEST(UnicodeText, AColumnsLetterComposesWithItsMarksWhereUnicodeHasOne) {
+    struct Case {
+        const char* text;
+        char32_t letter, composed;
+    };
+    const Case cases[] = {
+        {"e\xCC\x81", U'e', 0x00E9},       // e + acute
+        {"s\xCC\xA6", U's', 0x0219},       // s + comma below
+        {"q\xCC\x81", U'q', U'q'},         // no q with acute
+        {"\xE2\x84\xAB", 0x212B, 0x00C5},  // NFC: the Angstrom sign is Å
+        {"\xFF\xCC\x81", 0xFFFD, 0xFFFD},  // broken
+    };
+    for (const Case& c : cases) {
+        const ColumnCharacter got = columnCharacter(c.text);
+        EXPECT_EQ(got.letter, c.letter) << c.text;
+        EXPECT_EQ(got.composed, c.composed) << c.text;
+    }
+}
+
 TEST(UnicodeText, DecodingTellsBrokenBytes) {
     const auto decode = [](const char* s, std::size_t n) {
         return decodeUtf8Char(reinterpret_cast<const std::uint8_t*>(s), n);

@@ -1,10 +1,7 @@
 #include "prepare/report_window.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
-
-#include <utf8proc.h>
 
 #include "common/help_viewer.h"
 #include "common/keyboard_clock.h"
@@ -55,30 +52,13 @@ bool isMarkedNumber(std::int32_t n) { return n == 1 || n % 5 == 0; }
 
 bool selectionMode(const MarkArea& a) { return a.mode == MarkMode::selectRecord || a.mode == MarkMode::removeLines; }
 
-char32_t firstCharacter(std::string_view text, int* length = nullptr) {
-    const DecodedChar d = decodeUtf8Char(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (length) *length = d.length;
-    return d.codePoint;
-}
-
 // The character of a column: a letter and its marks composed to one code
 // point where Unicode has one, else the letter alone.
 char32_t characterOf(std::string_view column) {
     if (column.empty()) return U' ';
-    int length = 0;
-    const char32_t base = firstCharacter(column, &length);
-    if (static_cast<std::size_t>(length) == column.size()) return base;
-    utf8proc_uint8_t* composed = nullptr;
-    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(column.data()),
-                                            static_cast<utf8proc_ssize_t>(column.size()), &composed, UTF8PROC_COMPOSE);
-    char32_t shown = base;
-    if (n > 0) {
-        const std::string_view text(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(n));
-        const char32_t first = firstCharacter(text, &length);
-        if (static_cast<std::size_t>(length) == text.size()) shown = first;
-    }
-    std::free(composed);
-    return shown;
+    const DecodedChar first = decodeUtf8Char(reinterpret_cast<const std::uint8_t*>(column.data()), column.size());
+    if (static_cast<std::size_t>(first.length) == column.size()) return first.codePoint;
+    return columnCharacter(column).composed;
 }
 }  // namespace
 
