@@ -190,10 +190,7 @@ int singleByteOf(char32_t cp, SingleByteSet set) {
 }
 
 std::string toSingleByteSet(std::string_view utf8, SingleByteSet set, std::int64_t* replaced) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    bool ascii = true;
-    for (std::size_t i = 0; i < utf8.size() && ascii; ++i) ascii = bytes[i] < 0x80;
-    if (ascii) return std::string(utf8);
+    if (isPlainAscii(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size())) return std::string(utf8);
 
     const std::string text = isValidUtf8(utf8) ? composed(utf8) : std::string(utf8);
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());

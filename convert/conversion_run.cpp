@@ -593,11 +593,9 @@ private:
             done += k;
         }
         record_.skip(length - n);
-        std::span<std::uint8_t> text = unicode_->fieldText(reinterpret_cast<const std::uint8_t*>(stored_.data()),
-                                                           stored_.size(), run_.keepBlanks);
-        // An output of fixed sizes may take fewer bytes than are stored:
-        // only blanks lie beyond them, or a character that would not fit.
-        if (run_.keepBlanks) text = fittedText(text, run_.textSize(static_cast<std::size_t>(run_.fieldIndex)));
+        const auto size = static_cast<std::size_t>(run_.textSize(static_cast<std::size_t>(run_.fieldIndex)));
+        const std::span<std::uint8_t> text = unicode_->fieldText(reinterpret_cast<const std::uint8_t*>(stored_.data()),
+                                                                 stored_.size(), run_.keepBlanks, size);
         if (!run_.keepBlanks) {
             // The doubling limit counts single bytes: UTF-8 text is cut to
             // its characters before. A stripped text fits the output block.
@@ -871,7 +869,7 @@ private:
                 return;
             }
         }
-        const std::span<std::uint8_t> t = unicode_->fieldText(text, static_cast<std::size_t>(n), false);
+        const std::span<std::uint8_t> t = unicode_->fieldText(text, static_cast<std::size_t>(n), false, 0);
         v.text.assign(t.begin(), t.end());
     }
 

@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::uint8_t noBreakBlank = 0xFF;  // in code page 437
 
-bool isAscii(const std::uint8_t* text, std::size_t n) {
-    return std::all_of(text, text + n, [](std::uint8_t b) { return b < 0x80; });
-}
-
-char32_t codePointOfCp437(std::uint8_t b) {
-    const char* utf8 = cp437ToUtf8(b);
-    return decodeUtf8Char(reinterpret_cast<const std::uint8_t*>(utf8), std::strlen(utf8)).codePoint;
-}
-
 SingleByteSet singleByteSetOf(OutputCharset set) {
     return set == OutputCharset::Latin1 ? SingleByteSet::Latin1 : SingleByteSet::Cp437;
 }
@@ -57,10 +48,11 @@ void stripBlanks(std::string& text) {
 UnicodeTextOutput::UnicodeTextOutput(OutputCharset set,
                                      const std::vector<std::pair<std::uint8_t, std::uint8_t>>& cleaned)
     : set_(set) {
-    for (const auto& [from, to] : cleaned) cleaned_.emplace_back(codePointOfCp437(from), to);
+    for (const auto& [from, to] : cleaned) cleaned_.emplace_back(cp437CodePoint(from), to);
 }
 
-std::span<std::uint8_t> UnicodeTextOutput::fieldText(const std::uint8_t* text, std::size_t n, bool keepBlanks) {
+std::span<std::uint8_t> UnicodeTextOutput::fieldText(const std::uint8_t* text, std::size_t n, bool keepBlanks,
+                                                     std::size_t size) {
     // Well-formed UTF-8 first, with what the clean-up changes changed.
     text_.clear();
     for (std::size_t i = 0; i < n;) {
@@ -82,8 +74,9 @@ std::span<std::uint8_t> UnicodeTextOutput::fieldText(const std::uint8_t* text, s
     if (!keepBlanks) text_.resize(bytesOfCharacters(text_, unicodeTextCharacters));
     if (!isUtf8()) text_ = toSingleByteSet(text_, singleByteSetOf(set_), &replaced_);
     if (keepBlanks) {
-        cutToBytes(text_, n, isUtf8());
-        text_.resize(n, ' ');
+        size = std::min(size, n);
+        cutToBytes(text_, size, isUtf8());
+        text_.resize(size, ' ');
     } else {
         stripBlanks(text_);
     }
@@ -95,25 +88,16 @@ std::span<std::uint8_t> UnicodeTextOutput::fieldText(const std::uint8_t* text, s
 
 void readAsCodePage437(const FieldDescriptor& f, std::uint8_t* text, int n) {
     const auto size = static_cast<std::size_t>(std::max(n, 0));
-    if (isAscii(text, size)) return;
+    if (isPlainAscii(text, size)) return;
     std::string cp437 = toSingleByteSet(std::string_view(reinterpret_cast<const char*>(text), size),
                                         SingleByteSet::Cp437);
     std::replace(cp437.begin(), cp437.end(), static_cast<char>(noBreakBlank), ' ');
     cp437.resize(size, ' ');
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(cp437.data());
     PlainNumber number;
-    if (f.type == 'N' && !isAscii(bytes, size) &&
+    if (f.type == 'N' && !isPlainAscii(bytes, size) &&
         !(f.form == 'N' && readReportNumber(cp437, NumberConvention{f.formDetail, f.formGroup}, number)))
         for (char& c : cp437)
             if (static_cast<std::uint8_t>(c) >= 0x80) c = '?';
     std::memcpy(text, cp437.data(), size);
-}
-
-std::span<std::uint8_t> fittedText(std::span<std::uint8_t> text, int size) {
-    const auto n = static_cast<std::size_t>(std::max(size, 0));
-    if (n >= text.size()) return text;
-    std::size_t cut = n;
-    while (cut > 0 && (text[cut] & 0xC0) == 0x80) --cut;
-    std::fill(text.begin() + static_cast<std::ptrdiff_t>(cut), text.begin() + static_cast<std::ptrdiff_t>(n), ' ');
-    return text.first(n);
 }

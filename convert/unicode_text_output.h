@@ -35,11 +35,13 @@ public:
 
     bool isUtf8() const { return set_ == OutputCharset::Utf8; }
 
-    // The stored text[0, n) in the output's bytes. With keepBlanks exactly n
-    // bytes, a character that does not fit left out, blanks after; else its
-    // first 255 characters without the blanks around them. A byte that
-    // starts no UTF-8 character is "?". Valid until the next call.
-    std::span<std::uint8_t> fieldText(const std::uint8_t* text, std::size_t n, bool keepBlanks);
+    // The stored text[0, n) in the output's bytes. With keepBlanks exactly
+    // size bytes (at most n: an output of fixed sizes may give a field fewer
+    // than it stores), a character that does not fit left out, blanks
+    // after; else its first 255 characters without the blanks around them.
+    // A byte that starts no UTF-8 character is "?". Valid until the next
+    // call.
+    std::span<std::uint8_t> fieldText(const std::uint8_t* text, std::size_t n, bool keepBlanks, std::size_t size);
 
     // Characters written as look-alikes or "?" so far: those the output's
     // single-byte set lacks.
@@ -52,10 +54,6 @@ private:
     std::string bytes_;  // slack, the text, slack
     std::int64_t replaced_ = 0;
 };
-
-// A field's UTF-8 text in size bytes (at most as many as it has): cut
-// before the character that would not fit whole, blanks after.
-std::span<std::uint8_t> fittedText(std::span<std::uint8_t> text, int size);
 
 // A kind 2 number or date field's stored text[0, n), written over with the
 // code page 437 text that the number and date readers take: look-alikes

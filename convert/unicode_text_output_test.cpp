@@ -10,7 +10,8 @@
 namespace {
 
 std::string fieldText(UnicodeTextOutput& out, const std::string& stored, bool keepBlanks) {
-    const auto span = out.fieldText(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), keepBlanks);
+    const auto span = out.fieldText(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size(), keepBlanks,
+                                    stored.size());
     return {span.begin(), span.end()};
 }
 
