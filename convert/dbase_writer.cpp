@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/buffered_file.h"
@@ -52,16 +53,24 @@ void fitUnicodeTextSizes(ConversionRun& run) {
     if (!file || !file->seek(dataStart)) return;
     std::vector<int> sizes;
     for (const FieldDescriptor& f : info.fields) sizes.push_back(std::max<int>(f.columns, 1));
-    std::string record(static_cast<std::size_t>(std::max<int>(info.header.recordLength, 0)), ' ');
-    for (int r = 0; r < info.header.recordCount; ++r) {
-        if (file->read(record.data(), static_cast<long>(record.size())) != static_cast<long>(record.size())) return;
-        std::size_t at = 0;
-        for (std::size_t k = 0; k < info.fields.size(); ++k) {
-            const auto length = static_cast<std::size_t>(std::max<int>(info.fields[k].length, 0));
-            const std::size_t last = record.find_last_not_of(' ', at + length - 1);
-            if (length > 0 && last != std::string::npos && last >= at)
-                sizes[k] = std::max(sizes[k], static_cast<int>(last - at + 1));
-            at += length;
+    // Many records a read, as the conversion reads them.
+    const auto recordLength = static_cast<std::size_t>(std::max<int>(info.header.recordLength, 0));
+    const std::size_t perRead = std::max<std::size_t>(1,
+                                                      BufferedFile::blockSize / std::max<std::size_t>(recordLength, 1));
+    std::string records;
+    for (int r = 0; r < info.header.recordCount; r += static_cast<int>(perRead)) {
+        const std::size_t count = std::min(perRead, static_cast<std::size_t>(info.header.recordCount - r));
+        records.resize(count * recordLength);
+        if (file->read(records.data(), static_cast<long>(records.size())) != static_cast<long>(records.size())) return;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view record(records.data() + i * recordLength, recordLength);
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < info.fields.size(); ++k) {
+                const auto length = static_cast<std::size_t>(std::max<int>(info.fields[k].length, 0));
+                const std::size_t last = length > 0 ? record.find_last_not_of(' ', at + length - 1) : record.npos;
+                if (last != record.npos && last >= at) sizes[k] = std::max(sizes[k], static_cast<int>(last - at + 1));
+                at += length;
+            }
         }
     }
     for (std::size_t k = 0; k < sizes.size(); ++k) sizes[k] = std::min<int>(sizes[k], info.fields[k].length);
