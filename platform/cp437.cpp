@@ -1,5 +1,8 @@
 #include "platform/cp437.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -119,4 +122,11 @@ int unicodeToCp437(char32_t codePoint) {
     for (int i = 1; i < 256; ++i)
         if (codePoints[i] == codePoint) return i;
     return -1;
+}
+
+std::string codePointToUtf8(char32_t codePoint) {
+    utf8proc_uint8_t bytes[4];
+    const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(codePoint), bytes);
+    return std::string(reinterpret_cast<const char*>(bytes),
+                       static_cast<std::size_t>(std::max<utf8proc_ssize_t>(n, 0)));
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <utf8proc.h>
-
 #include "platform/cp437.h"
 
 namespace {
@@ -73,9 +71,7 @@ std::string ScreenRenderer::text(const Cell& shown) const {
     if (!options_.utf8) return std::string(1, cp437ToAscii(shown.ch));
     if (shown.secondHalf) return {};
     if (shown.codePoint == 0) return cp437ToUtf8(shown.ch);
-    utf8proc_uint8_t bytes[4];
-    const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(shown.codePoint), bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    return codePointToUtf8(shown.codePoint);
 }
 
 void ScreenRenderer::invalidate() {

@@ -43,9 +43,7 @@ std::string TextScreen::rowText(int row) const {
             s += cp437ToUtf8(c.ch);
             continue;
         }
-        utf8proc_uint8_t bytes[4];
-        s.append(reinterpret_cast<const char*>(bytes),
-                 static_cast<std::size_t>(utf8proc_encode_char(static_cast<utf8proc_int32_t>(c.codePoint), bytes)));
+        s += codePointToUtf8(c.codePoint);
     }
     return s;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstring>
+#include <memory>
 
 #include "common/buffered_file.h"
 #include "platform/dos_file_system.h"
